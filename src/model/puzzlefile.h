@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "model/puzzle.h"
+
+namespace plenwick {
+
+// Reads the puzzle file at `path` into the puzzle fields of `p` (mx, my, mat, res, dotV, dotH,
+// cs, ftitle, words, Desc; res all spaces; separator index rebuilt). The whole file is read and
+// checked first: on any failure a TError naming the file and the problem is thrown and `p` is
+// left exactly as it was. Cursor, fn, rfn and the play state are not touched.
+void ReadPuzzleFile(const QString& path, TPuzzle& p);
+
+// The same from bytes already in memory; `name` is used in messages.
+void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p);
+
+// Every backslash directly followed by a quotation mark becomes a quotation mark.
+QString UnescapeQuotes(const QString& text);
+
+}  // namespace plenwick
