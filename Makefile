@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
-PUZZLE     ?= Data/Ponies.qxv
+PUZZLE     ?= Data/Starter.qxv
 
 .PHONY: all deps configure build test test-asan unit run bench fuzz clean install
 
