@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QStringList>
 
@@ -10,24 +11,42 @@ namespace plenwick {
 
 // Breaks a clue into display lines as a word-wrapping multi-line text box of `outerWidth` pixels
 // (2-pixel sunken frame, font Verdana 13 px) does. CR, LF and CR LF end lines too; a final empty
-// line is dropped; an empty text gives no lines.
+// line is dropped; an empty text gives no lines. The box keeps 2 pixels of inner margin on each
+// side, as a Windows edit control does, so a line may be outerWidth - 8 pixels wide; a word wider
+// than that is broken anywhere. A line keeps at most 4096 characters; the rest is cut off.
 QStringList WrapClue(const QString& text, int outerWidth);
 
 // The strip below the grid: the clues of the words through the cursor, or the title on a block
 // cell. It is drawn into its own image, which the window shows from y = mx*20+1 down (that first
 // row is the separator line under the grid).
 class TCluePanel {
-public:
+  public:
     TCluePanel(QImage iconRight, QImage iconDown);
 
     // Lays out and paints the panel for the cursor of `p` in a window `windowWidth` wide and
     // returns the window's new height.
     int DrawCluePanel(const TPuzzle& p, int windowWidth);
 
-    // The painted panel: windowWidth x (height - (mx*20+1)) pixels.
+    // The painted panel: windowWidth x (height - (mx*20+1)) pixels. A panel taller than
+    // kMaxImageHeight (a clue of many thousand characters) is painted only that far.
     const QImage& Image() const { return image_; }
 
-private:
+    // Verdana at 13 pixels (10 points at 96 dpi), used both to break and to draw the clues. Like
+    // the grid's letters it is drawn without antialiasing and fully hinted, so the pixels are the
+    // same on every machine that resolves the face to the same font file.
+    static QFont ClueFont(bool bold = false);
+    // The height of one clue line.
+    static int LineHeight();
+
+    static constexpr int kMaxImageHeight = 16384;
+
+    static inline const QColor kCream{0xFF, 0xFB, 0xF0};
+    static inline const QColor kMoneyGreen{0xC0, 0xDC, 0xC0};
+    static inline const QColor kGrey{0x80, 0x80, 0x80};
+    static inline const QColor kBlack{0x00, 0x00, 0x00};
+    static inline const QColor kBlue{0x00, 0x00, 0xFF};
+
+  private:
     QImage iconRight_;
     QImage iconDown_;
     QImage image_;
