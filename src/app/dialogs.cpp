@@ -1,0 +1,48 @@
+#include "app/dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace plenwick {
+
+QString TDialogs::OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) {
+    // Qt's own dialog behaves the same on every desktop, and its name filter can be made to
+    // ignore letter case, so "puzzle.qxv" and "PUZZLE.QXV" both show.
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a missing file is returned; the load reports it.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QString::fromLatin1(kPuzzleFilter));
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setDefaultSuffix(QStringLiteral("QXV"));
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
+    if (!lastFile.isEmpty()) dialog.selectFile(lastFile);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+bool TDialogs::ConfirmTryAnother(QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Try another?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void TDialogs::Message(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void TDialogs::Error(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+}  // namespace plenwick

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace plenwick {
+
+// The boxes and the file dialog the window shows. Tests answer them without a person.
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    // The chosen puzzle file, or an empty string when the player cancels.
+    virtual QString OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) = 0;
+    // "Try another?": true for OK, false for Cancel, Esc or closing the box.
+    virtual bool ConfirmTryAnother(QWidget* parent) = 0;
+    // A plain box captioned with the application title and an OK button.
+    virtual void Message(QWidget* parent, const QString& text) = 0;
+    // The standard error box: application title, stop icon, OK.
+    virtual void Error(QWidget* parent, const QString& text) = 0;
+};
+
+class TDialogs : public IDialogs {
+public:
+    QString OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) override;
+    bool ConfirmTryAnother(QWidget* parent) override;
+    void Message(QWidget* parent, const QString& text) override;
+    void Error(QWidget* parent, const QString& text) override;
+};
+
+// "Crossword files", matching .QXV in any letter case.
+inline constexpr const char* kPuzzleFilter = "Crossword files (*.QXV)";
+
+}  // namespace plenwick
