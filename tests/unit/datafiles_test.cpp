@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <set>
+#include <tuple>
+
+#include "input/keys.h"
+#include "model/error.h"
+#include "model/puzzlefile.h"
+
+using namespace plenwick;
+
+namespace {
+
+struct TSample {
+    const char* file;
+    uint8_t cs;
+};
+
+const TSample kSamples[] = {
+    {"Starter.qxv", 0},
+    {"Harbour.qxv", 0},
+    {"Srpski.qxv", 1},
+};
+
+QString SamplePath(const char* file) {
+    return QStringLiteral(PLENWICK_SOURCE_DIR "/Data/") + QString::fromUtf8(file);
+}
+
+// (horizontal, row, column, length), the shape of one word in grid order.
+using TRun = std::tuple<bool, int, int, int>;
+
+// Every stretch of two or more letter cells between blocks, the edge and separators.
+std::set<TRun> LetterRuns(const TPuzzle& p) {
+    std::set<TRun> runs;
+    for (int r = 0; r < p.mx; ++r) {
+        for (int c = 0; c < p.my;) {
+            if (!p.IsLetterCell(c, r)) {
+                ++c;
+                continue;
+            }
+            const int start = c++;
+            while (c < p.my && p.IsLetterCell(c, r) && !p.IsDotH(c, r)) ++c;
+            if (c - start >= 2) runs.insert({true, r, start, c - start});
+        }
+    }
+    for (int c = 0; c < p.my; ++c) {
+        for (int r = 0; r < p.mx;) {
+            if (!p.IsLetterCell(c, r)) {
+                ++r;
+                continue;
+            }
+            const int start = r++;
+            while (r < p.mx && p.IsLetterCell(c, r) && !p.IsDotV(c, r)) ++r;
+            if (r - start >= 2) runs.insert({false, start, c, r - start});
+        }
+    }
+    return runs;
+}
+
+// Whether a word may end between the cell before `at` and `at` (column, row).
+bool EndsBefore(const TPuzzle& p, bool horizontal, int column, int row) {
+    if (!p.IsInside(column, row)) return true;
+    if (horizontal && (column == 0 || p.IsDotH(column, row))) return true;
+    if (!horizontal && (row == 0 || p.IsDotV(column, row))) return true;
+    const int beforeColumn = horizontal ? column - 1 : column;
+    const int beforeRow = horizontal ? row : row - 1;
+    return !p.IsLetterCell(column, row) || !p.IsLetterCell(beforeColumn, beforeRow);
+}
+
+}  // namespace
+
+TEST(SamplePuzzles, ReadAndEveryRunIsExactlyOneWord) {
+    for (const TSample& sample : kSamples) {
+        SCOPED_TRACE(sample.file);
+        TPuzzle p;
+        try {
+            ReadPuzzleFile(SamplePath(sample.file), p);
+        } catch (const TError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        EXPECT_EQ(p.cs, sample.cs);
+        EXPECT_FALSE(p.ftitle.isEmpty());
+        ASSERT_GT(p.mx, 0);
+        ASSERT_GT(p.my, 0);
+        ASSERT_EQ(p.Desc.size(), qsizetype(p.words.size()));
+
+        std::set<TRun> listed;
+        for (size_t i = 0; i < p.words.size(); ++i) {
+            const TWordData& w = p.words[i];
+            SCOPED_TRACE(p.Desc[qsizetype(i)].toStdString());
+            EXPECT_FALSE(p.Desc[qsizetype(i)].trimmed().isEmpty());
+            EXPECT_GE(w.length, 2);
+            EXPECT_TRUE(listed.insert({w.h, w.x, w.y, w.length}).second) << "listed twice";
+            const int dc = w.h ? 1 : 0;
+            const int dr = w.h ? 0 : 1;
+            bool inside = true;
+            for (int k = 0; k < w.length; ++k) {
+                const int c = w.y + k * dc, r = w.x + k * dr;
+                inside = inside && p.IsInside(c, r);
+                EXPECT_TRUE(inside && p.IsLetterCell(c, r)) << "cell " << k;
+            }
+            if (!inside) continue;
+            EXPECT_TRUE(EndsBefore(p, w.h, w.y, w.x)) << "runs on before its start";
+            EXPECT_TRUE(EndsBefore(p, w.h, w.y + w.length * dc, w.x + w.length * dr))
+                << "runs on after its end";
+        }
+        EXPECT_EQ(LetterRuns(p), listed);
+    }
+}
+
+TEST(SamplePuzzles, SeparatorsSplitRunsOfLetters) {
+    bool bothKinds = false;
+    for (const TSample& sample : kSamples) {
+        SCOPED_TRACE(sample.file);
+        TPuzzle p;
+        try {
+            ReadPuzzleFile(SamplePath(sample.file), p);
+        } catch (const TError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        for (const TPlace& d : p.dotH) {
+            EXPECT_TRUE(d.x > 0 && p.IsInside(d.x, d.y) && p.IsLetterCell(d.x, d.y) &&
+                        p.IsLetterCell(d.x - 1, d.y))
+                << "DotH " << int(d.x) << "," << int(d.y);
+        }
+        for (const TPlace& d : p.dotV) {
+            EXPECT_TRUE(d.y > 0 && p.IsInside(d.x, d.y) && p.IsLetterCell(d.x, d.y) &&
+                        p.IsLetterCell(d.x, d.y - 1))
+                << "DotV " << int(d.x) << "," << int(d.y);
+        }
+        bothKinds = bothKinds || (!p.dotH.empty() && !p.dotV.empty());
+    }
+    EXPECT_TRUE(bothKinds) << "no sample shows separators of both kinds";
+}
+
+TEST(SamplePuzzles, LettersBelongToThePuzzlesAlphabet) {
+    for (const TSample& sample : kSamples) {
+        SCOPED_TRACE(sample.file);
+        TPuzzle p;
+        try {
+            ReadPuzzleFile(SamplePath(sample.file), p);
+        } catch (const TError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        for (char16_t ch : p.mat.Cells()) {
+            if (ch == kSpace) continue;
+            EXPECT_TRUE(KeyValid(ch, sample.cs)) << std::hex << int(ch);
+            // Ѕ is typeable but belongs to Macedonian, not to the Serbian alphabet.
+            EXPECT_NE(ch, u'\u0405');
+        }
+    }
+}
+
+TEST(SamplePuzzles, CyrillicIsUtf16AndLatinIsPlainAscii) {
+    for (const TSample& sample : kSamples) {
+        SCOPED_TRACE(sample.file);
+        QFile file(SamplePath(sample.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.errorString().toStdString();
+        const QByteArray bytes = file.readAll();
+        if (sample.cs == 1) {
+            EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
+            EXPECT_EQ(bytes.size() % 2, 0);
+        } else {
+            // Bytes above 7F would be read as Latin-1 characters, not as UTF-8.
+            for (char byte : bytes) ASSERT_EQ(byte & 0x80, 0);
+        }
+    }
+}
