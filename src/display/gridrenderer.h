@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QSize>
 
 #include "model/puzzle.h"
 
@@ -31,6 +32,10 @@ class TGridRenderer {
     void DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight);
 
     const TCanvasState& State() const { return state_; }
+
+    // The grid bitmap's size for `p`: as wide as the window, one pixel less high than the
+    // window before the clue panel grows it.
+    static QSize BitmapSize(const TPuzzle& p) { return {p.my * 20 + 2, p.mx * 20 + 1}; }
 
     // The letters' face: "Tahoma" at 11 pixels (8 points at 96 dpi), left to fontconfig to
     // substitute, without antialiasing and with full hinting so that a letter has the same pixels

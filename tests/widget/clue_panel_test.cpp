@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QRect>
+#include <vector>
+
+#include "display/cluepanel.h"
+
+namespace plenwick {
+namespace {
+
+// 3 rows, 4 columns:   A B C D
+//                      E . F G
+//                      H I J .
+// Word 0 runs across row 0, word 1 down column 0; (3, 0) is only in word 0, (1, 1) is a block.
+struct PanelFixture {
+    PanelFixture() {
+        const char16_t* rows[] = {u"ABCD", u"E FG", u"HIJ "};
+        p.mx = 3;
+        p.my = 4;
+        p.mat.Resize(3, 4, kSpace);
+        p.res.Resize(3, 4, kSpace);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) p.mat[r][c] = rows[r][c];
+        p.words = {{true, 0, 0, 4, 0}, {false, 0, 0, 3, 0}};
+        p.Desc = {"Across", "Down"};
+        p.ftitle = "Title";
+        p.horiz = true;
+        p.IndexDots();
+    }
+    int Draw(int column, int row) {
+        p.posX = static_cast<uint8_t>(column);
+        p.posY = static_cast<uint8_t>(row);
+        return panel.DrawCluePanel(p, width);
+    }
+    const QImage& Image() const { return panel.Image(); }
+    // Panel pixel at window coordinates.
+    QRgb At(int x, int y) const { return Image().pixel(x, y - origin); }
+    int Count(const QRect& windowRect, const QColor& colour) const {
+        int n = 0;
+        const QRect r = windowRect.translated(0, -origin).intersected(Image().rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += Image().pixel(x, y) == colour.rgb();
+        return n;
+    }
+
+    static QImage Solid(QColor colour) {
+        QImage icon(16, 16, QImage::Format_ARGB32);
+        icon.fill(colour);
+        return icon;
+    }
+
+    TPuzzle p;
+    TCluePanel panel{Solid(Qt::magenta), Solid(Qt::cyan)};
+    const int width = 4 * 20 + 2;
+    const int top = 3 * 20 + 2;  // first panel row below the separator
+    const int origin = top - 1;
+    const int h = TCluePanel::LineHeight();
+};
+
+TEST(ClueWrap, LineBreaksAndEmptyLines) {
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"Across", {"Across"}},
+        {"One\r\nTwo", {"One", "Two"}},
+        {"One\nTwo\rThree", {"One", "Two", "Three"}},
+        {"One\r\n", {"One"}},
+        {"One\r\n\r\n", {"One", ""}},
+        {"\r\n", {""}},
+        {"One\n\nTwo", {"One", "", "Two"}},
+        {"One\n\r", {"One", ""}},
+    };
+    for (const auto& tc : cases)
+        EXPECT_EQ(WrapClue(tc.text, 500), tc.lines) << tc.text.toStdString();
+}
+
+TEST(ClueWrap, LongClueBreaksAtWordsWithinTheUsableWidth) {
+    const QString text = "The old town of a small land far to the north by the sea";
+    const int outer = 4 * 20 - 2;
+    const int usable = outer - 8;
+    const QStringList lines = WrapClue(text, outer);
+    ASSERT_GT(lines.size(), 3);
+    const QFontMetrics fm(TCluePanel::ClueFont());
+    QString joined;
+    for (const QString& line : lines) {
+        EXPECT_LE(fm.horizontalAdvance(line.trimmed()), usable) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(' ')) << line.toStdString();
+        joined += line;
+    }
+    EXPECT_EQ(joined, text);
+    // Every break falls at a space: no word is split.
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith(' ')) << lines[i].toStdString();
+}
+
+TEST(ClueWrap, WordWiderThanTheBoxIsBrokenAnywhere) {
+    const QString word(40, u'W');
+    const QStringList lines = WrapClue(word, 60);
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join(QString()), word);
+}
+
+TEST(ClueWrap, LineKeepsAtMost4096Characters) {
+    const QString text(5000, u'.');
+    const QStringList lines = WrapClue(text, 1'000'000);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].size(), 4096);
+}
+
+// Window height: top + 6 + one line height per display line, or top + 20 for the title strip.
+TEST(CluePanel, HeightFollowsTheNumberOfClueLines) {
+    const QString longClue = "The capital city of a small mountainous country far to the north";
+    const int extra = int(WrapClue(longClue, 78).size()) - 1;
+    ASSERT_GT(extra, 0);
+    const struct {
+        const char* what;
+        int column, row;
+        QString across;
+        int lines;  // -1: title strip
+    } cases[] = {
+        {"both clues", 0, 0, "Across", 2},
+        {"across only", 3, 0, "Across", 1},
+        {"down only", 0, 2, "Across", 1},
+        {"block cell", 1, 1, "Across", -1},
+        {"cell without a word", 3, 1, "Across", -1},
+        {"long across clue", 3, 0, longClue, 1 + extra},
+        {"long across clue and down", 0, 0, longClue, 2 + extra},
+    };
+    for (const auto& tc : cases) {
+        PanelFixture f;
+        f.p.Desc[0] = tc.across;
+        const int height = f.Draw(tc.column, tc.row);
+        const int expected = tc.lines < 0 ? f.top + 20 : tc.lines * f.h + f.top + 6;
+        EXPECT_EQ(height, expected) << tc.what;
+        EXPECT_EQ(f.Image().size(), QSize(f.width, expected - f.origin)) << tc.what;
+    }
+}
+
+TEST(CluePanel, BlockCellShowsTheTitleInGreyOnAGreenStrip) {
+    PanelFixture f;
+    f.Draw(1, 1);
+    const QImage& img = f.Image();
+    ASSERT_EQ(img.height(), 21);
+    const QRect strip(0, f.top, f.width, 20);
+    const int green = f.Count(strip, TCluePanel::kMoneyGreen);
+    const int grey = f.Count(strip, TCluePanel::kGrey);
+    EXPECT_GT(grey, 20) << "bold title";
+    EXPECT_EQ(green + grey, strip.width() * strip.height());
+    // Separator line: from x = 1 on, the end point (0, top-1) is left out.
+    EXPECT_EQ(f.At(0, f.origin), QColor(Qt::white).rgb());
+    EXPECT_EQ(f.Count(QRect(1, f.origin, f.width - 1, 1), TCluePanel::kBlack), f.width - 1);
+}
+
+TEST(CluePanel, TitleSeparatorTakesThePenLeftByTheLastCluePass) {
+    PanelFixture f;
+    f.Draw(1, 1);
+    EXPECT_EQ(f.At(5, f.origin), TCluePanel::kBlack.rgb()) << "first pass: black";
+    f.Draw(0, 0);
+    f.Draw(1, 1);
+    EXPECT_EQ(f.At(5, f.origin), TCluePanel::kGrey.rgb()) << "after a clue pass: grey";
+}
+
+TEST(CluePanel, CluesSitOnCreamInsideAGreyFrameAfterTheirIcons) {
+    PanelFixture f;
+    const int height = f.Draw(0, 0);
+    const QColor grey = TCluePanel::kGrey;
+    const int first = f.top + 1;
+    EXPECT_EQ(f.At(0, f.origin), QColor(Qt::white).rgb());
+    EXPECT_EQ(f.Count(QRect(1, f.origin, f.width - 1, 1), grey), f.width - 1) << "separator";
+    EXPECT_EQ(f.Count(QRect(0, height - 1, f.width, 1), grey), f.width) << "bottom";
+    EXPECT_EQ(f.Count(QRect(f.width - 1, first + 1, 1, height - first - 1), grey),
+              height - first - 1)
+        << "right";
+    EXPECT_EQ(f.At(f.width - 1, first), TCluePanel::kCream.rgb()) << "right frame's end point";
+    EXPECT_EQ(f.At(0, first + 16), grey.rgb()) << "left frame below the icon";
+    EXPECT_EQ(f.At(0, f.top), TCluePanel::kCream.rgb()) << "left frame starts below the line";
+    // Icons: the across one at the first line, the down one two pixels below the across block.
+    EXPECT_EQ(f.Count(QRect(0, first, 16, 16), Qt::magenta), 16 * 16);
+    EXPECT_EQ(f.Count(QRect(0, first + f.h + 2, 16, 16), Qt::cyan), 16 * 16);
+    EXPECT_EQ(f.At(16, first), TCluePanel::kCream.rgb());
+}
+
+// The clue of the typing direction is black, the other grey.
+TEST(CluePanel, TypingDirectionDecidesWhichClueIsBlack) {
+    const struct {
+        bool horiz;
+        QColor across, down;
+    } cases[] = {
+        {true, TCluePanel::kBlack, TCluePanel::kGrey},
+        {false, TCluePanel::kGrey, TCluePanel::kBlack},
+    };
+    for (const auto& tc : cases) {
+        PanelFixture f;
+        f.p.horiz = tc.horiz;
+        f.Draw(0, 0);
+        const int first = f.top + 1;
+        const QRect across(18, first, f.width - 19, f.h);
+        const QRect down(18, first + f.h + 2, f.width - 19, f.h);
+        for (const auto& [band, ink] : {std::pair{across, tc.across}, std::pair{down, tc.down}}) {
+            const QColor other = ink == TCluePanel::kBlack ? TCluePanel::kGrey : TCluePanel::kBlack;
+            EXPECT_GT(f.Count(band, ink), 10) << "horiz " << tc.horiz << " band y " << band.y();
+            EXPECT_EQ(f.Count(band, other), 0) << "horiz " << tc.horiz << " band y " << band.y();
+        }
+    }
+}
+
+TEST(CluePanel, ZeroWidthWindowGivesAnEmptyImageAndTheHeight) {
+    PanelFixture f;
+    f.p.posX = 0;
+    EXPECT_EQ(f.panel.DrawCluePanel(f.p, 0), 2 * f.h + f.top + 6);
+    EXPECT_TRUE(f.Image().isNull());
+}
+
+}  // namespace
+}  // namespace plenwick
