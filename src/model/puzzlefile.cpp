@@ -1,9 +1,247 @@
 #include "model/puzzlefile.h"
 
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+
 #include "model/error.h"
+#include "model/json.h"
 
 namespace plenwick {
-void ReadPuzzleFile(const QString& path, TPuzzle&) { throw TError(errorkind::kPuzzle, path + ": not implemented"); }
-void ReadPuzzleBytes(const QByteArray&, const QString& name, TPuzzle&) { throw TError(errorkind::kPuzzle, name + ": not implemented"); }
-QString UnescapeQuotes(const QString& text) { return text; }
+
+namespace {
+
+using json::Value;
+
+QString Quoted(std::u16string_view s) {
+    return u'"' + QString(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size())) + u'"';
+}
+
+QString At(const Value& v) {
+    const json::Position p = v.Where();
+    return QStringLiteral("line %1, column %2").arg(p.line).arg(p.column);
+}
+
+// Counts and coordinates are single bytes in the model; values above 255 keep their low 8 bits.
+uint8_t Low8(const Value& v) {
+    return static_cast<uint8_t>(v.ToInteger());
+}
+
+QString UnescapeQuotesView(std::u16string_view s) {
+    QString out(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size()));
+    if (s.find(u"\\\"") == std::u16string_view::npos) return out;
+    return out.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+}
+
+// Everything ReadPuzzleFile fills, gathered before any of it reaches the puzzle.
+struct Loaded {
+    uint8_t mx = 0, my = 0, cs = 0;
+    TCellGrid mat, res;
+    std::vector<TPlace> dotH, dotV;
+    std::vector<TWordData> words;
+    QStringList Desc;
+    QString ftitle;
+};
+
+class Reader {
+  public:
+    Reader(const json::Document& doc, const QString& name) : root_(doc.Root()), name_(name) {}
+
+    Loaded Read() {
+        Loaded out;
+        const Value mx = Require(u"mx");
+        const Value my = Require(u"my");
+        out.mx = Low8(mx);
+        out.my = Low8(my);
+        if (out.mx == 0) Fail(NoCells(u"rows", u"mx", mx));
+        if (out.my == 0) Fail(NoCells(u"columns", u"my", my));
+
+        ReadPattern(out);
+
+        out.dotV = ReadDots(u"DotV");
+        out.dotH = ReadDots(u"DotH");
+        out.cs = Low8(Require(u"cs"));
+        out.ftitle = Require(u"title").ToText();
+        ReadWords(out);
+        return out;
+    }
+
+  private:
+    [[noreturn]] void Fail(const QString& what) const {
+        throw TError(errorkind::kPuzzle,
+                     QDir::toNativeSeparators(name_) + QStringLiteral(": ") + what);
+    }
+
+    Value Require(std::u16string_view member) const {
+        const Value v = root_.Member(member);
+        if (v.IsAbsent()) {
+            if (!root_.IsObject())
+                Fail(QStringLiteral("the file does not hold a JSON object, so the member %1 is "
+                                    "missing")
+                         .arg(Quoted(member)));
+            Fail(QStringLiteral("the member %1 is missing").arg(Quoted(member)));
+        }
+        return v;
+    }
+
+    static QString NoCells(std::u16string_view what, std::u16string_view member, const Value& v) {
+        const int64_t raw = v.ToInteger();
+        QString s = QStringLiteral("the puzzle has no %1 (%2 is %3")
+                        .arg(QStringView(what), Quoted(member))
+                        .arg(raw);
+        if (raw != 0) s += QStringLiteral(", of which only the low 8 bits count");
+        return s + u')';
+    }
+
+    QString Element(std::u16string_view array, uint32_t index, const Value& v) const {
+        return QStringLiteral("%1[%2] at %3").arg(Quoted(array)).arg(index).arg(At(v));
+    }
+
+    Value RequireArray(std::u16string_view member) const {
+        const Value v = Require(member);
+        if (!v.IsArray())
+            Fail(QStringLiteral("%1 at %2 is not an array").arg(Quoted(member), At(v)));
+        return v;
+    }
+
+    void ReadPattern(Loaded& out) const {
+        const Value pattern = Require(u"pattern");
+        QString converted;
+        std::u16string_view chars = pattern.String();
+        if (!pattern.IsString()) {
+            converted = pattern.ToText();
+            chars = std::u16string_view(reinterpret_cast<const char16_t*>(converted.utf16()),
+                                        size_t(converted.size()));
+        }
+        const size_t needed = size_t(out.mx) * out.my;
+        if (chars.size() < needed)
+            Fail(QStringLiteral("\"pattern\" has %1 characters; %2 are needed for %3 rows of %4 "
+                                "columns")
+                     .arg(chars.size())
+                     .arg(needed)
+                     .arg(out.mx)
+                     .arg(out.my));
+        chars = chars.substr(0, needed);
+        if (std::all_of(chars.begin(), chars.end(), [](char16_t c) { return c == kSpace; }))
+            Fail(QStringLiteral("the first %1 characters of \"pattern\" are all spaces, so the "
+                                "puzzle has no letter cell")
+                     .arg(needed));
+        out.mat.Resize(out.mx, out.my, kSpace);
+        std::memcpy(out.mat.Cells().data(), chars.data(), needed * sizeof(char16_t));
+        out.res.Resize(out.mx, out.my, kSpace);
+    }
+
+    std::vector<TPlace> ReadDots(std::u16string_view member) const {
+        const Value array = RequireArray(member);
+        std::vector<TPlace> dots;
+        dots.reserve(array.Size());
+        uint32_t i = 0;
+        for (const Value e : array) {
+            if (!e.IsObject()) Fail(Element(member, i, e) + QStringLiteral(" is not an object"));
+            // One pass over the members; a later duplicate overrides an earlier one.
+            Value x, y;
+            for (const Value m : e) {
+                const std::u16string_view n = m.Name();
+                if (n == u"x")
+                    x = m;
+                else if (n == u"y")
+                    y = m;
+            }
+            if (x.IsAbsent()) Fail(Element(member, i, e) + QStringLiteral(" has no member \"x\""));
+            if (y.IsAbsent()) Fail(Element(member, i, e) + QStringLiteral(" has no member \"y\""));
+            dots.push_back(TPlace{Low8(x), Low8(y)});  // x is the column, y the row
+            ++i;
+        }
+        return dots;
+    }
+
+    void ReadWords(Loaded& out) const {
+        static constexpr std::u16string_view kNames[] = {u"h", u"x", u"y", u"length", u"txt"};
+        const Value array = RequireArray(u"words");
+        out.words.reserve(array.Size());
+        out.Desc.reserve(array.Size());
+        uint32_t i = 0;
+        for (const Value e : array) {
+            if (!e.IsObject()) Fail(Element(u"words", i, e) + QStringLiteral(" is not an object"));
+            Value found[5];
+            for (const Value m : e) {
+                const std::u16string_view n = m.Name();
+                for (int k = 0; k < 5; ++k)
+                    if (n == kNames[k]) {
+                        found[k] = m;
+                        break;
+                    }
+            }
+            for (int k = 0; k < 5; ++k)
+                if (found[k].IsAbsent())
+                    Fail(Element(u"words", i, e) +
+                         QStringLiteral(" has no member %1").arg(Quoted(kNames[k])));
+            // Grid order: x is the row of the first letter, y its column.
+            out.words.push_back(
+                TWordData{found[0].ToFlag(), Low8(found[1]), Low8(found[2]), Low8(found[3]), 0});
+            const Value& txt = found[4];
+            out.Desc.append(txt.IsString() ? UnescapeQuotesView(txt.String())
+                                           : UnescapeQuotes(txt.ToText()));
+            ++i;
+        }
+    }
+
+    Value root_;
+    const QString& name_;
+};
+
+}  // namespace
+
+void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+    json::Document doc;
+    json::Error error;
+    if (!doc.Parse(bytes, &error))
+        throw TError(errorkind::kPuzzle, QStringLiteral("%1: line %2, column %3: %4")
+                                             .arg(QDir::toNativeSeparators(name))
+                                             .arg(error.line)
+                                             .arg(error.column)
+                                             .arg(error.message));
+    Loaded in = Reader(doc, name).Read();
+
+    // Nothing above touched p, so a rejected file leaves the open puzzle as it was.
+    p.mx = in.mx;
+    p.my = in.my;
+    p.mat = std::move(in.mat);
+    p.res = std::move(in.res);
+    p.dotV = std::move(in.dotV);
+    p.dotH = std::move(in.dotH);
+    p.cs = in.cs;
+    p.ftitle = std::move(in.ftitle);
+    p.words = std::move(in.words);
+    p.Desc = std::move(in.Desc);
+    p.IndexDots();
+}
+
+void ReadPuzzleFile(const QString& path, TPuzzle& p) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TError(errorkind::kFileOpen,
+                     QStringLiteral("Cannot open file \"%1\". %2")
+                         .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (file.size() > json::kMaxFileSize)
+        throw TError(errorkind::kPuzzle,
+                     QStringLiteral("%1: the file is larger than %2 MB, far beyond any puzzle")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(json::kMaxFileSize >> 20));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw TError(errorkind::kRead,
+                     QStringLiteral("Cannot read file \"%1\". %2")
+                         .arg(QDir::toNativeSeparators(path), file.errorString()));
+    file.close();
+    ReadPuzzleBytes(bytes, path, p);
+}
+
+QString UnescapeQuotes(const QString& text) {
+    if (!text.contains(u'\\')) return text;
+    QString out = text;
+    return out.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+}
+
 }  // namespace plenwick
