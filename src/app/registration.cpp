@@ -1,0 +1,154 @@
+#include "app/registration.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <optional>
+
+#include "app/keyfile.h"
+
+namespace plenwick {
+
+namespace {
+
+const QString kBaseName = QStringLiteral("quarnel-plenwick");
+
+// mimeapps.list is shared with every other program; a file this large is not one to rewrite.
+constexpr qint64 kMaxMimeAppsSize = 4 * 1024 * 1024;
+
+// True when the file was written.
+bool WriteIfChanged(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == bytes.size()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes) return false;
+    }
+    WriteFileAtomically(path, bytes);
+    return true;
+}
+
+}  // namespace
+
+void StartDesktopTool(const QString& program, const QStringList& arguments) {
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) return;
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
+}
+
+QString QuoteExecArgument(const QString& argument) {
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+        quoted += c;
+    }
+    // The Exec value is itself a string with escapes, and '%' starts a field code.
+    QString escaped;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+            case u'\\':
+                escaped += QStringLiteral("\\\\");
+                break;
+            case u'\n':
+                escaped += QStringLiteral("\\n");
+                break;
+            case u'\t':
+                escaped += QStringLiteral("\\t");
+                break;
+            case u'\r':
+                escaped += QStringLiteral("\\r");
+                break;
+            case u'%':
+                escaped += QStringLiteral("%%");
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return u'"' + escaped + u'"';
+}
+
+QString MimeTypeName(const QString& extension) {
+    return QStringLiteral("application/x-") + extension.toLower();
+}
+
+QByteArray MimeDefinition(const QString& extension) {
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+               "  <mime-type type=\"%1\">\n"
+               "    <comment>Crossword puzzle</comment>\n"
+               "    <glob pattern=\"*.%2\"/>\n"
+               "  </mime-type>\n"
+               "</mime-info>\n")
+        .arg(MimeTypeName(extension).toHtmlEscaped(), extension.toLower().toHtmlEscaped())
+        .toUtf8();
+}
+
+QByteArray DesktopEntry(const QString& extension, const QString& programPath) {
+    return QByteArrayLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Version=1.5\n"
+               "Name=Plenwick\n"
+               "GenericName=Crossword Player\n"
+               "Comment=Solve crossword puzzles\n"
+               "Icon=quarnel-plenwick\n"
+               "TryExec=") +
+           EscapeKeyFileString(programPath) + "\nExec=" + QuoteExecArgument(programPath).toUtf8() +
+           " %f\n"
+           "Terminal=false\n"
+           "MimeType=" +
+           MimeTypeName(extension).toUtf8() +
+           ";\n"
+           "Categories=Game;LogicGame;\n"
+           "Keywords=crossword;puzzle;\n";
+}
+
+void RegisterFileType(const QString& extension, const QString& programPath) {
+    RegisterFileType(extension, programPath, StartDesktopTool, QString::fromLatin1(kIconResource));
+}
+
+void RegisterFileType(const QString& extension, const QString& programPath,
+                      const TToolRunner& runTool, const QString& iconSource) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+
+    const QString mime = data + QStringLiteral("/mime");
+    const bool mimeChanged =
+        WriteIfChanged(mime + QStringLiteral("/packages/") + kBaseName + QStringLiteral(".xml"),
+                       MimeDefinition(extension));
+    if (mimeChanged || !QFileInfo::exists(mime + QStringLiteral("/mime.cache"))) {
+        runTool(QStringLiteral("update-mime-database"), {mime});
+    }
+
+    const QString applications = data + QStringLiteral("/applications");
+    const bool entryChanged = WriteIfChanged(applications + u'/' + QString::fromLatin1(kDesktopId),
+                                             DesktopEntry(extension, programPath));
+    if (entryChanged || !QFileInfo::exists(applications + QStringLiteral("/mimeinfo.cache"))) {
+        runTool(QStringLiteral("update-desktop-database"), {applications});
+    }
+
+    // A build without the compiled-in icon still registers; the desktop shows a generic one.
+    QFile icon(iconSource);
+    if (icon.open(QIODevice::ReadOnly)) {
+        WriteIfChanged(data + QStringLiteral("/icons/hicolor/48x48/apps/") + kBaseName +
+                           QStringLiteral(".png"),
+                       icon.readAll());
+    }
+
+    const QString mimeApps = config + QStringLiteral("/mimeapps.list");
+    const std::optional<QByteArray> old = ReadSmallFile(mimeApps, kMaxMimeAppsSize);
+    const QByteArray updated =
+        SetKeyFileValue(old.value_or(QByteArray()), QByteArrayLiteral("Default Applications"),
+                        MimeTypeName(extension).toUtf8(), QByteArray(kDesktopId));
+    if (!old || *old != updated) WriteFileAtomically(mimeApps, updated);
+}
+
+}  // namespace plenwick

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace plenwick {
+
+// The preferences that survive between runs. The initial values are the state before any
+// settings are read: marking off, sounds on, no folder of its own for the file dialog.
+struct TSettings {
+    bool markCorrect = false;  // "Mark bad entries" (show)
+    bool sounds = true;        // the Sounds toggle
+    QString solveFolder;       // where the file dialog opens
+};
+
+// $XDG_CONFIG_HOME/quarnel/crossword.conf
+QString SettingsFilePath();
+
+// The sample puzzles: "Data" beside the program when it runs from its build folder, else the
+// installed copy in ../share/plenwick/Data; when neither exists, the one beside the program.
+QString DefaultPuzzleFolder(const QString& programDir);
+
+// How a folder is stored: without a trailing separator, except for the root itself.
+QString FolderForSettings(const QString& folder);
+
+// Fills `settings` in the order "Mark correct", "Sounds", "Solve". A missing or non-numeric
+// boolean gives its default; a missing "Solve" gives DefaultPuzzleFolder(programDir), an empty
+// one an empty folder. A file that cannot be read, or a "Solve" that is not UTF-8 text, raises
+// a TError of the settings kind; what was read before the failure is already in `settings`,
+// the rest keeps the value it had.
+void ReadSettings(TSettings& settings, const QString& programDir);
+
+// Stores the three settings, keeping any other lines of the file. The file is replaced whole,
+// so a failure leaves the previous settings; it raises a TError of the settings kind.
+void WriteSettings(const TSettings& settings);
+
+}  // namespace plenwick
