@@ -67,13 +67,14 @@ void RestoreProgress(TPuzzle& p) {
 
 void SaveProgress(const TPuzzle& p) {
     QByteArray bytes;
-    const std::vector<char16_t>& cells = p.res.Cells();
-    const size_t expected = size_t(p.mx) * size_t(p.my);
-    bytes.reserve(qsizetype(2 * expected));
-    for (size_t i = 0; i < expected; ++i) {
-        const char16_t cell = i < cells.size() ? cells[i] : kSpace;
-        bytes.append(char(cell & 0xFF));
-        bytes.append(char(cell >> 8));
+    bytes.reserve(2 * qsizetype(p.mx) * qsizetype(p.my));
+    for (int r = 0; r < p.mx; ++r) {
+        for (int c = 0; c < p.my; ++c) {
+            const bool held = r < p.res.Rows() && c < p.res.Cols();
+            const char16_t cell = held ? p.res[r][c] : kSpace;
+            bytes.append(char(cell & 0xFF));
+            bytes.append(char(cell >> 8));
+        }
     }
 
     auto fail = [&p](const QString& reason) {
