@@ -1,0 +1,69 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+
+#include "display/gridrenderer.h"
+#include "model/puzzlefile.h"
+#include "puzzlegen.h"
+
+namespace {
+
+using plenwick::TGridRenderer;
+using plenwick::TPuzzle;
+
+// Fonts need a GUI application; the offscreen platform spares the benchmark a display.
+void EnsureGuiApplication() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "plenwick_bench";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives until the process ends
+}
+
+// A generated puzzle with every letter cell filled in, a quarter of them wrongly, marking on.
+TPuzzle FilledPuzzle(int size) {
+    TPuzzle p;
+    plenwick::ReadPuzzleBytes(plenwick::bench::GeneratePuzzleJson(size, size),
+                              QStringLiteral("bench.qxv"), p);
+    for (int r = 0; r < p.mx; ++r)
+        for (int c = 0; c < p.my; ++c)
+            if (p.IsLetterCell(c, r)) p.res[r][c] = (r + c) % 4 ? p.mat[r][c] : u'Q';
+    p.show = true;
+    p.posX = 0;
+    p.posY = 0;
+    return p;
+}
+
+void BM_FullPass(benchmark::State& state) {
+    EnsureGuiApplication();
+    const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
+    QImage bmp(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+    TGridRenderer renderer;
+    const int windowWidth = p.my * 20 + 2;
+    const int windowHeight = p.mx * 20 + 2;
+    for (auto _ : state) {
+        renderer.DrawGrid(bmp, p, windowWidth, windowHeight);
+        benchmark::DoNotOptimize(bmp.constBits());
+    }
+    state.counters["cells"] = static_cast<double>(p.mx) * p.my;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bmp.sizeInBytes());
+}
+BENCHMARK(BM_FullPass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecond);
+
+// Writing every pixel of the same bitmap once: no full pass can be faster.
+void BM_FillLimit(benchmark::State& state) {
+    EnsureGuiApplication();
+    const int size = static_cast<int>(state.range(0));
+    QImage bmp(size * 20 + 2, size * 20 + 1, QImage::Format_RGB32);
+    for (auto _ : state) {
+        bmp.fill(Qt::white);
+        benchmark::DoNotOptimize(bmp.constBits());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bmp.sizeInBytes());
+}
+BENCHMARK(BM_FillLimit)->Arg(255)->Unit(benchmark::kMillisecond);
+
+}  // namespace
