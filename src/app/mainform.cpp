@@ -362,7 +362,7 @@ void TMainForm::showEvent(QShowEvent* event) {
         move(std::max(left, desk.left()), std::max(top, desk.top()));
     }
     activateWindow();
-    raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
 }
 
 void TMainForm::changeEvent(QEvent* event) {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QStringList>
+#include <deque>
+
+#include "app/dialogs.h"
+
+// Answers the window's boxes from a script and records what was shown.
+class TScriptedDialogs : public plenwick::IDialogs {
+public:
+    struct TLog {
+        QStringList messages;
+        QStringList errors;
+        int confirms = 0;
+        int opens = 0;
+        QString lastFolder;
+    };
+
+    TScriptedDialogs(std::deque<QString> files = {}, std::deque<bool> confirms = {},
+                     TLog* log = nullptr)
+        : files_(std::move(files)), confirms_(std::move(confirms)), log_(log ? log : &own_) {}
+
+    QString OpenPuzzle(QWidget*, const QString& folder, const QString&) override {
+        ++log_->opens;
+        log_->lastFolder = folder;
+        if (files_.empty()) return {};
+        QString f = files_.front();
+        files_.pop_front();
+        return f;
+    }
+    bool ConfirmTryAnother(QWidget*) override {
+        ++log_->confirms;
+        if (confirms_.empty()) return false;
+        bool answer = confirms_.front();
+        confirms_.pop_front();
+        return answer;
+    }
+    void Message(QWidget*, const QString& text) override { log_->messages << text; }
+    void Error(QWidget*, const QString& text) override { log_->errors << text; }
+
+private:
+    std::deque<QString> files_;
+    std::deque<bool> confirms_;
+    TLog own_;
+    TLog* log_;
+};

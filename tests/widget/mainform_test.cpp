@@ -1,0 +1,482 @@
+#include <gtest/gtest.h>
+
+#include <QActionGroup>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/mainform.h"
+#include "fake_dialogs.h"
+#include "model/progress.h"
+
+using namespace plenwick;
+
+namespace {
+
+class TCueLog : public ISoundPlayer {
+public:
+    struct TPlayed {
+        TCue cue;
+        TPlayMode mode;
+        bool operator==(const TPlayed&) const = default;
+    };
+    explicit TCueLog(std::vector<TPlayed>* played) : played_(played) {}
+    void PlayCue(TCue cue, TPlayMode mode) override { played_->push_back({cue, mode}); }
+
+private:
+    std::vector<TPlayed>* played_;
+};
+
+// 3 rows x 4 columns: row 0 "ABC#", row 1 "DEFG", row 2 "HIJK" (# a block cell).
+const char* kLatin = R"({mx:3, my:4, pattern:"ABC DEFGHIJK", cs:0, title:"Small",
+  DotV:[], DotH:[],
+  words:[{h:true,x:0,y:0,length:3,txt:"first across"},
+         {h:true,x:1,y:0,length:4,txt:"second across"},
+         {h:false,x:0,y:0,length:3,txt:"first down"}]})";
+
+// Serbian: 2 rows x 3 columns of Cyrillic letters.
+const char* kCyrillic = R"({mx:2, my:3, pattern:"\u0409\u040A\u0417\u040F\u0410\u0411", cs:1,
+  title:"Mala", DotV:[], DotH:[], words:[{h:true,x:0,y:0,length:3,txt:"prva"}]})";
+
+struct TFormFixture : public ::testing::Test {
+    QTemporaryDir dir;
+    std::vector<TCueLog::TPlayed> played;
+    TScriptedDialogs::TLog log;
+    std::unique_ptr<TMainForm> form;
+
+    QString Write(const QString& name, const QByteArray& content) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+
+    void Make(std::deque<QString> files = {}, std::deque<bool> confirms = {}) {
+        TMainFormOptions options;
+        options.sound = std::make_unique<TCueLog>(&played);
+        options.dialogs =
+            std::make_unique<TScriptedDialogs>(std::move(files), std::move(confirms), &log);
+        options.programDir = dir.path();
+        options.registerFileType = false;
+        options.useSettings = false;
+        form = std::make_unique<TMainForm>(std::move(options));
+    }
+
+    void Open(const QString& path) {
+        if (!form) Make();
+        form->Initialize({path});
+        form->show();
+    }
+
+    TPuzzle& P() { return form->Puzzle(); }
+    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
+
+    // A key as the display server delivers it: a key code (evdev + 8) and the text the
+    // desktop's layout made of it.
+    void Key(quint32 keyCode, const QString& text = QStringLiteral("?"),
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, 0, mods, keyCode, 0, 0, text);
+        QCoreApplication::sendEvent(form.get(), &event);
+    }
+    void Type(const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, QString(c));
+            QCoreApplication::sendEvent(form.get(), &event);
+        }
+    }
+    QString Row(int row) {
+        QString s;
+        for (int c = 0; c < P().my; ++c) s += QChar(P().res[row][c]);
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST_F(TFormFixture, WindowIsSizedToTheGridAndCentredOnTheWorkArea) {
+    QByteArray json = R"({mx:5,my:7,pattern:")" + QByteArray(35, 'A') +
+                      R"(",cs:0,title:"t",DotV:[],DotH:[],words:[]})";
+    Make();
+    form->LoadPuzzle(Write("five.qxv", json));
+    // The grid area and its bitmap are fixed by the grid; the window's height then follows
+    // the clue panel below it.
+    EXPECT_EQ(form->width(), 142);
+    EXPECT_EQ(form->PaintBox()->geometry(), QRect(0, 0, 142, 101));
+    EXPECT_EQ(form->Bitmap().size(), QSize(142, 101));
+    EXPECT_GE(form->height(), 102 + 20 - 2);
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form->x(), (work.width() - 142) / 2);
+    EXPECT_EQ(form->y(), (work.height() - 102) / 2);
+}
+
+TEST_F(TFormFixture, CursorStartsOnTheFirstLetterCell) {
+    Open(Write("blocks.qxv", R"({mx:2,my:3,pattern:"   xAB",cs:0,title:"t",DotV:[],DotH:[],
+                                 words:[]})"));
+    EXPECT_EQ(P().posX, 0);
+    EXPECT_EQ(P().posY, 1);
+    EXPECT_TRUE(P().horiz);
+}
+
+TEST_F(TFormFixture, LoadingANarrowerPuzzleMovesTheCursorInsideIt) {
+    Open(Write("wide.qxv", R"({mx:1,my:9,pattern:"ABCDEFGHI",cs:0,title:"t",DotV:[],DotH:[],
+                               words:[]})"));
+    form->SelectCell(8, 0);
+    ASSERT_EQ(P().posX, 8);
+    form->LoadPuzzle(Write("narrow.qxv", kLatin));
+    form->DrawGrid();
+    EXPECT_EQ(P().posX, 0);
+    EXPECT_EQ(P().posY, 0);
+    EXPECT_EQ(P().my, 4);
+}
+
+TEST_F(TFormFixture, FailedLoadLeavesTheOpenPuzzleAndItsFilesAlone) {
+    const QString good = Write("good.qxv", kLatin);
+    const QString broken = Write("broken.qxv", "{mx:3, my:");
+    Make({broken});
+    Open(good);
+    Type("XY");
+    Action("TryAnother")->trigger();
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_TRUE(log.errors[0].contains("broken.qxv")) << log.errors[0].toStdString();
+    EXPECT_EQ(P().fn, good);
+    EXPECT_EQ(P().rfn, ProgressPathFor(good));
+    EXPECT_EQ(Row(0), "XY  ");
+
+    form->close();  // Exit: the letters go to the open puzzle's progress file only
+    EXPECT_TRUE(QFile::exists(ProgressPathFor(good)));
+    EXPECT_FALSE(QFile::exists(ProgressPathFor(broken)));
+}
+
+TEST_F(TFormFixture, MissingFileIsReportedAndEndsWithoutSaving) {
+    const QString good = Write("good.qxv", kLatin);
+    const QString missing = dir.filePath("gone.qxv");
+    Make({missing});
+    Open(good);
+    Type("X");
+    Action("TryAnother")->trigger();
+    ASSERT_EQ(log.messages.size(), 1);
+    EXPECT_EQ(log.messages[0], "File doesn't \r\n" + missing + "\r\n exist!");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(ProgressPathFor(good)));
+}
+
+TEST_F(TFormFixture, KeysAreReadByPositionInACyrillicPuzzle) {
+    Open(Write("sr.qxv", kCyrillic));
+    struct Case {
+        quint32 keyCode;  // Q, W, Y, X positions
+        char16_t expected;
+    } cases[] = {{24, u'Љ'}, {25, u'Њ'}, {29, u'З'}, {53, u'Џ'}};
+    for (const Case& c : cases) {
+        form->SelectCell(0, 0);
+        // The text is what a German layout would make of the key; the position decides.
+        Key(c.keyCode, QStringLiteral("z"));
+        EXPECT_EQ(P().res[0][0], c.expected) << c.keyCode;
+    }
+}
+
+TEST_F(TFormFixture, DigitEmptiesACyrillicCellAndIsIgnoredInALatinOne) {
+    Open(Write("sr.qxv", kCyrillic));
+    P().res[0][0] = u'Љ';
+    Key(10, "1");
+    EXPECT_EQ(P().res[0][0], kSpace);
+    EXPECT_EQ(P().posX, 1);
+
+    form->LoadPuzzle(Write("la.qxv", kLatin));
+    P().res[0][0] = u'Q';
+    Key(10, "1");
+    EXPECT_EQ(P().res[0][0], u'Q');
+    EXPECT_EQ(P().posX, 0);
+}
+
+TEST_F(TFormFixture, LastColumnKeepsTheCursorAndPlaysTheEndCue) {
+    Open(Write("la.qxv", kLatin));
+    form->SelectCell(3, 1);
+    played.clear();
+    Type("Z");
+    EXPECT_EQ(P().res[1][3], u'Z');
+    EXPECT_EQ(P().posX, 3);
+    EXPECT_EQ(played, (std::vector<TCueLog::TPlayed>{{TCue::EndOfLine, TPlayMode::Async}}));
+}
+
+TEST_F(TFormFixture, BlockCellAfterAWordTakesTheCursorAndIgnoresTheNextLetter) {
+    Open(Write("la.qxv", kLatin));
+    form->SelectCell(2, 0);
+    Type("QR");
+    EXPECT_EQ(P().res[0][2], u'Q');
+    EXPECT_EQ(P().posX, 3);
+    EXPECT_EQ(P().res[0][3], kSpace);
+    // The cursor on a block cell is drawn as a red square.
+    EXPECT_EQ(form->Bitmap().pixelColor(3 * 20 + 10, 10), QColor(Qt::red));
+}
+
+TEST_F(TFormFixture, BackspaceIsIgnoredButStillChecksCompletion) {
+    const QString path = Write("la.qxv", kLatin);
+    Open(path);
+    Action("Fill1")->trigger();  // cheating alone does not finish the puzzle
+    EXPECT_FALSE(P().solved);
+    Write("la.RES_CW", QByteArray(24, 'x'));
+    Type("\b");
+    EXPECT_TRUE(P().solved);
+    EXPECT_TRUE(form->Timer().isActive());
+    EXPECT_FALSE(QFile::exists(ProgressPathFor(path)));
+
+    const TCellGrid before = P().res;
+    form->SelectCell(0, 1);
+    Type("ZZ");
+    EXPECT_EQ(P().res, before);
+}
+
+TEST_F(TFormFixture, SoundCuesFollowTheSoundsToggle) {
+    using P2 = TCueLog::TPlayed;
+    struct Case {
+        const char* name;
+        bool soundsOn;
+        std::function<void(TFormFixture&)> act;
+        std::vector<P2> expected;
+    } cases[] = {
+        {"letter entered", true, [](TFormFixture& f) { f.Type("A"); },
+         {{TCue::Entered, TPlayMode::Async}}},
+        {"letter entered, sounds off", false, [](TFormFixture& f) { f.Type("A"); }, {}},
+        {"end of row", true,
+         [](TFormFixture& f) {
+             f.form->SelectCell(3, 1);
+             f.Type("A");
+         },
+         {{TCue::EndOfLine, TPlayMode::Async}}},
+        {"end of row, sounds off", false,
+         [](TFormFixture& f) {
+             f.form->SelectCell(3, 1);
+             f.Type("A");
+         },
+         {}},
+        {"direction, sounds off", false,
+         [](TFormFixture& f) { f.Action("DownDirection")->trigger(); },
+         {{TCue::EndOfLine, TPlayMode::Async}}},
+        {"cheat one", true, [](TFormFixture& f) { f.Action("CheatOne")->trigger(); },
+         {{TCue::EndOfLine, TPlayMode::Sync}}},
+        {"cheat one, sounds off", false,
+         [](TFormFixture& f) { f.Action("CheatOne")->trigger(); }, {}},
+        {"solved", true,
+         [](TFormFixture& f) {
+             f.Action("Fill1")->trigger();
+             f.Type("\b");
+         },
+         {{TCue::SolvedFirst, TPlayMode::Sync}, {TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt}}},
+        {"solved, sounds off", false,
+         [](TFormFixture& f) {
+             f.Action("Fill1")->trigger();
+             f.Type("\b");
+         },
+         {}},
+    };
+    const QString path = Write("la.qxv", kLatin);
+    for (const Case& c : cases) {
+        form.reset();
+        played.clear();
+        Open(path);
+        if (Action("Sounds1")->isChecked() != c.soundsOn) Action("Sounds1")->trigger();
+        played.clear();
+        c.act(*this);
+        EXPECT_EQ(played, c.expected) << c.name;
+    }
+}
+
+TEST_F(TFormFixture, BlinkingAlternatesThenOffersAnotherPuzzle) {
+    const QString path = Write("la.qxv", kLatin);
+    Make({}, {false});
+    Open(path);
+    Action("Fill1")->trigger();
+    Type("\b");
+    ASSERT_TRUE(P().solved);
+    for (int tick = 0; tick < 20; ++tick) {
+        form->Timer1Timer();
+        const char16_t expected = tick % 2 ? u'A' : kSpace;
+        EXPECT_EQ(P().res[0][0], expected) << tick;
+        EXPECT_EQ(P().res[0][3], u' ');
+        EXPECT_EQ(log.confirms, 0);
+    }
+    EXPECT_TRUE(form->isVisible());
+    form->Timer1Timer();  // the 21st tick asks; Cancel ends the program without saving
+    EXPECT_EQ(log.confirms, 1);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(ProgressPathFor(path)));
+}
+
+TEST_F(TFormFixture, OkThenCancelledDialogEndsTheProgramToo) {
+    const QString path = Write("la.qxv", kLatin);
+    Make({}, {true});
+    Open(path);
+    P().solved = true;
+    P().blink = 20;
+    form->Timer1Timer();
+    EXPECT_EQ(log.opens, 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(TFormFixture, PuzzleOpenedDuringTheBlinkingKeepsItsLettersAndProgress) {
+    const QString first = Write("la.qxv", kLatin);
+    const QString second = Write("sr.qxv", kCyrillic);
+    // The second puzzle is fully solved in its progress file, as the animation's letters
+    // would be.
+    QByteArray progress;
+    for (char16_t c : std::u16string(u"ЉЊЗЏАБ")) progress.append(char(c & 0xFF)).append(char(c >> 8));
+    Write("sr.RES_CW", progress);
+    Make({second});
+    Open(first);
+    Action("Fill1")->trigger();
+    Type("\b");
+    form->Timer1Timer();
+    Action("TryAnother")->trigger();
+    EXPECT_FALSE(form->Timer().isActive());
+    EXPECT_FALSE(P().solved);
+    EXPECT_EQ(Row(0), QString::fromStdU16String(u"ЉЊЗ"));
+    EXPECT_TRUE(QFile::exists(ProgressPathFor(second)));
+}
+
+TEST_F(TFormFixture, MenuListsTheCommandsInOrder) {
+    Open(Write("la.qxv", kLatin));
+    struct Row {
+        const char* caption;  // empty for a separator
+        QKeySequence shortcut;
+        bool checkable;
+    } expected[] = {
+        {"Try another", {}, false},
+        {"", {}, false},
+        {"Find crossword on Net", {}, false},
+        {"Find Crossword on Net (Srpski)", {}, false},
+        {"", {}, false},
+        {"Clear all", {}, false},
+        {"Cheat one field", QKeySequence(Qt::CTRL | Qt::Key_Return), false},
+        {"Cheat the whole crossword", {}, false},
+        {"", {}, false},
+        {"Mark bad entries", {}, true},
+        {"Sounds", {}, true},
+        {"", {}, false},
+        {"Right direction", QKeySequence(Qt::CTRL | Qt::Key_Right), true},
+        {"Down direction", QKeySequence(Qt::CTRL | Qt::Key_Down), true},
+        {"", {}, false},
+        {"Exit", QKeySequence(Qt::ALT | Qt::Key_F4), false},
+    };
+    const QList<QAction*> items = form->PopupMenu()->actions();
+    ASSERT_EQ(items.size(), 16);
+    for (int i = 0; i < 16; ++i) {
+        const Row& row = expected[i];
+        EXPECT_EQ(items[i]->isSeparator(), *row.caption == 0) << i;
+        if (items[i]->isSeparator()) continue;
+        EXPECT_EQ(items[i]->text(), row.caption) << i;
+        EXPECT_EQ(items[i]->shortcut(), row.shortcut) << i;
+        EXPECT_EQ(items[i]->isCheckable(), row.checkable) << i;
+    }
+    // Start: typing right, sounds on, marking off, cursor on a letter cell.
+    EXPECT_TRUE(Action("Sounds1")->isChecked());
+    EXPECT_FALSE(Action("ChangeShow")->isChecked());
+    EXPECT_TRUE(Action("RightDirection")->isChecked());
+    EXPECT_FALSE(Action("RightDirection")->isEnabled());
+    EXPECT_TRUE(Action("DownDirection")->isEnabled());
+    EXPECT_TRUE(Action("CheatOne")->isEnabled());
+    form->SelectCell(3, 0);  // a block cell
+    EXPECT_FALSE(Action("CheatOne")->isEnabled());
+    EXPECT_FALSE(Action("aRight")->isEnabled());
+    EXPECT_FALSE(Action("aUp")->isEnabled());
+    EXPECT_TRUE(Action("aDown")->isEnabled());
+}
+
+TEST_F(TFormFixture, ShortcutsOfDisabledActionsDoNothing) {
+    Open(Write("la.qxv", kLatin));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_Right, Qt::ControlModifier);  // already typing right
+    EXPECT_TRUE(played.empty());
+    QTest::keyClick(form.get(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_FALSE(P().horiz);
+    QTest::keyClick(form.get(), Qt::Key_Left);  // column 0: disabled
+    EXPECT_EQ(P().posX, 0);
+    QTest::keyClick(form.get(), Qt::Key_Right);
+    EXPECT_EQ(P().posX, 1);
+    form->SelectCell(3, 0);
+    QTest::keyClick(form.get(), Qt::Key_Return, Qt::ControlModifier);  // block cell: greyed
+    EXPECT_EQ(P().res[0][3], kSpace);
+    form->SelectCell(1, 2);
+    QTest::keyClick(form.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(P().res[2][1], u'I');
+    EXPECT_EQ(P().posX, 1);
+}
+
+TEST_F(TFormFixture, CommandsChangeEntriesAsExpected) {
+    const QString path = Write("la.qxv", kLatin);
+    Make({});  // Try another is cancelled
+    Open(path);
+    form->SelectCell(1, 1);
+    Action("DownDirection")->trigger();
+    Action("Fill1")->trigger();
+    P().res[0][3] = u'Q';  // a stray letter in a block cell stays
+    Action("ClearAll")->trigger();
+    EXPECT_EQ(Row(0), "   Q");
+    EXPECT_EQ(Row(2), "    ");
+    EXPECT_EQ(P().posX, 1);
+    EXPECT_FALSE(P().horiz);
+
+    Type("ZY");
+    Action("TryAnother")->trigger();
+    EXPECT_EQ(P().fn, path);
+    EXPECT_EQ(P().res[1][1], u'Z');
+    EXPECT_EQ(P().res[2][1], u'Y');
+    EXPECT_EQ(P().posY, 2);
+
+    // Marking on: the wrong letter in row 1 is drawn red.
+    auto hasRed = [&](int col, int row) {
+        for (int y = row * 20 + 3; y < row * 20 + 20; ++y)
+            for (int x = col * 20 + 3; x < col * 20 + 20; ++x)
+                if (form->Bitmap().pixelColor(x, y) == QColor(Qt::red)) return true;
+        return false;
+    };
+    EXPECT_FALSE(hasRed(1, 1));
+    Action("ChangeShow")->trigger();
+    EXPECT_TRUE(P().show);
+    EXPECT_TRUE(hasRed(1, 1));
+}
+
+TEST_F(TFormFixture, ExitSavesWhatIsOnScreenAndReopeningRestoresIt) {
+    const QString path = Write("la.qxv", kLatin);
+    Open(path);
+    Action("Exit1")->trigger();
+    QFile saved(ProgressPathFor(path));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("\x20\x00", 2).repeated(12));
+    saved.close();
+
+    form.reset();
+    Open(path);
+    Type("AB");
+    form->SelectCell(2, 2);
+    Type("Q");
+    const TCellGrid typed = P().res;
+    Action("Exit1")->trigger();
+    form.reset();
+    Open(path);
+    EXPECT_EQ(P().res, typed);
+}
+
+TEST_F(TFormFixture, ACloseFromOutsideSavesLikeExit) {
+    const QString path = Write("la.qxv", kLatin);
+    Open(path);
+    Type("K");
+    form->close();  // what a window manager's close request does
+    EXPECT_TRUE(QFile::exists(ProgressPathFor(path)));
+}
+
+TEST_F(TFormFixture, MouseSelectsTheCellUnderThePointer) {
+    Open(Write("la.qxv", kLatin));
+    struct Case {
+        int x, y, col, row;
+    } cases[] = {{0, 0, 0, 0}, {21, 1, 1, 0}, {20, 20, 0, 0}, {61, 41, 3, 2},
+                 {81, 41, 3, 2}};  // x = my*20+1: the last pixel column selects nothing
+    for (const Case& c : cases) {
+        form->PaintBox1MouseDown(Qt::LeftButton, c.x, c.y);
+        EXPECT_EQ(P().posX, c.col) << c.x << "," << c.y;
+        EXPECT_EQ(P().posY, c.row) << c.x << "," << c.y;
+    }
+}
