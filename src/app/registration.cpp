@@ -95,7 +95,7 @@ QByteArray DesktopEntry(const QString& extension, const QString& programPath) {
     return QByteArrayLiteral(
                "[Desktop Entry]\n"
                "Type=Application\n"
-               "Version=1.5\n"
+               "Version=1.4\n"
                "Name=Plenwick\n"
                "GenericName=Crossword Player\n"
                "Comment=Solve crossword puzzles\n"
