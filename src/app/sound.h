@@ -13,12 +13,16 @@ enum class TPlayMode {
 };
 
 class ISoundPlayer {
-public:
+  public:
     virtual ~ISoundPlayer() = default;
     virtual void PlayCue(TCue cue, TPlayMode mode) = 0;
 };
 
 // Plays the compiled-in clips through SDL2; silent when there is no audio device.
+// SDL_AUDIODRIVER chooses the driver as usual (e.g. "disk" with SDL_DISKAUDIOFILE to record).
 std::unique_ptr<ISoundPlayer> CreateSdlSoundPlayer();
+
+// Length of the compiled-in clip of the cue in seconds; 0 when it cannot be read.
+double CueSeconds(TCue cue);
 
 }  // namespace plenwick

@@ -1,0 +1,177 @@
+#include "app/sound.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+using namespace plenwick;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The clips' format, which the disk driver writes as raw samples: 16-bit mono at 22050 Hz.
+constexpr int kBytesPerSecond = 22050 * 2;
+
+int Bytes(double seconds) {
+    return int(seconds * kBytesPerSecond) & ~1;
+}
+
+// The samples of a compiled-in clip, as the device gets them.
+QByteArray ClipSamples(TCue cue) {
+    QFile file(QStringLiteral(":/sounds/cue%1.wav").arg(int(cue)));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray wav = file.readAll();
+    SDL_AudioSpec spec;
+    Uint8* data = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.constData(), int(wav.size())), 1, &spec, &data,
+                        &len))
+        return {};
+    QByteArray samples(reinterpret_cast<const char*>(data), qsizetype(len));
+    SDL_FreeWAV(data);
+    return samples;
+}
+
+// Byte offsets of the first and the last sample that is not silence (zero).
+struct TAudible {
+    qsizetype first = -1, last = -1;
+    qsizetype Length() const { return first < 0 ? 0 : last - first + 2; }
+};
+
+TAudible Audible(const QByteArray& raw) {
+    TAudible a;
+    const auto* s = reinterpret_cast<const qint16*>(raw.constData());
+    const qsizetype n = raw.size() / 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == 0) continue;
+        if (a.first < 0) a.first = 2 * i;
+        a.last = 2 * i;
+    }
+    return a;
+}
+
+// Sets an environment variable for the life of the object and puts the old value back.
+class TScopedEnv {
+  public:
+    TScopedEnv(const char* name, const QByteArray& value) : name_(name) {
+        if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~TScopedEnv() {
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+// The real player on SDL's disk driver, which writes what would be heard to a file, in real
+// time. The file is complete once the player, and with it the device, is gone.
+class TDiskSound : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath("out.raw");
+    TScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
+    TScopedEnv file{"SDL_DISKAUDIOFILE", QFile::encodeName(path)};
+    std::unique_ptr<ISoundPlayer> player = CreateSdlSoundPlayer();
+
+    QByteArray Recorded() {
+        player.reset();
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << "the disk driver wrote nothing";
+        return f.readAll();
+    }
+};
+
+TEST_F(TDiskSound, FanfareWaitsForItsFirstPartThenQueuesTheSecond) {
+    const QByteArray first = ClipSamples(TCue::SolvedFirst);
+    const QByteArray second = ClipSamples(TCue::SolvedSecond);
+    ASSERT_EQ(first.size(), Bytes(1.1));
+
+    const auto start = Clock::now();
+    player->PlayCue(TCue::SolvedFirst, TPlayMode::Sync);
+    const auto waited = Clock::now() - start;
+    // Returns once the clip has been played, and not much later (the device is real-time).
+    EXPECT_GE(waited, 1050ms);
+    EXPECT_LT(waited, 1600ms);
+
+    // Nothing is queued any more, so the second part is not held back.
+    player->PlayCue(TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt);
+    std::this_thread::sleep_for(200ms);
+
+    const QByteArray raw = Recorded();
+    const qsizetype at = raw.indexOf(first);
+    ASSERT_GE(at, 0) << "the first part was not written whole";
+    // The second part follows the first straight away: both went to the device in order.
+    const qsizetype next = raw.indexOf(second.left(Bytes(0.1)), at + first.size());
+    ASSERT_GE(next, 0) << "the second part was not played";
+    EXPECT_LT(next - (at + first.size()), Bytes(0.1));
+}
+
+TEST_F(TDiskSound, AsyncCutsOffTheCueThatIsPlaying) {
+    const QByteArray blip = ClipSamples(TCue::EndOfLine);
+    ASSERT_EQ(blip.size(), Bytes(0.06));
+
+    player->PlayCue(TCue::SolvedSecond, TPlayMode::Async);
+    player->PlayCue(TCue::EndOfLine, TPlayMode::Async);
+    std::this_thread::sleep_for(300ms);
+
+    const QByteArray raw = Recorded();
+    const qsizetype at = raw.indexOf(blip);
+    ASSERT_GE(at, 0) << "the blip was not written whole";
+    const TAudible audible = Audible(raw);
+    // Whatever of cue 4 the device had already taken, then the blip, then silence: the rest of
+    // cue 4 (4.7 s) is gone.
+    EXPECT_EQ(audible.last, at + blip.size() - 2);
+    EXPECT_LT(audible.Length(), Bytes(0.06 + 0.15));
+}
+
+TEST_F(TDiskSound, NoInterruptPlaysOnlyWhenNothingIsQueued) {
+    const QByteArray blip = ClipSamples(TCue::EndOfLine);
+    const QByteArray fanfare = ClipSamples(TCue::SolvedFirst);
+
+    player->PlayCue(TCue::EndOfLine, TPlayMode::AsyncNoInterrupt);  // idle: plays
+    std::this_thread::sleep_for(200ms);
+    player->PlayCue(TCue::SolvedFirst, TPlayMode::Async);
+    player->PlayCue(TCue::EndOfLine, TPlayMode::AsyncNoInterrupt);  // cue 3 queued: skipped
+    std::this_thread::sleep_for(200ms);
+
+    const QByteArray raw = Recorded();
+    const qsizetype blipAt = raw.indexOf(blip);
+    ASSERT_GE(blipAt, 0) << "the blip on an idle device was not played";
+    EXPECT_EQ(raw.indexOf(blip, blipAt + 1), -1) << "the blip played over cue 3";
+    const qsizetype fanfareAt = raw.indexOf(fanfare.left(Bytes(0.1)));
+    ASSERT_GT(fanfareAt, blipAt) << "cue 3 was not played after the blip";
+    // Cue 3 was still going when the device closed, uninterrupted up to there.
+    const TAudible audible = Audible(raw);
+    const qsizetype played = audible.last + 2 - fanfareAt;
+    EXPECT_GE(played, Bytes(0.1));
+    EXPECT_EQ(raw.mid(fanfareAt, played), fanfare.left(played));
+}
+
+// Without an audio device every cue is a silent no-op; a synchronous one must not wait for a
+// clip that nobody plays.
+TEST(SoundWithoutDevice, EveryCueReturnsAtOnce) {
+    for (const char* driver : {"no-such-driver"}) {
+        TScopedEnv env("SDL_AUDIODRIVER", driver);
+        auto player = CreateSdlSoundPlayer();
+        const auto start = Clock::now();
+        for (TPlayMode mode : {TPlayMode::Sync, TPlayMode::Async, TPlayMode::AsyncNoInterrupt})
+            for (int cue = 1; cue <= 5; ++cue) player->PlayCue(TCue(cue), mode);
+        // Five clips synchronously would take about 6 s.
+        EXPECT_LT(Clock::now() - start, 500ms) << driver;
+    }
+}
+
+}  // namespace
