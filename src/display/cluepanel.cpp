@@ -121,8 +121,11 @@ int TCluePanel::DrawCluePanel(const TPuzzle& p, int windowWidth) {
     const QStringList lh = WrapClue(p.GetDescriptionH(), memoWidth);
     const QStringList lv = WrapClue(p.GetDescriptionV(), memoWidth);
     const bool titleOnly = lh.isEmpty() && lv.isEmpty();
+    // No window grows past Qt's largest widget size, whatever the clue's length.
     const int windowHeight =
-        titleOnly ? top + 20 : int((lh.size() + lv.size()) * qsizetype(h)) + top + 6;
+        titleOnly ? top + 20
+                  : int(std::min<qint64>((lh.size() + lv.size()) * qint64(h) + top + 6,
+                                         kMaxWindowHeight));
 
     if (windowWidth <= 0) {
         image_ = QImage();

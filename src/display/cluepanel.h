@@ -24,7 +24,7 @@ class TCluePanel {
     TCluePanel(QImage iconRight, QImage iconDown);
 
     // Lays out and paints the panel for the cursor of `p` in a window `windowWidth` wide and
-    // returns the window's new height.
+    // returns the window's new height (at most kMaxWindowHeight).
     int DrawCluePanel(const TPuzzle& p, int windowWidth);
 
     // The painted panel: windowWidth x (height - (mx*20+1)) pixels. A panel taller than
@@ -38,7 +38,8 @@ class TCluePanel {
     // The height of one clue line.
     static int LineHeight();
 
-    static constexpr int kMaxImageHeight = 16384;
+    static constexpr int kMaxImageHeight = 4096;
+    static constexpr int kMaxWindowHeight = (1 << 24) - 1;
 
     static inline const QColor kCream{0xFF, 0xFB, 0xF0};
     static inline const QColor kMoneyGreen{0xC0, 0xDC, 0xC0};

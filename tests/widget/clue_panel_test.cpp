@@ -208,6 +208,13 @@ TEST(CluePanel, TypingDirectionDecidesWhichClueIsBlack) {
     }
 }
 
+TEST(CluePanel, ClueOfThousandsOfLinesIsPaintedOnlyAsFarAsTheImageLimit) {
+    PanelFixture f;
+    f.p.Desc[0] = QString("x\n").repeated(10'000);
+    EXPECT_EQ(f.Draw(3, 0), 10'000 * f.h + f.top + 6);
+    EXPECT_EQ(f.Image().height(), TCluePanel::kMaxImageHeight);
+}
+
 TEST(CluePanel, ZeroWidthWindowGivesAnEmptyImageAndTheHeight) {
     PanelFixture f;
     f.p.posX = 0;
