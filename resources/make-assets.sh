@@ -48,40 +48,40 @@ G4=392.00 C5=523.25 E5=659.26 F5=698.46 G5=783.99 A5=880.00 B5=987.77 C6=1046.50
 #   cue 3 (1.1 s): G4 C5 E5 G5 rising over a held C3;
 #   cue 4 (4.7 s): F5 A5 C6 over F3, G5 B5 D6 over G3, then the C major chord held and fading.
 m=$tmp/m
-tone ${m}01.wav 0.2 0.012 0.05 1.0 $G4
-tone ${m}02.wav 0.2 0.012 0.05 1.0 $C5
-tone ${m}03.wav 0.2 0.012 0.05 1.0 $E5
-tone ${m}04.wav 0.5 0.012 0.10 1.0 $G5
-tone ${m}05.wav 0.2 0.012 0.05 1.0 $F5
-tone ${m}06.wav 0.2 0.012 0.05 1.0 $A5
-tone ${m}07.wav 0.4 0.012 0.06 1.0 $C6
-tone ${m}08.wav 0.2 0.012 0.05 1.0 $G5
-tone ${m}09.wav 0.2 0.012 0.05 1.0 $B5
-tone ${m}10.wav 0.4 0.012 0.06 1.0 $D6
-tone ${m}11.wav 3.1 0.020 2.60 0.45 $C5 $E5 $G5 $C6
-$SOX ${m}01.wav ${m}02.wav ${m}03.wav ${m}04.wav ${m}05.wav ${m}06.wav ${m}07.wav ${m}08.wav ${m}09.wav \
-    ${m}10.wav ${m}11.wav $tmp/melody.wav
+tone "${m}01.wav" 0.2 0.012 0.05 1.0 $G4
+tone "${m}02.wav" 0.2 0.012 0.05 1.0 $C5
+tone "${m}03.wav" 0.2 0.012 0.05 1.0 $E5
+tone "${m}04.wav" 0.5 0.012 0.10 1.0 $G5
+tone "${m}05.wav" 0.2 0.012 0.05 1.0 $F5
+tone "${m}06.wav" 0.2 0.012 0.05 1.0 $A5
+tone "${m}07.wav" 0.4 0.012 0.06 1.0 $C6
+tone "${m}08.wav" 0.2 0.012 0.05 1.0 $G5
+tone "${m}09.wav" 0.2 0.012 0.05 1.0 $B5
+tone "${m}10.wav" 0.4 0.012 0.06 1.0 $D6
+tone "${m}11.wav" 3.1 0.020 2.60 0.45 $C5 $E5 $G5 $C6
+$SOX "${m}01.wav" "${m}02.wav" "${m}03.wav" "${m}04.wav" "${m}05.wav" "${m}06.wav" \
+    "${m}07.wav" "${m}08.wav" "${m}09.wav" "${m}10.wav" "${m}11.wav" "$tmp/melody.wav"
 
 b=$tmp/b
-tone ${b}1.wav 1.1 0.020 0.10 0.55 $C3
-tone ${b}2.wav 0.8 0.020 0.06 0.55 $F3
-tone ${b}3.wav 0.8 0.020 0.06 0.55 $G3
-tone ${b}4.wav 3.1 0.020 2.60 0.55 $C3
-$SOX ${b}1.wav ${b}2.wav ${b}3.wav ${b}4.wav $tmp/bass.wav
+tone "${b}1.wav" 1.1 0.020 0.10 0.55 $C3
+tone "${b}2.wav" 0.8 0.020 0.06 0.55 $F3
+tone "${b}3.wav" 0.8 0.020 0.06 0.55 $G3
+tone "${b}4.wav" 3.1 0.020 2.60 0.55 $C3
+$SOX "${b}1.wav" "${b}2.wav" "${b}3.wav" "${b}4.wav" "$tmp/bass.wav"
 
 # A little room around the brass, then one gain for the whole fanfare.
-$SOX -m $tmp/melody.wav $tmp/bass.wav $tmp/fanfare.wav reverb 20 60 40 norm -3
-$SOX $tmp/fanfare.wav "$sounds/cue3.wav" trim 0 1.1 fade t 0 -0 0.02
-$SOX $tmp/fanfare.wav "$sounds/cue4.wav" trim 1.1 fade t 0.004
+$SOX -m "$tmp/melody.wav" "$tmp/bass.wav" "$tmp/fanfare.wav" reverb 20 60 40 norm -3
+$SOX "$tmp/fanfare.wav" "$sounds/cue3.wav" trim 0 1.1 fade t 0 -0 0.02
+$SOX "$tmp/fanfare.wav" "$sounds/cue4.wav" trim 1.1 fade t 0.004
 
 # Cue 1: a soft key click, a short burst of pink noise with a touch of tone, quickly damped.
 $SOX -r $rate -c 2 -n -b 16 -c 1 "$sounds/cue1.wav" synth 0.03 pinknoise sine 2400 \
     remix 1v0.6,2v0.3 highpass 700 lowpass 6000 fade p 0.001 0.03 0.028 norm -14
 
 # Cue 2: two quick notes in the fanfare's timbre.
-tone $tmp/c2a.wav 0.06 0.005 0.02 1.0 $E5
-tone $tmp/c2b.wav 0.06 0.005 0.04 1.0 $C6
-$SOX $tmp/c2a.wav $tmp/c2b.wav "$sounds/cue2.wav" norm -9
+tone "$tmp/c2a.wav" 0.06 0.005 0.02 1.0 $E5
+tone "$tmp/c2b.wav" 0.06 0.005 0.04 1.0 $C6
+$SOX "$tmp/c2a.wav" "$tmp/c2b.wav" "$sounds/cue2.wav" norm -9
 
 # Cue 5: a short round blip.
 $SOX -r $rate -c 2 -n -b 16 -c 1 "$sounds/cue5.wav" synth 0.06 sine 1318.51 sine 2637.02 \
