@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
+#include <ostream>
 
 namespace plenwick::testing {
 
@@ -70,3 +73,16 @@ class XdgSandbox {
 };
 
 }  // namespace plenwick::testing
+
+// Readable failure messages for Qt strings in these tests.
+static inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+static inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '{';
+    for (const QString& text : list) {
+        PrintTo(text, os);
+        *os << ' ';
+    }
+    *os << '}';
+}

@@ -1,0 +1,373 @@
+#include "app/registration.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <functional>
+#include <vector>
+
+#include "model/error.h"
+#include "xdg_sandbox.h"
+
+namespace plenwick {
+namespace {
+
+using testing::XdgSandbox;
+
+// The string escapes of a desktop entry value, undone independently of the code under test.
+QString UnescapeString(const QByteArray& value) {
+    const QString raw = QString::fromUtf8(value);
+    QString text;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == u'\\' && i + 1 < raw.size()) {
+            const QChar next = raw[++i];
+            text += next == u's'   ? QChar(u' ')
+                    : next == u'n' ? QChar(u'\n')
+                    : next == u't' ? QChar(u'\t')
+                    : next == u'r' ? QChar(u'\r')
+                                   : next;
+        } else {
+            text += raw[i];
+        }
+    }
+    return text;
+}
+
+// Reads an Exec value back the way a desktop does: the string escapes of the file, then the
+// quoting of arguments, then "%%".
+QStringList ParseExec(const QByteArray& value) {
+    const QString text = UnescapeString(value);
+    QStringList arguments;
+    QString current;
+    bool inQuotes = false;
+    bool started = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c == u'\\' && i + 1 < text.size() &&
+                QStringLiteral("\"`$\\").contains(text[i + 1])) {
+                current += text[++i];
+            } else if (c == u'"') {
+                inQuotes = false;
+            } else {
+                current += c;
+            }
+        } else if (c == u'"') {
+            inQuotes = started = true;
+        } else if (c == u' ') {
+            if (started) arguments << current;
+            current.clear();
+            started = false;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    if (started) arguments << current;
+    for (QString& argument : arguments) argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return arguments;
+}
+
+// The value of the first line starting with `key=`, untrimmed.
+QByteArray LineValue(const QByteArray& text, const QByteArray& key) {
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith(key + '=')) return line.mid(key.size() + 1);
+    }
+    return {};
+}
+
+class RegistrationTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        iconSource_ = sandbox_.root() + QStringLiteral("/icon.png");
+        XdgSandbox::Write(iconSource_, "\x89PNG pretend icon");
+    }
+
+    void Register(const QString& programPath = QStringLiteral("/opt/plenwick/plenwick")) {
+        RegisterFileType(
+            QStringLiteral("QXV"), programPath,
+            [this](const QString& program, const QStringList& arguments) {
+                runs_.push_back(QStringList{program} + arguments);
+            },
+            iconSource_);
+    }
+
+    // What the tools would leave behind, so that a later start finds the caches in place.
+    void MakeCaches() const {
+        XdgSandbox::Write(Mime() + QStringLiteral("/mime.cache"), "cache");
+        XdgSandbox::Write(Applications() + QStringLiteral("/mimeinfo.cache"), "cache");
+    }
+
+    // Where the environment points now, so that a case may bring its own sandbox.
+    static QString DataHome() { return qEnvironmentVariable("XDG_DATA_HOME"); }
+    static QString ConfigHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
+    QString Mime() const { return DataHome() + QStringLiteral("/mime"); }
+    QString Applications() const { return DataHome() + QStringLiteral("/applications"); }
+    QString MimePackage() const {
+        return Mime() + QStringLiteral("/packages/quarnel-plenwick.xml");
+    }
+    QString Entry() const { return Applications() + QStringLiteral("/quarnel-plenwick.desktop"); }
+    QString Icon() const {
+        return DataHome() + QStringLiteral("/icons/hicolor/48x48/apps/quarnel-plenwick.png");
+    }
+    QString MimeApps() const { return ConfigHome() + QStringLiteral("/mimeapps.list"); }
+    QStringList Written() const { return {MimePackage(), Entry(), Icon(), MimeApps()}; }
+
+    QStringList MimeTool() const { return {QStringLiteral("update-mime-database"), Mime()}; }
+    QStringList DesktopTool() const {
+        return {QStringLiteral("update-desktop-database"), Applications()};
+    }
+
+    XdgSandbox sandbox_;
+    QString iconSource_;
+    std::vector<QStringList> runs_;
+};
+
+TEST(QuoteExecArgument, QuotesAndEscapesAsTheDesktopEntrySpecificationSays) {
+    const struct {
+        QString argument;
+        QString quoted;
+    } cases[] = {
+        {QStringLiteral("/usr/bin/plenwick"), QStringLiteral(R"("/usr/bin/plenwick")")},
+        {QStringLiteral("/my games/plenwick"), QStringLiteral(R"("/my games/plenwick")")},
+        {QStringLiteral(R"(/a"b)"), QStringLiteral(R"("/a\\"b")")},
+        {QStringLiteral("/a`b"), QStringLiteral(R"("/a\\`b")")},
+        {QStringLiteral("/a$b"), QStringLiteral(R"("/a\\$b")")},
+        {QStringLiteral(R"(/a\b)"), QStringLiteral(R"("/a\\\\b")")},
+        {QStringLiteral("/a%b"), QStringLiteral(R"("/a%%b")")},
+        {QStringLiteral("/a'b"), QStringLiteral(R"("/a'b")")},
+        {QStringLiteral("/a\nb"), QStringLiteral(R"("/a\nb")")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuoteExecArgument(c.argument), c.quoted) << c.argument.toStdString();
+    }
+}
+
+TEST_F(RegistrationTest, DesktopEntryRunsTheProgramWhateverItsPath) {
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString paths[] = {
+        QStringLiteral("/usr/bin/plenwick"),
+        QStringLiteral("/home/me/my games/plenwick"),
+        QStringLiteral(R"(/tmp/say "hi"/plenwick)"),
+        QStringLiteral("/tmp/it's/plenwick"),
+        QStringLiteral("/tmp/$HOME/plenwick"),
+        QStringLiteral("/tmp/`id`/plenwick"),
+        QStringLiteral(R"(/tmp/back\slash/plenwick)"),
+        QStringLiteral("/tmp/100%/%f/plenwick"),
+        QStringLiteral("/tmp/Укрштенице/plenwick"),
+        QStringLiteral("/tmp/line\nbreak\tand tab/plenwick"),
+        QStringLiteral(R"(/tmp/ all "of' $it` \here% /plenwick )"),
+    };
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        Register(path);
+        const QByteArray entry = XdgSandbox::Read(Entry());
+        EXPECT_EQ(ParseExec(LineValue(entry, "Exec")), (QStringList{path, QStringLiteral("%f")}));
+        EXPECT_EQ(UnescapeString(LineValue(entry, "TryExec")), path);
+        if (validator.isEmpty()) continue;
+        QProcess validate;
+        validate.start(validator, {Entry()});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString()
+                                          << validate.readAllStandardError().toStdString();
+    }
+    if (validator.isEmpty()) GTEST_SKIP() << "desktop-file-validate is not installed";
+}
+
+TEST_F(RegistrationTest, FirstStartWritesEveryFileAndRunsBothTools) {
+    Register();
+    EXPECT_EQ(XdgSandbox::Read(MimePackage()), MimeDefinition(QStringLiteral("QXV")));
+    EXPECT_EQ(XdgSandbox::Read(Entry()),
+              DesktopEntry(QStringLiteral("QXV"), QStringLiteral("/opt/plenwick/plenwick")));
+    EXPECT_EQ(XdgSandbox::Read(Icon()), XdgSandbox::Read(iconSource_));
+    EXPECT_EQ(XdgSandbox::Read(MimeApps()),
+              QByteArray("[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n"));
+    EXPECT_EQ(runs_, (std::vector<QStringList>{MimeTool(), DesktopTool()}));
+}
+
+TEST_F(RegistrationTest, StartThatChangesNothingWritesNothingAndStartsNothing) {
+    Register();
+    MakeCaches();
+    for (const QString& file : Written()) XdgSandbox::Age(file);
+    runs_.clear();
+    Register();
+    for (const QString& file : Written())
+        EXPECT_TRUE(XdgSandbox::IsAged(file)) << file.toStdString();
+    EXPECT_TRUE(runs_.empty());
+}
+
+TEST_F(RegistrationTest, OnlyWhatChangedIsWrittenAndOnlyItsToolRuns) {
+    const struct {
+        const char* name;
+        std::function<void(RegistrationTest&)> change;
+        QString program;
+        QStringList rewritten;
+        std::vector<QStringList> runs;
+    } cases[] = {
+        {"program moved",
+         [](RegistrationTest&) {},
+         QStringLiteral("/elsewhere/plenwick"),
+         {Entry()},
+         {DesktopTool()}},
+        {"MIME type edited by hand",
+         [](RegistrationTest& t) { XdgSandbox::Write(t.MimePackage(), "<mime-info/>\n"); },
+         QStringLiteral("/opt/plenwick/plenwick"),
+         {MimePackage()},
+         {MimeTool()}},
+        {"icon deleted",
+         [](RegistrationTest& t) { QFile::remove(t.Icon()); },
+         QStringLiteral("/opt/plenwick/plenwick"),
+         {Icon()},
+         {}},
+        {"another opener chosen",
+         [](RegistrationTest& t) {
+             XdgSandbox::Write(t.MimeApps(),
+                               "[Default Applications]\napplication/x-qxv=other.desktop\n");
+         },
+         QStringLiteral("/opt/plenwick/plenwick"),
+         {MimeApps()},
+         {}},
+        {"MIME cache missing",
+         [](RegistrationTest& t) { QFile::remove(t.Mime() + "/mime.cache"); },
+         QStringLiteral("/opt/plenwick/plenwick"),
+         {},
+         {MimeTool()}},
+        {"desktop cache missing",
+         [](RegistrationTest& t) { QFile::remove(t.Applications() + "/mimeinfo.cache"); },
+         QStringLiteral("/opt/plenwick/plenwick"),
+         {},
+         {DesktopTool()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Register();
+        MakeCaches();
+        c.change(*this);
+        for (const QString& file : Written()) XdgSandbox::Age(file);
+        runs_.clear();
+        Register(c.program);
+        for (const QString& file : Written()) {
+            EXPECT_EQ(XdgSandbox::IsAged(file), !c.rewritten.contains(file)) << file.toStdString();
+        }
+        EXPECT_EQ(runs_, c.runs);
+    }
+}
+
+TEST_F(RegistrationTest, MimeAppsListKeepsEveryOtherByte) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"group missing", "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n",
+         "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n\n"
+         "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n"},
+        {"group missing, no final line break", "[Added Associations]\ntext/plain=a.desktop;",
+         "[Added Associations]\ntext/plain=a.desktop;\n\n"
+         "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n"},
+        {"line missing in the group",
+         "[Default Applications]\n# pdf\napplication/pdf=evince.desktop\n\n# next\n"
+         "[Added Associations]\napplication/x-qxv=old.desktop;\n",
+         "[Default Applications]\n# pdf\napplication/pdf=evince.desktop\n"
+         "application/x-qxv=quarnel-plenwick.desktop\n\n# next\n"
+         "[Added Associations]\napplication/x-qxv=old.desktop;\n"},
+        {"empty group", "[Default Applications]\n[Removed Associations]\n",
+         "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n"
+         "[Removed Associations]\n"},
+        {"another opener, CR LF lines",
+         "[Default Applications]\r\ntext/html=firefox.desktop\r\n"
+         "application/x-qxv = other.desktop;\r\nimage/png=eog.desktop\r\n",
+         "[Default Applications]\r\ntext/html=firefox.desktop\r\n"
+         "application/x-qxv=quarnel-plenwick.desktop\r\nimage/png=eog.desktop\r\n"},
+        {"group twice, line in both",
+         "[Default Applications]\napplication/x-qxv=a.desktop\n[Other]\nk=v\n"
+         "[Default Applications]\napplication/x-qxv=b.desktop\n",
+         "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n[Other]\nk=v\n"
+         "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XdgSandbox::Write(MimeApps(), c.before);
+        Register();
+        EXPECT_EQ(XdgSandbox::Read(MimeApps()), c.after);
+    }
+}
+
+TEST_F(RegistrationTest, MissingIconIsSkipped) {
+    iconSource_ = QStringLiteral(":/no/such/icon.png");
+    Register();
+    EXPECT_FALSE(QFile::exists(Icon()));
+    EXPECT_TRUE(QFile::exists(MimeApps()));
+}
+
+TEST_F(RegistrationTest, FailureRaisesNamingTheFileOrFolder) {
+    const struct {
+        const char* name;
+        std::function<QString(RegistrationTest&)> block;  // returns what the message names
+    } cases[] = {
+        {"data folder is a file",
+         [](RegistrationTest& t) {
+             XdgSandbox::Write(t.DataHome(), "not a folder");
+             return t.DataHome();
+         }},
+        {"desktop entry is a folder",
+         [](RegistrationTest& t) {
+             QDir().mkpath(t.Entry());
+             return t.Entry();
+         }},
+        {"mimeapps.list is a folder",
+         [](RegistrationTest& t) {
+             QDir().mkpath(t.MimeApps());
+             return t.MimeApps();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XdgSandbox fresh;
+        const QString named = c.block(*this);
+        try {
+            Register();
+            FAIL() << "no error raised";
+        } catch (const TError& error) {
+            EXPECT_EQ(error.kind(), errorkind::kSettings);
+            EXPECT_TRUE(error.message().contains(named)) << error.message().toStdString();
+        }
+    }
+}
+
+TEST(InstalledFiles, SayWhatThePerUserRegistrationSays) {
+    const QString resources = QStringLiteral(PLENWICK_SOURCE_DIR "/resources/");
+    EXPECT_EQ(XdgSandbox::Read(resources + QStringLiteral("quarnel-plenwick-mime.xml")),
+              MimeDefinition(QStringLiteral("QXV")));
+    // Installed, the program is found on PATH; otherwise the entries are the same.
+    QByteArray installed = XdgSandbox::Read(resources + QStringLiteral("quarnel-plenwick.desktop"));
+    installed.replace("Exec=plenwick %f", "Exec=\"plenwick\" %f");
+    EXPECT_EQ(installed, DesktopEntry(QStringLiteral("QXV"), QStringLiteral("plenwick")));
+}
+
+TEST_F(RegistrationTest, DesktopToolsAcceptTheRegisteredFiles) {
+    const QString mimeTool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    const QString desktopTool =
+        QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+    if (mimeTool.isEmpty() || desktopTool.isEmpty()) {
+        GTEST_SKIP() << "the desktop's cache tools are not installed";
+    }
+    Register(QStringLiteral("/home/me/my games/plenwick"));
+    for (const QStringList& run : {MimeTool(), DesktopTool()}) {
+        QProcess tool;
+        tool.start(QStandardPaths::findExecutable(run[0]), run.mid(1));
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(
+        XdgSandbox::Read(Mime() + QStringLiteral("/globs2")).contains("application/x-qxv:*.qxv\n"));
+    EXPECT_TRUE(XdgSandbox::Read(Applications() + QStringLiteral("/mimeinfo.cache"))
+                    .contains("application/x-qxv=quarnel-plenwick.desktop;"));
+}
+
+}  // namespace
+}  // namespace plenwick
