@@ -8,6 +8,12 @@
 
 #include "app/keyfile.h"
 
+// The compiled-in icon lives in the static app library's resource object, which nothing refers
+// to by itself. (Q_INIT_RESOURCE cannot stand inside a namespace.)
+static void InitIconResource() {
+    Q_INIT_RESOURCE(plenwick);
+}
+
 namespace plenwick {
 
 namespace {
@@ -112,6 +118,7 @@ QByteArray DesktopEntry(const QString& extension, const QString& programPath) {
 }
 
 void RegisterFileType(const QString& extension, const QString& programPath) {
+    InitIconResource();
     RegisterFileType(extension, programPath, StartDesktopTool, QString::fromLatin1(kIconResource));
 }
 

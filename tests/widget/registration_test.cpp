@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <functional>
 #include <vector>
@@ -301,6 +302,21 @@ TEST_F(RegistrationTest, MissingIconIsSkipped) {
     iconSource_ = QStringLiteral(":/no/such/icon.png");
     Register();
     EXPECT_FALSE(QFile::exists(Icon()));
+    EXPECT_TRUE(QFile::exists(MimeApps()));
+}
+
+TEST_F(RegistrationTest, ProgramInstallsItsCompiledInIconAndSkipsMissingTools) {
+    {
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(sandbox_.root() + QStringLiteral("/no-tools")));
+        RegisterFileType(QStringLiteral("QXV"), QStringLiteral("/opt/plenwick/plenwick"));
+    }
+    EXPECT_EQ(XdgSandbox::Read(Icon()),
+              XdgSandbox::Read(QStringLiteral(PLENWICK_SOURCE_DIR) +
+                               QStringLiteral("/resources/icons/hicolor/48x48/apps/"
+                                              "quarnel-plenwick.png")));
+    EXPECT_FALSE(XdgSandbox::Read(Icon()).isEmpty());
     EXPECT_TRUE(QFile::exists(MimeApps()));
 }
 
