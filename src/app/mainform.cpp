@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "app/registration.h"
+#include "app/settings.h"
 #include "input/keys.h"
 #include "input/typing.h"
 #include "model/progress.h"
@@ -98,11 +100,30 @@ TMainForm::TMainForm(TMainFormOptions options)
     connect(&timer1_, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
 
     CreateMenu();
+    // Until settings are read: marking off, sounds on, no folder of the dialog's own. A
+    // failure here skips the rest of the start-up steps but the window still opens.
+    TSettings settings;
+    try {
+        if (options.registerFileType) RegisterFileType(QStringLiteral("QXV"), options.programPath);
+        if (useSettings_) ReadSettings(settings, programDir_);
+    } catch (const TError& error) {
+        HandleError(error);
+    }
+    p_.show = settings.markCorrect;
+    sounds1_->setChecked(settings.sounds);
+    dialogFolder_ = settings.solveFolder;
     p_.solved = false;
     UpdateActions();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    if (!useSettings_) return;
+    try {
+        WriteSettings({p_.show, SoundsOn(), dialogFolder_});
+    } catch (const TError& error) {
+        HandleError(error);
+    }
+}
 
 QAction* TMainForm::MakeAction(const char* name, const QString& caption,
                                std::function<void()> execute,
