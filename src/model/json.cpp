@@ -105,7 +105,7 @@ class Parser {
     void ParseDocument() {
         SkipSpace();
         if (p_ == end_) Fail(p_, QStringLiteral("the file holds no value"));
-        ParseValue(0, 0, true);
+        ParseValue(0, 0);
         // Whatever follows the top-level value is ignored.
     }
 
@@ -139,7 +139,7 @@ class Parser {
     }
 
     // At a value's first character (not a space).
-    void ParseValue(uint32_t nameOfs, uint32_t nameLen, bool topLevel = false) {
+    void ParseValue(uint32_t nameOfs, uint32_t nameLen) {
         const uint32_t index = static_cast<uint32_t>(nodes_.size());
         Document::Node& node = nodes_.emplace_back();
         node.pos = Offset(p_);
@@ -167,7 +167,7 @@ class Parser {
             case u'}':
                 Fail(p_, QStringLiteral("a value is expected here"));
             default:
-                ParseScalar(node, topLevel);
+                ParseScalar(node);
                 break;
         }
         nodes_[index].next = static_cast<uint32_t>(nodes_.size());
@@ -329,17 +329,14 @@ class Parser {
                          : QStringLiteral("\"\\x\" must be followed by two hexadecimal digits");
     }
 
-    // Whether a number or literal token ends where the value may end.
-    bool EndsValue(bool topLevel) {
+    // A number or literal must end where a value may end; "12abc", "trueish" or "0x10" are
+    // unquoted text instead. Checking only the next character keeps "[1 2]" a missing comma,
+    // which is the more likely fault, rather than the text "1 2".
+    bool EndsValue() const {
         if (p_ == end_) return true;
-        // After the top-level value anything may follow, but "trueish" is still one word.
-        if (topLevel)
-            return IsSpace(*p_) || *p_ == u',' || *p_ == u']' || *p_ == u'}' || *p_ == u'/';
-        char16_t* const save = p_;
-        SkipSpace();
-        const bool ends = p_ == end_ || *p_ == u',' || *p_ == u']' || *p_ == u'}';
-        p_ = save;
-        return ends;
+        const char16_t c = *p_;
+        if (IsSpace(c) || c == u',' || c == u']' || c == u'}') return true;
+        return c == u'/' && end_ - p_ >= 2 && (p_[1] == u'/' || p_[1] == u'*');
     }
 
     bool Literal(std::u16string_view word) {
@@ -350,7 +347,7 @@ class Parser {
     }
 
     // A number, true, false, null, or else unquoted text.
-    void ParseScalar(Document::Node& node, bool topLevel) {
+    void ParseScalar(Document::Node& node) {
         char16_t* const start = p_;
         const char16_t c = *p_;
         if (c == u't' || c == u'f' || c == u'n') {
@@ -362,13 +359,13 @@ class Parser {
                 type = Type::kFalse, matched = true;
             else if (Literal(u"null"))
                 matched = true;
-            if (matched && EndsValue(topLevel)) {
+            if (matched && EndsValue()) {
                 node.type = type;
                 return;
             }
             p_ = start;
         } else if (c == u'-' || IsDigit(c)) {
-            if (ScanNumber() && EndsValue(topLevel)) {
+            if (ScanNumber() && EndsValue()) {
                 MakeNumber(node, start);
                 return;
             }
