@@ -365,6 +365,25 @@ class Parser {
             }
             p_ = start;
         } else if (c == u'-' || IsDigit(c)) {
+            // Most numbers in a puzzle are short plain integers: take them in one pass.
+            const bool negative = c == u'-';
+            char16_t* q = p_ + negative;
+            char16_t* const digits = q;
+            uint64_t magnitude = 0;
+            while (q != end_ && IsDigit(*q) && q - digits < 18)
+                magnitude = magnitude * 10 + (*q++ - u'0');
+            if (q != digits && q != end_ && *q != u'.' && *q != u'e' && *q != u'E' &&
+                !IsDigit(*q)) {
+                p_ = q;
+                if (EndsValue()) {
+                    node.type = Type::kInteger;
+                    node.v.integer = negative ? -static_cast<int64_t>(magnitude)
+                                              : static_cast<int64_t>(magnitude);
+                    node.len = static_cast<uint32_t>(q - start);
+                    return;
+                }
+                p_ = start;
+            }
             if (ScanNumber() && EndsValue()) {
                 MakeNumber(node, start);
                 return;
@@ -501,29 +520,6 @@ Position Document::Where(uint32_t offset) const {
 
 // ---- Value ----
 
-Type Value::type() const {
-    return doc_->nodes_[index_].type;
-}
-
-uint32_t Value::Size() const {
-    if (IsAbsent()) return 0;
-    const Document::Node& n = doc_->nodes_[index_];
-    return n.type == Type::kArray || n.type == Type::kObject ? n.len : 0;
-}
-
-std::u16string_view Value::Name() const {
-    if (IsAbsent()) return {};
-    const Document::Node& n = doc_->nodes_[index_];
-    return std::u16string_view(doc_->text_.get() + n.nameOfs, n.nameLen);
-}
-
-std::u16string_view Value::String() const {
-    if (IsAbsent()) return {};
-    const Document::Node& n = doc_->nodes_[index_];
-    if (n.type != Type::kString) return {};
-    return std::u16string_view(doc_->text_.get() + n.v.textOfs, n.len);
-}
-
 Value Value::Member(std::u16string_view name) const {
     if (!IsObject()) return {};
     const auto& nodes = doc_->nodes_;
@@ -543,22 +539,7 @@ Position Value::Where() const {
     return doc_->Where(doc_->nodes_[index_].pos);
 }
 
-Value::Iterator& Value::Iterator::operator++() {
-    index_ = doc_->nodes_[index_].next;
-    return *this;
-}
-
-Value::Iterator Value::begin() const {
-    if (Size() == 0) return end();
-    return Iterator(doc_, index_ + 1);
-}
-
-Value::Iterator Value::end() const {
-    if (IsAbsent()) return Iterator(nullptr, 0);
-    return Iterator(doc_, doc_->nodes_[index_].next);
-}
-
-int64_t Value::ToInteger() const {
+int64_t Value::ConvertToInteger() const {
     if (IsAbsent()) return 0;
     const Document::Node& n = doc_->nodes_[index_];
     switch (n.type) {

@@ -16,9 +16,9 @@ namespace plenwick::json {
 // Nesting deeper than this is refused, so that a hostile file cannot exhaust the stack.
 inline constexpr int kMaxDepth = 512;
 
-// Larger files are refused before decoding: offsets are 32-bit, and the value tree takes a few
-// times the file's size.
-inline constexpr qsizetype kMaxFileSize = qsizetype{256} << 20;
+// Larger files are refused before decoding. The largest grid with long clues stays far below;
+// the value tree can take several times the file's size.
+inline constexpr qsizetype kMaxFileSize = qsizetype{64} << 20;
 
 enum class Type : uint8_t { kNull, kFalse, kTrue, kInteger, kReal, kString, kArray, kObject };
 
@@ -62,7 +62,7 @@ class Value {
     // nearest, halves to even; true 1, false 0; text read whole as a decimal or "$"/"x"/"0x"
     // hexadecimal integer, else 0; anything else 0. Numbers beyond the 64-bit range saturate at
     // its ends, so "low 8 bits" of a huge value is well defined (255 above, 0 below).
-    int64_t ToInteger() const;
+    int64_t ToInteger() const;  // inline fast path for plain integers
     // False for false, null, zero and empty text; true for everything else.
     bool ToFlag() const;
     // Text as it is; any other value as JSON (numbers exactly as written in the file).
@@ -88,6 +88,7 @@ class Value {
     friend class Document;
     Value(const Document* doc, uint32_t index) : doc_(doc), index_(index) {}
     void AppendJson(QString& out) const;
+    int64_t ConvertToInteger() const;
 
     const Document* doc_ = nullptr;
     uint32_t index_ = 0;
@@ -135,6 +136,55 @@ class Document {
     uint32_t textLen_ = 0;
     std::vector<Node> nodes_;
 };
+
+// The accessors a reader calls once per member, inline so that walking a large file costs
+// little beyond the parse itself.
+
+inline Type Value::type() const {
+    return doc_->nodes_[index_].type;
+}
+
+inline uint32_t Value::Size() const {
+    if (IsAbsent()) return 0;
+    const Document::Node& n = doc_->nodes_[index_];
+    return n.type == Type::kArray || n.type == Type::kObject ? n.len : 0;
+}
+
+inline std::u16string_view Value::Name() const {
+    if (IsAbsent()) return {};
+    const Document::Node& n = doc_->nodes_[index_];
+    return std::u16string_view(doc_->text_.get() + n.nameOfs, n.nameLen);
+}
+
+inline std::u16string_view Value::String() const {
+    if (IsAbsent()) return {};
+    const Document::Node& n = doc_->nodes_[index_];
+    if (n.type != Type::kString) return {};
+    return std::u16string_view(doc_->text_.get() + n.v.textOfs, n.len);
+}
+
+inline int64_t Value::ToInteger() const {
+    if (!IsAbsent()) {
+        const Document::Node& n = doc_->nodes_[index_];
+        if (n.type == Type::kInteger) return n.v.integer;
+    }
+    return ConvertToInteger();
+}
+
+inline Value::Iterator& Value::Iterator::operator++() {
+    index_ = doc_->nodes_[index_].next;
+    return *this;
+}
+
+inline Value::Iterator Value::begin() const {
+    if (Size() == 0) return end();
+    return Iterator(doc_, index_ + 1);
+}
+
+inline Value::Iterator Value::end() const {
+    if (IsAbsent()) return Iterator(nullptr, 0);
+    return Iterator(doc_, doc_->nodes_[index_].next);
+}
 
 // Reads a text as an integer the way member values are converted: optional leading spaces,
 // optional sign, then decimal digits or "$", "x", "0x" and hexadecimal digits, and nothing else.

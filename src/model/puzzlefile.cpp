@@ -44,6 +44,21 @@ struct Loaded {
     QString ftitle;
 };
 
+// Index of a member of a "words" element in the order h, x, y, length, txt, or -1. Tens of
+// thousands of words pass through here, so names are told apart by length first.
+int WordMember(std::u16string_view n) {
+    switch (n.size()) {
+        case 1:
+            return n[0] == u'h' ? 0 : n[0] == u'x' ? 1 : n[0] == u'y' ? 2 : -1;
+        case 3:
+            return n == u"txt" ? 4 : -1;
+        case 6:
+            return n == u"length" ? 3 : -1;
+        default:
+            return -1;
+    }
+}
+
 class Reader {
   public:
     Reader(const json::Document& doc, const QString& name) : root_(doc.Root()), name_(name) {}
@@ -166,12 +181,8 @@ class Reader {
             if (!e.IsObject()) Fail(Element(u"words", i, e) + QStringLiteral(" is not an object"));
             Value found[5];
             for (const Value m : e) {
-                const std::u16string_view n = m.Name();
-                for (int k = 0; k < 5; ++k)
-                    if (n == kNames[k]) {
-                        found[k] = m;
-                        break;
-                    }
+                const int k = WordMember(m.Name());
+                if (k >= 0) found[k] = m;
             }
             for (int k = 0; k < 5; ++k)
                 if (found[k].IsAbsent())
@@ -224,16 +235,21 @@ void ReadPuzzleFile(const QString& path, TPuzzle& p) {
         throw TError(errorkind::kFileOpen,
                      QStringLiteral("Cannot open file \"%1\". %2")
                          .arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.size() > json::kMaxFileSize)
-        throw TError(errorkind::kPuzzle,
-                     QStringLiteral("%1: the file is larger than %2 MB, far beyond any puzzle")
-                         .arg(QDir::toNativeSeparators(path))
-                         .arg(json::kMaxFileSize >> 20));
-    const QByteArray bytes = file.readAll();
+    auto tooLarge = [&] {
+        return TError(errorkind::kPuzzle,
+                      QStringLiteral("%1: the file is larger than %2 MB, far beyond any puzzle")
+                          .arg(QDir::toNativeSeparators(path))
+                          .arg(json::kMaxFileSize >> 20));
+    };
+    // A device or pipe has no size to check first and may never end: read only so far.
+    if (!file.isSequential() && file.size() > json::kMaxFileSize) throw tooLarge();
+    const QByteArray bytes =
+        file.isSequential() ? file.read(json::kMaxFileSize + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TError(errorkind::kRead,
                      QStringLiteral("Cannot read file \"%1\". %2")
                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (bytes.size() > json::kMaxFileSize) throw tooLarge();
     file.close();
     ReadPuzzleBytes(bytes, path, p);
 }

@@ -266,4 +266,15 @@ TEST(PuzzleFile, ReadsFromDiskAndReportsFilesThatCannotBeOpened) {
     // A folder in place of the file is refused too, whatever the kind of error.
     EXPECT_THROW(ReadPuzzleFile(dir.path(), p), TError);
     EXPECT_EQ(p.ftitle, "Tiny");
+
+    // A device that never ends is read only up to the size limit.
+    if (QFile::exists("/dev/zero")) {
+        try {
+            ReadPuzzleFile("/dev/zero", p);
+            ADD_FAILURE() << "/dev/zero was read";
+        } catch (const TError& e) {
+            EXPECT_TRUE(e.message().contains("larger than")) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(p.ftitle, "Tiny");
 }
