@@ -192,6 +192,10 @@ TEST(PuzzleFile, RejectionsNameTheFileAndTheFaultAndLeaveThePuzzleAlone) {
         {"[1, 2]", "the file does not hold a JSON object, so the member \"mx\" is missing"},
         {"\xEF\xBB\xBF{}", "line 1, column 1: the file starts with a UTF-8 byte-order mark"},
         {QByteArray(200000, '['), "nested more than 512 deep"},
+        // UTF-16 without its mark reads as one byte per character: nothing is found.
+        {QByteArray(reinterpret_cast<const char*>(QString(kTiny).utf16()),
+                    qsizetype(std::strlen(kTiny)) * 2),
+         "the member \"mx\" is missing"},
         {Tiny("\"DotV\": [{\"x\": 2, \"y\": 1}]", "\"DotV\": {}"),
          "\"DotV\" at line 4, column 11 is not an array"},
         {Tiny("\"DotH\": [{\"x\": 1, \"y\": 2}]", "\"DotH\": [{\"x\": 1, \"y\": 2}, 7]"),
