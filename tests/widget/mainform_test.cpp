@@ -10,25 +10,12 @@
 
 #include "app/mainform.h"
 #include "fake_dialogs.h"
+#include "fake_sound.h"
 #include "model/progress.h"
 
 using namespace plenwick;
 
 namespace {
-
-class TCueLog : public ISoundPlayer {
-public:
-    struct TPlayed {
-        TCue cue;
-        TPlayMode mode;
-        bool operator==(const TPlayed&) const = default;
-    };
-    explicit TCueLog(std::vector<TPlayed>* played) : played_(played) {}
-    void PlayCue(TCue cue, TPlayMode mode) override { played_->push_back({cue, mode}); }
-
-private:
-    std::vector<TPlayed>* played_;
-};
 
 // 3 rows x 4 columns: row 0 "ABC#", row 1 "DEFG", row 2 "HIJK" (# a block cell).
 const char* kLatin = R"({mx:3, my:4, pattern:"ABC DEFGHIJK", cs:0, title:"Small",
@@ -43,7 +30,7 @@ const char* kCyrillic = R"({mx:2, my:3, pattern:"\u0409\u040A\u0417\u040F\u0410\
 
 struct TFormFixture : public ::testing::Test {
     QTemporaryDir dir;
-    std::vector<TCueLog::TPlayed> played;
+    TRecordingSound::TLog played;
     TScriptedDialogs::TLog log;
     std::unique_ptr<TMainForm> form;
 
@@ -57,7 +44,7 @@ struct TFormFixture : public ::testing::Test {
 
     void Make(std::deque<QString> files = {}, std::deque<bool> confirms = {}) {
         TMainFormOptions options;
-        options.sound = std::make_unique<TCueLog>(&played);
+        options.sound = std::make_unique<TRecordingSound>(&played);
         options.dialogs =
             std::make_unique<TScriptedDialogs>(std::move(files), std::move(confirms), &log);
         options.programDir = dir.path();
@@ -199,7 +186,7 @@ TEST_F(TFormFixture, LastColumnKeepsTheCursorAndPlaysTheEndCue) {
     Type("Z");
     EXPECT_EQ(P().res[1][3], u'Z');
     EXPECT_EQ(P().posX, 3);
-    EXPECT_EQ(played, (std::vector<TCueLog::TPlayed>{{TCue::EndOfLine, TPlayMode::Async}}));
+    EXPECT_EQ(played, (std::vector<TRecordingSound::TPlayed>{{TCue::EndOfLine, TPlayMode::Async}}));
 }
 
 TEST_F(TFormFixture, BlockCellAfterAWordTakesTheCursorAndIgnoresTheNextLetter) {
@@ -231,7 +218,7 @@ TEST_F(TFormFixture, BackspaceIsIgnoredButStillChecksCompletion) {
 }
 
 TEST_F(TFormFixture, SoundCuesFollowTheSoundsToggle) {
-    using P2 = TCueLog::TPlayed;
+    using P2 = TRecordingSound::TPlayed;
     struct Case {
         const char* name;
         bool soundsOn;
