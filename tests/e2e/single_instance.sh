@@ -1,0 +1,57 @@
+#!/bin/bash
+# Only one copy runs at a time: later copies end at once, silently, with code 0.
+set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+note "a second copy while the first runs"
+start_app "$PUZZLES/Starter.qxv"
+first=$APP_N
+wait_window "$MAIN_TITLE"
+first_win=$WIN
+geometry "$first_win"
+before="$WX $WY $WW $WH"
+start_app "$PUZZLES/Harbour.qxv"
+wait_exit 10
+expect_eq "second copy's exit code" 0 "$EXIT_CODE"
+[[ ! -s $E2E_WORK/app$APP_N.log ]] || fail "the second copy wrote: $(<"$E2E_WORK/app$APP_N.log")"
+if has_ended "$first"; then fail "the first copy ended too"; fi
+expect_eq "windows after the second copy" 1 "$(count_windows "$MAIN_TITLE")"
+geometry "$first_win"
+expect_eq "first copy's window (still Starter, not Harbour)" "$before" "$WX $WY $WW $WH"
+exit_app "$first_win"
+
+note "ten copies started together"
+copies=()
+for _ in $(seq 10); do
+    start_app "$PUZZLES/Starter.qxv"
+    copies+=("$APP_N")
+done
+wait_window "$MAIN_TITLE"
+ended_copies() {
+    local n count=0
+    for n in "${copies[@]}"; do
+        if has_ended "$n"; then ((++count)); fi
+    done
+    echo "$count"
+}
+eventually 10 test "$(ended_copies)" -ge 9 || fail "$(ended_copies) of ten copies ended, not 9"
+survivor=
+for n in "${copies[@]}"; do
+    if has_ended "$n"; then
+        wait_exit 1 "$n"
+        expect_eq "exit code of copy $n" 0 "$EXIT_CODE"
+    else
+        survivor=$n
+    fi
+done
+expect_eq "windows of ten copies" 1 "$(count_windows "$MAIN_TITLE")"
+
+note "a killed copy leaves no stale lock"
+kill -9 "$(<"$E2E_WORK/app$survivor.pid")"
+wait_exit 10 "$survivor"
+eventually 5 no_window "$MAIN_TITLE" || fail "the killed copy's window stays"
+start_app "$PUZZLES/Starter.qxv"
+wait_window "$MAIN_TITLE"
+if has_ended "$APP_N"; then fail "the copy after kill -9 ended"; fi
+exit_app "$WIN"
