@@ -43,8 +43,9 @@ KEY_RIGHT=114
 KEY_LEFT=113
 KEY_UP=111
 KEY_DOWN=116
-KEY_RETURN=36
-KEY_ESCAPE=9
+# By name: xdotool reads a one-digit number such as 9 (Escape's code) as the digit's key.
+KEY_RETURN=Return
+KEY_ESCAPE=Escape
 
 MAIN_TITLE='^Plenwick$'
 APP_COUNT=0

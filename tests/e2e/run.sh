@@ -1,17 +1,19 @@
 #!/bin/bash
 # Runs one end-to-end test script in a private X server and a private temporary folder.
-#   run.sh <test script> <plenwick binary> [data folder]
+#   run.sh <test script> <plenwick binary> [arguments of the test script]
+# The sample puzzles come from the Data folder of the source tree, or from $E2E_DATA.
 # The X server chooses its own free display (-displayfd), so any number of tests can run side
 # by side; xvfb-run -a guesses a number and two runs started together can pick the same one.
 set -euo pipefail
 
 if (($# < 2)); then
-    echo "usage: $0 <test script> <plenwick binary> [data folder]" >&2
+    echo "usage: $0 <test script> <plenwick binary> [arguments of the test script]" >&2
     exit 2
 fi
 script=$1
 export PLENWICK=$2
-export E2E_DATA=${3:-$(cd "$(dirname "$0")/../../Data" && pwd)}
+shift 2
+export E2E_DATA=${E2E_DATA:-$(cd "$(dirname "$0")/../../Data" && pwd)}
 export E2E_DIR
 E2E_DIR=$(cd "$(dirname "$0")" && pwd)
 export E2E_WORK
@@ -47,4 +49,4 @@ fi
 DISPLAY=:$(tr -d '[:space:]' <"$E2E_WORK/display")
 export DISPLAY
 
-bash "$script"
+bash "$script" "$@"

@@ -1,0 +1,58 @@
+#!/bin/bash
+# A puzzle that cannot be opened at start-up is reported in a box and ends the program: a missing
+# file with code 0, a file that cannot be read with code 1. The settings are written either way.
+set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+# Answers the box with Return and checks the exit code and that the settings were written.
+answer_box_and_expect() { # what exit-code
+    focus "$WIN"
+    press "$KEY_RETURN"
+    wait_exit 10
+    expect_eq "$1: exit code" "$2" "$EXIT_CODE"
+    [[ -s $SETTINGS ]] || fail "$1: no settings written"
+}
+
+is_dialog() { # window
+    [[ $(xprop -id "$1" _NET_WM_WINDOW_TYPE) == *_NET_WM_WINDOW_TYPE_DIALOG* ]]
+}
+
+note "missing puzzle file"
+missing=$PUZZLES/gone/Missing.qxv
+start_app "$missing"
+wait_window "$MAIN_TITLE"
+is_dialog "$WIN" || fail "missing file: a puzzle window opened instead of the message box"
+answer_box_and_expect "missing file" 0
+expect_eq "missing file: folder remembered" "$PUZZLES/gone" "$(setting Solve)"
+[[ ! -e $(progress_file "$missing") && ! -e $PUZZLES/gone ]] || fail "missing file: something was created"
+
+spoil() { # case file
+    local starter
+    starter=$(<"$PUZZLES/Starter.qxv")
+    case $1 in
+    truncated) printf '{mx:3,' >"$2" ;;
+    empty) : >"$2" ;;
+    "short pattern") printf '{mx:2,my:2,pattern:"AB",DotH:[],DotV:[],cs:0,title:t,words:[]}' >"$2" ;;
+    "words not an array") printf '{mx:1,my:1,pattern:"A",DotH:[],DotV:[],cs:0,title:t,words:7}' >"$2" ;;
+    "UTF-8 mark") printf '\357\273\277%s' "$starter" >"$2" ;;
+    "a folder") mkdir "$2" ;;
+    "short progress file")
+        printf '%s' "$starter" >"$2"
+        printf 'S\0A' >"$(progress_file "$2")"
+        ;;
+    *) fail "unknown case $1" ;;
+    esac
+}
+
+for name in truncated empty "short pattern" "words not an array" "UTF-8 mark" "a folder" \
+    "short progress file"; do
+    note "$name"
+    rm -f "$SETTINGS"
+    file=$PUZZLES/broken-${name// /-}.qxv
+    spoil "$name" "$file"
+    start_app "$file"
+    wait_window '^Application Error'
+    expect_eq "$name: main window beside the error" 0 "$(count_windows "$MAIN_TITLE")"
+    answer_box_and_expect "$name" 1
+done
