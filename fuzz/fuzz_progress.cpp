@@ -1,0 +1,198 @@
+// Feeds arbitrary progress files to RestoreProgress for grids of many shapes.
+//
+// Input layout:
+//   byte 0  rows    (1 + b % 48; with flag 4: 255 - b % 8)
+//   byte 1  columns (1 + b % 48; with flag 16: 255 - b % 8)
+//   byte 2  flags: 1 = no progress file at all, 2 = the entry grid has the wrong shape before
+//           restoring, 4 and 16 = rows or columns near the limit of 255, 8 = also read the
+//           rest as a puzzle path and check the progress path made from it
+//   rest    the progress file's bytes
+//
+// A complete file must restore every record and save back to exactly the bytes it was read
+// from; a short one must fail with "Read beyond end of file" and keep the records before the
+// gap. Any disagreement aborts.
+
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "model/error.h"
+#include "model/progress.h"
+#include "model/puzzle.h"
+
+using plenwick::kSpace;
+using plenwick::TError;
+using plenwick::TPuzzle;
+
+namespace {
+
+constexpr char16_t kBefore = u'?';
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz_progress: %s\n", what);
+    std::abort();
+}
+
+void Check(bool ok, const char* what) {
+    if (!ok) Fail(what);
+}
+
+// One folder per process, so that parallel runs never share a progress file. It lives in
+// memory where the system offers that: saving syncs the file to disk, and on a real disk those
+// syncs would hold the harness to a few hundred executions a second.
+struct Scratch {
+    std::string dir;
+    QString entries, saved;
+
+    Scratch() {
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(base) + "/plenwick-fuzz-progress-XXXXXX";
+            if (mkdtemp(pattern.data())) {
+                dir = pattern;
+                break;
+            }
+        }
+        if (dir.empty()) Fail("cannot create a scratch folder in /dev/shm or /tmp");
+        entries = QString::fromStdString(dir + "/entries.RES_CW");
+        saved = QString::fromStdString(dir + "/saved.RES_CW");
+    }
+    ~Scratch() { QDir(QString::fromStdString(dir)).removeRecursively(); }
+};
+
+Scratch& Files() {
+    static Scratch scratch;
+    return scratch;
+}
+
+void WriteFile(const QString& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!f) Fail("cannot write the progress file");
+    if (size && std::fwrite(data, 1, size, f) != size) Fail("cannot write the progress file");
+    if (std::fclose(f) != 0) Fail("cannot write the progress file");
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) Fail("cannot read the saved progress file");
+    return f.readAll();
+}
+
+char16_t Record(const uint8_t* data, size_t i) {
+    return char16_t(data[2 * i] | (data[2 * i + 1] << 8));
+}
+
+// The progress path keeps the puzzle's path up to its file name's last extension.
+void CheckProgressPath(const uint8_t* data, size_t size) {
+    const QString puzzle = QString::fromLatin1(reinterpret_cast<const char*>(data),
+                                               qsizetype(size));
+    const QString progress = plenwick::ProgressPathFor(puzzle);
+    const QString suffix = QStringLiteral(".RES_CW");
+    Check(progress.endsWith(suffix), "a progress path without its extension");
+    const QString stem = progress.chopped(suffix.size());
+    Check(puzzle.startsWith(stem), "a progress path that leaves the puzzle's folder");
+    const QString dropped = puzzle.mid(stem.size());
+    const QString name = puzzle.mid(puzzle.lastIndexOf(u'/') + 1);
+    if (dropped.isEmpty()) {
+        Check(!name.contains(u'.'), "an extension kept in the progress path");
+    } else {
+        Check(dropped.startsWith(u'.') && !dropped.contains(u'/') &&
+                  dropped.lastIndexOf(u'.') == 0,
+              "more than the last extension replaced");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    const uint8_t flags = data[2];
+    // Both sides near 255 only when both flags are set: filling 65 thousand cells on every
+    // such input would cost more than everything else the harness does.
+    const int rows = flags & 4 ? 255 - data[0] % 8 : 1 + data[0] % 48;
+    const int cols = flags & 16 ? 255 - data[1] % 8 : 1 + data[1] % 48;
+    const uint8_t* file = data + 3;
+    const size_t fileSize = size - 3;
+    if (flags & 8) CheckProgressPath(file, fileSize);
+
+    const Scratch& scratch = Files();
+    TPuzzle p;
+    p.mx = uint8_t(rows);
+    p.my = uint8_t(cols);
+    const bool misshapen = flags & 2;
+    if (misshapen)
+        p.res.Resize(cols + 1, rows, kBefore);
+    else
+        p.res.Resize(rows, cols, kBefore);
+    p.rfn = scratch.entries;
+
+    if (flags & 1) {
+        QFile::remove(scratch.entries);
+        const plenwick::TCellGrid before = p.res;
+        try {
+            plenwick::RestoreProgress(p);
+        } catch (const TError&) {
+            Fail("a missing progress file is an error");
+        }
+        Check(p.res == before, "a missing progress file changed the entries");
+        return 0;
+    }
+
+    WriteFile(scratch.entries, file, fileSize);
+    const size_t cells = size_t(rows) * size_t(cols);
+    const size_t complete = std::min(cells, fileSize / 2);
+    bool threw = false;
+    try {
+        plenwick::RestoreProgress(p);
+    } catch (const TError& e) {
+        threw = true;
+        Check(e.kind() == plenwick::errorkind::kRead, "a short progress file: wrong kind of error");
+        Check(e.message().contains(QStringLiteral("Read beyond end of file")),
+              "a short progress file: not \"Read beyond end of file\"");
+    }
+    Check(threw == (fileSize < 2 * cells), threw ? "a complete progress file was refused"
+                                                 : "a short progress file was accepted");
+    Check(p.res.Rows() == rows && p.res.Cols() == cols && p.res.Cells().size() == cells,
+          "restored entries have the wrong shape");
+    const auto& res = p.res.Cells();
+    for (size_t i = 0; i < complete; ++i)
+        Check(res[i] == Record(file, i), "a record restored wrongly");
+    if (!misshapen) {
+        for (size_t i = complete; i < cells; ++i)
+            Check(res[i] == kBefore, "an entry beyond the end of the file was changed");
+    }
+    if (threw) return 0;
+
+    // A complete file survives saving and restoring unchanged, extra bytes aside.
+    p.rfn = scratch.saved;
+    try {
+        plenwick::SaveProgress(p);
+    } catch (const TError&) {
+        Fail("cannot save progress into the scratch folder");
+    }
+    const QByteArray saved = ReadFile(scratch.saved);
+    Check(size_t(saved.size()) == 2 * cells &&
+              std::equal(saved.begin(), saved.end(), reinterpret_cast<const char*>(file)),
+          "saved progress differs from the file it was restored from");
+
+    TPuzzle again;
+    again.mx = p.mx;
+    again.my = p.my;
+    again.res.Resize(rows, cols, kSpace);
+    again.rfn = scratch.saved;
+    try {
+        plenwick::RestoreProgress(again);
+    } catch (const TError&) {
+        Fail("saved progress cannot be restored");
+    }
+    Check(again.res == p.res, "saved progress restores to different entries");
+    return 0;
+}
