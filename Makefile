@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PUZZLE     ?= Data/Starter.qxv
 
-.PHONY: all deps configure build test test-asan unit run bench fuzz clean install
+.PHONY: all deps configure build test test-asan unit run bench fuzz clean install fuzz-replay
 
 all: build
 
@@ -24,6 +24,7 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory fuzz-replay
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLENWICK_SANITIZE=ON \
@@ -45,3 +46,50 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+
+# Fuzzing with libFuzzer in a clang build of its own, with AddressSanitizer and
+# UndefinedBehaviorSanitizer. `make fuzz FUZZER=fuzz_progress SECONDS=600` runs one harness;
+# FUZZ_ARGS passes more libFuzzer flags (e.g. FUZZ_ARGS=-runs=100000000). New inputs go to
+# fuzz/out/corpus/<harness>, crashes to fuzz/out/crashes/<harness>. `make fuzz-replay` runs every
+# seed and every saved crash once through every harness and fails on any fault.
+FUZZ_BUILD ?= build-fuzz
+FUZZER     ?= fuzz_reader
+SECONDS    ?= 60
+FUZZ_ARGS  ?=
+FUZZ_HARNESSES := fuzz_reader fuzz_progress
+# The shared corpora sit beside the checkout; without them the other seeds still run.
+FUZZ_SHARED := $(wildcard ../shared/corpora)
+FUZZ_SEEDS_fuzz_reader   := fuzz/corpus/fuzz_reader Data $(FUZZ_SHARED)
+FUZZ_SEEDS_fuzz_progress := fuzz/corpus/fuzz_progress
+FUZZ_DICT_fuzz_reader    := -dict=fuzz/dict/puzzle.dict
+# A smaller quarantine keeps memory and page faults down; freed blocks still stay poisoned far
+# longer than one input lives.
+FUZZ_ENV := ASAN_OPTIONS=quarantine_size_mb=16:$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1
+
+.PHONY: fuzz-build
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	    -DPLENWICK_BUILD_FUZZ=ON -DPLENWICK_BUILD_APP=OFF -DPLENWICK_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_harnesses
+
+fuzz: fuzz-build
+	@mkdir -p fuzz/out/corpus/$(FUZZER) fuzz/out/crashes/$(FUZZER)
+	$(FUZZ_ENV) nice -n 10 $(FUZZ_BUILD)/fuzz/$(FUZZER) -max_total_time=$(SECONDS) -max_len=8192 \
+	    -timeout=10 -print_final_stats=1 $(FUZZ_DICT_$(FUZZER)) \
+	    -artifact_prefix=fuzz/out/crashes/$(FUZZER)/ $(FUZZ_ARGS) \
+	    fuzz/out/corpus/$(FUZZER) $(FUZZ_SEEDS_$(FUZZER))
+
+# The first folder takes whatever libFuzzer writes, so the seeds are never touched.
+fuzz-replay: fuzz-build
+	@set -e; for h in $(FUZZ_HARNESSES); do \
+	    scratch=$(FUZZ_BUILD)/replay/$$h; rm -rf $$scratch; mkdir -p $$scratch fuzz/crashes/$$h; \
+	    case $$h in fuzz_reader) seeds="$(FUZZ_SEEDS_fuzz_reader)";; \
+	                *) seeds="$(FUZZ_SEEDS_fuzz_progress)";; esac; \
+	    if $(FUZZ_ENV) $(FUZZ_BUILD)/fuzz/$$h -runs=0 -timeout=10 $$scratch $$seeds fuzz/crashes/$$h \
+	        >$(FUZZ_BUILD)/replay/$$h.log 2>&1; then \
+	        echo "$$h: $$(grep -m1 -o 'seed corpus: files: [0-9]*' $(FUZZ_BUILD)/replay/$$h.log | \
+	            sed 's/seed corpus: files: //') inputs replayed, no fault"; \
+	    else \
+	        cat $(FUZZ_BUILD)/replay/$$h.log; echo "$$h: replay failed"; exit 1; \
+	    fi; \
+	done
