@@ -87,7 +87,14 @@ void SaveProgress(const TPuzzle& p) {
     if (QFileInfo(p.rfn).isDir()) fail(QStringLiteral("a folder of that name is in the way"));
     if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
     // A short write on a full disk can slip through commit(), so every step is checked here.
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    // A write that stops part-way sets no error; writing the rest gets the system's reason.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    const bool written = done == bytes.size() && file.flush();
     if (!written) {
         const QString reason = file.errorString();
         file.cancelWriting();

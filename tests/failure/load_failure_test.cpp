@@ -1,0 +1,421 @@
+// Broken puzzles and progress files opened at start-up and during play. Each gives its message
+// naming the file and the reason, leaves the window in the state it must be in, and changes
+// none of the player's files.
+
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+
+#include "app/mainform.h"
+#include "app/settings.h"
+#include "fake_dialogs.h"
+#include "model/error.h"
+#include "model/progress.h"
+#include "xdg_sandbox.h"
+
+namespace plenwick {
+namespace {
+
+using testing::XdgSandbox;
+
+// 3 rows x 4 columns: row 0 "ABC#", row 1 "DEFG", row 2 "HIJK" (# a block cell).
+const QByteArray kOpen = R"({mx:3, my:4, pattern:"ABC DEFGHIJK", cs:0, title:"Open",
+  DotV:[], DotH:[],
+  words:[{h:true,x:0,y:0,length:3,txt:"first across"},
+         {h:true,x:1,y:0,length:4,txt:"second across"}]})";
+
+// 2 rows x 3 columns, the puzzle whose progress files are damaged.
+const QByteArray kOther = R"({mx:2, my:3, pattern:"LMNOPR", cs:0, title:"Other",
+  DotV:[], DotH:[], words:[{h:true,x:0,y:0,length:3,txt:"across"}]})";
+
+QByteArray Records(const QString& entries) {
+    QByteArray bytes;
+    for (QChar c : entries) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QString Rows(const TPuzzle& p) {
+    QString s;
+    for (int r = 0; r < p.res.Rows(); ++r) {
+        if (r > 0) s += u'|';
+        for (int c = 0; c < p.res.Cols(); ++c) s += QChar(p.res[r][c]);
+    }
+    return s;
+}
+
+// File permissions are checked against "nobody" while it lives, when the tests run as root,
+// who would read anything. Only this thread is affected.
+class TUnprivilegedFiles {
+  public:
+    TUnprivilegedFiles() {
+        if (geteuid() == 0) {
+            setfsgid(65534);
+            setfsuid(65534);
+        }
+    }
+    ~TUnprivilegedFiles() {
+        if (geteuid() == 0) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    }
+    TUnprivilegedFiles(const TUnprivilegedFiles&) = delete;
+    TUnprivilegedFiles& operator=(const TUnprivilegedFiles&) = delete;
+};
+
+bool Readable(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+// What one case puts in the folder; returns the path the player opens.
+using TSetup = std::function<QString(const QDir&)>;
+
+QString Write(const QDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    return path;
+}
+
+struct TLoadCase {
+    const char* name;
+    TSetup setup;
+    QString kind;        // empty: the puzzle opens without a word
+    QStringList reason;  // parts of the message besides the file's name
+    bool namesProgress;  // the message names the progress file, not the puzzle
+    QString entries;     // the entries the other puzzle opens with, rows split by '|'
+    bool unreadable = false;
+    QString onExit = {};  // the reason Exit then fails to save, if it does
+};
+
+std::vector<TLoadCase> Cases() {
+    const auto puzzle = [](const char* name, QByteArray bytes) {
+        return [name, bytes](const QDir& dir) { return Write(dir, name, bytes); };
+    };
+    const auto progress = [](std::function<void(const QDir&)> make) {
+        return [make](const QDir& dir) {
+            make(dir);
+            return Write(dir, "other.qxv", kOther);
+        };
+    };
+    const QString puzzleError = errorkind::kPuzzle;
+    return {
+        {"puzzle that is not JSON",
+         puzzle("text.qxv", "Dear player,\nno puzzle today.\n"),
+         puzzleError,
+         {"does not hold a JSON object"},
+         false,
+         {}},
+        {"truncated puzzle", puzzle("cut.qxv", kOpen.left(60)), puzzleError, {"line"}, false, {}},
+        {"puzzle without a pattern",
+         puzzle("nopattern.qxv", R"({mx:3,my:4,cs:0,title:"t",DotV:[],DotH:[],words:[]})"),
+         puzzleError,
+         {"\"pattern\"", "missing"},
+         false,
+         {}},
+        {"pattern too short",
+         puzzle("short.qxv", R"({mx:3,my:4,pattern:"ABC",cs:0,title:"t",DotV:[],DotH:[],
+                                 words:[]})"),
+         puzzleError,
+         {"\"pattern\" has 3 characters; 12 are needed"},
+         false,
+         {}},
+        {"zero rows",
+         puzzle("empty.qxv", R"({mx:0,my:4,pattern:"",cs:0,title:"t",DotV:[],DotH:[],
+                                 words:[]})"),
+         puzzleError,
+         {"no rows"},
+         false,
+         {}},
+        {"a folder instead of a puzzle",
+         [](const QDir& dir) {
+             dir.mkdir("folder.qxv");
+             return dir.filePath("folder.qxv");
+         },
+         errorkind::kFileOpen,
+         {"directory"},
+         false,
+         {}},
+        {"unreadable puzzle",
+         [](const QDir& dir) {
+             const QString path = Write(dir, "locked.qxv", kOther);
+             QFile::setPermissions(path, {});
+             return path;
+         },
+         errorkind::kFileOpen,
+         {"Permission denied"},
+         false,
+         {},
+         true},
+        {"progress file that is a folder",
+         progress([](const QDir& dir) { dir.mkdir("other.RES_CW"); }),
+         errorkind::kFileOpen,
+         {"directory"},
+         true,
+         "   |   ",
+         false,
+         "a folder of that name is in the way"},
+        {"dangling symbolic link as progress file",
+         progress([](const QDir& dir) {
+             QFile::link(dir.filePath("gone/other.RES_CW"), dir.filePath("other.RES_CW"));
+         }),
+         // The link is followed; its target's folder is missing.
+         {},
+         {},
+         false,
+         "   |   ",
+         false,
+         "No such file or directory"},
+        {"progress file longer than needed",
+         progress([](const QDir& dir) {
+             Write(dir, "other.RES_CW", Records("LMXOPY") + "trailing bytes");
+         }),
+         {},
+         {},
+         false,
+         "LMX|OPY"},
+        {"progress file shorter than needed",
+         progress([](const QDir& dir) { Write(dir, "other.RES_CW", Records("LMXO").left(7)); }),
+         errorkind::kRead,
+         {"Read beyond end of file"},
+         true,
+         "LMX|   "},
+    };
+}
+
+// Checksums of every file in the folder, following links; folders and dangling links are
+// recorded by kind.
+std::map<QString, QByteArray> Snapshot(const QString& folder) {
+    std::map<QString, QByteArray> sums;
+    const QDir dir(folder);
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QByteArray& sum = sums[info.fileName()];
+        if (info.isSymLink()) sum = "link to " + QFile::encodeName(info.symLinkTarget()) + " ";
+        if (info.isDir()) {
+            sum += "folder";
+        } else if (!info.exists()) {
+            sum += "dangling";
+        } else {
+            QFile file(info.filePath());
+            sum += file.open(QIODevice::ReadOnly)
+                       ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                       : QByteArray("unreadable");
+            sum += " mode " + QByteArray::number(int(info.permissions()), 16);
+        }
+    }
+    return sums;
+}
+
+class LoadFailure : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        // "nobody" must reach the files, so that only their own modes stand in the way.
+        QFile::setPermissions(dir_.path(), kReachable);
+    }
+
+    // A folder for one case. The settings are made to hold what the window stores on closing
+    // after a puzzle from it, so that any other change to them shows.
+    QDir CaseFolder(QTemporaryDir& caseDir) {
+        QFile::setPermissions(caseDir.path(), kReachable);
+        WriteSettings({false, true, caseDir.path()});
+        settingsBefore_ = Snapshot(QFileInfo(SettingsFilePath()).absolutePath());
+        log_ = {};
+        return QDir(caseDir.path());
+    }
+
+    void MakeForm(std::deque<QString> files = {}) {
+        TMainFormOptions options;
+        options.dialogs =
+            std::make_unique<TScriptedDialogs>(std::move(files), std::deque<bool>{}, &log_);
+        options.programDir = dir_.path();
+        options.registerFileType = false;
+        form_ = std::make_unique<TMainForm>(std::move(options));
+    }
+
+    // Destroys the window, which writes the settings, and checks they did not change.
+    void CloseAndCheckSettings() {
+        form_.reset();
+        EXPECT_EQ(Snapshot(QFileInfo(SettingsFilePath()).absolutePath()), settingsBefore_);
+    }
+
+    static constexpr QFileDevice::Permissions kReachable =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+    QString Native(const QString& path) const { return QDir::toNativeSeparators(path); }
+
+    void ExpectMessage(const QString& message, const TLoadCase& c, const QString& path) {
+        const QString file = c.namesProgress ? ProgressPathFor(path) : path;
+        EXPECT_TRUE(message.contains(Native(file))) << message.toStdString();
+        for (const QString& part : c.reason)
+            EXPECT_TRUE(message.contains(part))
+                << message.toStdString() << " lacks " << part.toStdString();
+    }
+
+    XdgSandbox sandbox_;
+    QTemporaryDir dir_;
+    TScriptedDialogs::TLog log_;
+    std::unique_ptr<TMainForm> form_;
+    std::map<QString, QByteArray> settingsBefore_;
+};
+
+TEST_F(LoadFailure, AtStartUpEachCaseEndsWithItsErrorOrOpens) {
+    for (const TLoadCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir(dir_.filePath("caseXXXXXX"));
+        const QDir dir = CaseFolder(caseDir);
+        const QString path = c.setup(dir);
+        const auto before = Snapshot(dir.path());
+        MakeForm();
+        std::optional<TError> error;
+        {
+            std::optional<TUnprivilegedFiles> asNobody;
+            if (c.unreadable) {
+                asNobody.emplace();
+                if (Readable(path)) GTEST_SKIP() << "cannot make a file unreadable here";
+            }
+            try {
+                form_->Initialize({path});
+            } catch (const TError& e) {
+                error = e;
+            }
+        }
+        if (c.kind.isEmpty()) {
+            if (error) ADD_FAILURE() << error->message().toStdString();
+        } else if (!error) {
+            ADD_FAILURE() << "no error";
+        } else {
+            // The start-up box shows the kind and the message as they are.
+            EXPECT_EQ(error->kind(), c.kind);
+            ExpectMessage(error->message(), c, path);
+        }
+        EXPECT_TRUE(log_.errors.isEmpty()) << log_.errors.join('\n').toStdString();
+        if (!c.entries.isEmpty()) {
+            EXPECT_EQ(Rows(form_->Puzzle()), c.entries);
+        }
+        EXPECT_EQ(Snapshot(dir.path()), before);
+        // A failure at start-up ends the program without Exit, so without saving progress.
+        CloseAndCheckSettings();
+        EXPECT_EQ(Snapshot(dir.path()), before);
+    }
+}
+
+TEST_F(LoadFailure, DuringPlayARejectedPuzzleLeavesTheOpenOneAsItWas) {
+    for (const TLoadCase& c : Cases()) {
+        if (c.namesProgress || c.kind.isEmpty()) continue;  // the puzzle itself is fine
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir(dir_.filePath("caseXXXXXX"));
+        const QDir dir = CaseFolder(caseDir);
+        const QString open = Write(dir, "open.qxv", kOpen);
+        Write(dir, "open.RES_CW", Records("XY Z        "));
+        const QString path = c.setup(dir);
+        const auto before = Snapshot(dir.path());
+
+        MakeForm({path});
+        form_->Initialize({open});
+        form_->show();
+        ASSERT_EQ(Rows(form_->Puzzle()), "XY Z|    |    ");
+        form_->Puzzle().res[2][1] = u'Q';  // a letter typed since, not saved yet
+        const TPuzzle was = form_->Puzzle();
+        {
+            std::optional<TUnprivilegedFiles> asNobody;
+            if (c.unreadable) {
+                asNobody.emplace();
+                if (Readable(path)) GTEST_SKIP() << "cannot make a file unreadable here";
+            }
+            form_->findChild<QAction*>("TryAnother")->trigger();
+        }
+        ASSERT_EQ(log_.errors.size(), 1);
+        ExpectMessage(log_.errors[0], c, path);
+        EXPECT_TRUE(log_.errors[0].endsWith('.')) << log_.errors[0].toStdString();
+        const TPuzzle& now = form_->Puzzle();
+        EXPECT_EQ(now.fn, was.fn);
+        EXPECT_EQ(now.rfn, was.rfn);
+        EXPECT_EQ(now.mx, was.mx);
+        EXPECT_EQ(now.my, was.my);
+        EXPECT_EQ(now.mat, was.mat);
+        EXPECT_EQ(now.res, was.res);
+        EXPECT_EQ(now.Desc, was.Desc);
+        EXPECT_EQ(now.ftitle, was.ftitle);
+        EXPECT_TRUE(form_->isVisible());
+        EXPECT_EQ(Snapshot(dir.path()), before);
+
+        // Exit keeps the letters of the open puzzle, in its own progress file only.
+        form_->close();
+        EXPECT_EQ(log_.errors.size(), 1) << log_.errors.join('\n').toStdString();
+        auto after = before;
+        after["open.RES_CW"] = Snapshot(dir.path())["open.RES_CW"];
+        EXPECT_EQ(Snapshot(dir.path()), after);
+        QFile saved(dir.filePath("open.RES_CW"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), Records("XY Z     Q  "));
+        CloseAndCheckSettings();
+    }
+}
+
+TEST_F(LoadFailure, DuringPlayADamagedProgressFileOpensThePuzzleWithWhatItHolds) {
+    for (const TLoadCase& c : Cases()) {
+        if (c.entries.isEmpty()) continue;  // only the cases of the progress file
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir(dir_.filePath("caseXXXXXX"));
+        const QDir dir = CaseFolder(caseDir);
+        const QString open = Write(dir, "open.qxv", kOpen);
+        Write(dir, "open.RES_CW", Records("XY Z        "));
+        const QString path = c.setup(dir);
+        const auto before = Snapshot(dir.path());
+
+        MakeForm({path});
+        form_->Initialize({open});
+        form_->show();
+        form_->findChild<QAction*>("TryAnother")->trigger();
+        if (c.kind.isEmpty()) {
+            EXPECT_TRUE(log_.errors.isEmpty()) << log_.errors.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(log_.errors.size(), 1);
+            ExpectMessage(log_.errors[0], c, path);
+        }
+        const TPuzzle& now = form_->Puzzle();
+        EXPECT_EQ(now.fn, path);
+        EXPECT_EQ(now.rfn, ProgressPathFor(path));
+        EXPECT_EQ(Rows(now), c.entries);
+        EXPECT_EQ(now.posX, 0);
+        EXPECT_EQ(now.posY, 0);
+        // Opening reads and never writes: the old puzzle's progress, the new one's, unchanged.
+        EXPECT_EQ(Snapshot(dir.path()), before);
+
+        // Exit writes the entries back whole, dropping extra bytes and filling the gap, or
+        // reports why it cannot and leaves what is there.
+        form_->close();
+        if (c.onExit.isEmpty()) {
+            EXPECT_EQ(log_.errors.size(), c.kind.isEmpty() ? 0 : 1);
+            QFile saved(now.rfn);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), Records(QString(c.entries).remove('|')));
+        } else {
+            ASSERT_EQ(log_.errors.size(), c.kind.isEmpty() ? 1 : 2);
+            EXPECT_TRUE(log_.errors.back().contains(Native(now.rfn)))
+                << log_.errors.back().toStdString();
+            EXPECT_TRUE(log_.errors.back().contains(c.onExit)) << log_.errors.back().toStdString();
+            EXPECT_EQ(Snapshot(dir.path()), before);
+        }
+        CloseAndCheckSettings();
+    }
+}
+
+}  // namespace
+}  // namespace plenwick
