@@ -52,8 +52,10 @@ TPaintBox::TPaintBox(TMainForm* form) : QWidget(form), form_(form) {
 }
 
 void TPaintBox::paintEvent(QPaintEvent* event) {
+    // Two cursor cells far apart arrive as one region; copying its bounding box instead could
+    // mean the whole bitmap.
     QPainter painter(this);
-    painter.drawImage(event->rect().topLeft(), form_->Bitmap(), event->rect());
+    for (const QRect& rect : event->region()) painter.drawImage(rect.topLeft(), form_->Bitmap(), rect);
 }
 
 void TPaintBox::mousePressEvent(QMouseEvent* event) {
@@ -352,10 +354,14 @@ void TMainForm::SelectCell(int column, int row) {
 
 void TMainForm::DrawGrid() {
     if (bmp_.isNull() || !p_.IsInside(p_.posX, p_.posY)) return;
-    renderer_.DrawGrid(bmp_, p_, width(), height());
+    // Only the cells that changed are painted again, with the pixels a full pass would give.
+    gridDirty_ += renderer_.Redraw(bmp_, p_, width(), height());
 }
 
-void TMainForm::RepaintGrid() { paintBox_->update(); }
+void TMainForm::RepaintGrid() {
+    paintBox_->update(gridDirty_);
+    gridDirty_ = QRegion();
+}
 
 void TMainForm::DrawCluePanel() {
     const int newHeight = panel_.DrawCluePanel(p_, width());

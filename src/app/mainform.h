@@ -75,6 +75,7 @@ public:
 
     TPuzzle& Puzzle() { return p_; }
     const QImage& Bitmap() const { return bmp_; }
+    const TGridRenderer& GridRenderer() const { return renderer_; }
     const QImage& PanelImage() const { return panel_.Image(); }
     QWidget* PaintBox() const { return paintBox_; }
     QMenu* PopupMenu() const { return popupMenu_; }
@@ -115,6 +116,7 @@ private:
     TPuzzle p_;
     QImage bmp_;
     TGridRenderer renderer_;
+    QRegion gridDirty_;  // drawn into the bitmap but not yet repainted
     TCluePanel panel_;
     TPaintBox* paintBox_ = nullptr;
     QMenu* popupMenu_ = nullptr;

@@ -3,72 +3,271 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <tuple>
+
+#include "display/gridreference.h"
 
 namespace plenwick {
 
 namespace {
 
 constexpr int kCell = 20;
-
-// One pass over the bitmap: the painter and the canvas colours it draws with.
-class TCanvas {
-  public:
-    TCanvas(QImage& bmp, TCanvasState& state, const QFont& font)
-        : g_(&bmp), state_(state), fm_(font, &bmp) {
-        g_.setFont(font);
-    }
-
-    void Rectangle(int l, int t, int r, int b) {
-        if (r <= l || b <= t) return;
-        g_.fillRect(l, t, r - l, b - t, state_.brush);
-        g_.fillRect(l, t, r - l, 1, state_.pen);
-        g_.fillRect(l, b - 1, r - l, 1, state_.pen);
-        g_.fillRect(l, t, 1, b - t, state_.pen);
-        g_.fillRect(r - 1, t, 1, b - t, state_.pen);
-    }
-
-    /* x0 <= x1; the pixel at x1 is not drawn */
-    void HorizontalLine(int x0, int x1, int y, bool dotted) {
-        if (!dotted) {
-            g_.fillRect(x0, y, x1 - x0, 1, state_.pen);
-            return;
-        }
-        g_.fillRect(x0, y, x1 - x0, 1, state_.brush);
-        for (int x = x0; x < x1; x += 2) g_.fillRect(x, y, 1, 1, state_.pen);
-    }
-
-    /* y0 <= y1; the pixel at y1 is not drawn */
-    void VerticalLine(int x, int y0, int y1, bool dotted) {
-        if (!dotted) {
-            g_.fillRect(x, y0, 1, y1 - y0, state_.pen);
-            return;
-        }
-        g_.fillRect(x, y0, 1, y1 - y0, state_.brush);
-        for (int y = y0; y < y1; y += 2) g_.fillRect(x, y, 1, 1, state_.pen);
-    }
-
-    // Centres one character in the 18-pixel square whose top-left corner is (x, y).
-    void CentredLetter(int x, int y, char16_t ch) {
-        const QString text(QChar{ch});
-        const int w = fm_.horizontalAdvance(text);
-        const int h = fm_.height();
-        // C++ division truncates toward zero, as the centring rule asks for wide glyphs too.
-        const int left = x + (18 - w) / 2;
-        const int top = y + (18 - h) / 2;
-        g_.fillRect(left, top, w, h, state_.brush);
-        g_.setPen(state_.font);
-        g_.drawText(left, top + fm_.ascent(), text);
-    }
-
-  private:
-    QPainter g_;
-    TCanvasState& state_;
-    QFontMetrics fm_;
-};
+// A cell's interior: x = c*20+2 .. c*20+20, y likewise. Edges and the outline never touch it,
+// and the cursor's rectangle covers exactly it.
+constexpr int kInner = 2;
+constexpr int kInnerSize = 19;
 
 QColor MarkColour(bool show, char16_t entry, char16_t solution) {
     if (!show) return TGridRenderer::kBlack;
     return entry == solution ? TGridRenderer::kBlue : TGridRenderer::kRed;
+}
+
+bool IsDirect(QImage::Format format) {
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Letters are stamped in one of three colours on one of two backgrounds.
+int ColourIndex(const QColor& font, const QColor& background) {
+    const int f = font == TGridRenderer::kBlue ? 1 : font == TGridRenderer::kRed ? 2 : 0;
+    return f * 2 + (background == TGridRenderer::kYellow ? 1 : 0);
+}
+
+// The 32-bit pixels of the bitmap; every write is clipped to it.
+class TSurface {
+  public:
+    explicit TSurface(QImage& bmp) : bmp_(bmp) { Refresh(); }
+
+    void Refresh() {
+        bits_ = bmp_.bits();
+        bpl_ = bmp_.bytesPerLine();
+        w_ = bmp_.width();
+        h_ = bmp_.height();
+    }
+
+    int Width() const { return w_; }
+    int Height() const { return h_; }
+    QRgb* Line(int y) { return reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * bpl_); }
+
+    void Fill(int l, int t, int r, int b, QRgb colour) {
+        l = std::max(l, 0);
+        t = std::max(t, 0);
+        r = std::min(r, w_);
+        b = std::min(b, h_);
+        if (r <= l) return;
+        for (int y = t; y < b; ++y) std::fill_n(Line(y) + l, r - l, colour);
+    }
+
+    void Set(int x, int y, QRgb colour) {
+        if (x >= 0 && y >= 0 && x < w_ && y < h_) Line(y)[x] = colour;
+    }
+
+    void Rectangle(int l, int t, int r, int b, QRgb brush, QRgb pen) {
+        if (r <= l || b <= t) return;
+        Fill(l, t, r, b, brush);
+        Fill(l, t, r, t + 1, pen);
+        Fill(l, b - 1, r, b, pen);
+        Fill(l, t, l + 1, b, pen);
+        Fill(r - 1, t, r, b, pen);
+    }
+
+    void HorizontalLine(int x0, int x1, int y, bool dotted, QRgb pen, QRgb brush) {
+        if (!dotted) return Fill(x0, y, x1, y + 1, pen);
+        for (int x = x0; x < x1; ++x) Set(x, y, (x - x0) % 2 ? brush : pen);
+    }
+
+    void VerticalLine(int x, int y0, int y1, bool dotted, QRgb pen, QRgb brush) {
+        if (!dotted) return Fill(x, y0, x + 1, y1, pen);
+        for (int y = y0; y < y1; ++y) Set(x, y, (y - y0) % 2 ? brush : pen);
+    }
+
+  private:
+    QImage& bmp_;
+    uchar* bits_ = nullptr;
+    qsizetype bpl_ = 0;
+    int w_ = 0;
+    int h_ = 0;
+};
+
+}  // namespace
+
+// One character as the reference draws it in a cell: its box (advance x font height) in the
+// background colour, then the glyph's pixels in the font colour. Without antialiasing a glyph is
+// pure ink or nothing, so it is rendered once and copied; a glyph that blends with what lies
+// under it (a colour emoji font) is left to QPainter.
+struct TGlyph {
+    bool simple = false;     // box plus single-colour ink, stamped from `mask`
+    bool contained = false;  // simple, and everything it writes lies in the cell's interior
+    // Written pixels' bounds, relative to the cell's corner (c*20, r*20).
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> mask;                // width x height: 0 untouched, 1 background, 2 ink
+    std::vector<uint8_t> whole;               // per row: every pixel of the row is written
+    std::array<std::vector<QRgb>, 6> stamps;  // by ColourIndex, made when first needed
+};
+
+class TGlyphCache {
+  public:
+    TGlyphCache() : font_(TGridRenderer::LetterFont()), fm_(font_, &probe_) {
+        index_.assign(0x10000, -1);
+    }
+
+    const QFont& Font() const { return font_; }
+    const QFontMetrics& Metrics() const { return fm_; }
+
+    // Null when the cache is full: such a letter is drawn through QPainter.
+    TGlyph* Get(char16_t ch) {
+        int32_t& slot = index_[ch];
+        if (slot < 0) {
+            if (glyphs_.size() >= kMaxGlyphs) return nullptr;
+            slot = static_cast<int32_t>(glyphs_.size());
+            glyphs_.push_back(Make(ch));
+        }
+        return &glyphs_[static_cast<size_t>(slot)];
+    }
+
+    static const QRgb* Stamp(TGlyph& g, const QColor& font, const QColor& background) {
+        std::vector<QRgb>& stamp = g.stamps[static_cast<size_t>(ColourIndex(font, background))];
+        if (stamp.empty() && !g.mask.empty()) {
+            const QRgb ink = font.rgb();
+            const QRgb box = background.rgb();
+            stamp.resize(g.mask.size());
+            for (size_t i = 0; i < g.mask.size(); ++i) stamp[i] = g.mask[i] == 2 ? ink : box;
+        }
+        return stamp.data();
+    }
+
+  private:
+    // A grid holds at most 65025 letters; a file full of distinct ones would otherwise keep a
+    // stamp for each of them.
+    static constexpr size_t kMaxGlyphs = 4096;
+
+    TGlyph Make(char16_t ch) const {
+        TGlyph g;
+        const QString text(QChar{ch});
+        const int w = fm_.horizontalAdvance(text);
+        const int h = fm_.height();
+        if (w < 0 || w > 256 || h <= 0 || h > 256) return g;
+        const int boxLeft = 3 + (18 - w) / 2;
+        const int boxTop = 3 + (18 - h) / 2;
+        // Room for ink beyond the box (accents, overhangs); ink reaching the border may have
+        // been cut off, and such a glyph is left to QPainter.
+        const int pad = 2 * h + 8;
+        const int sw = w + 2 * pad;
+        const int sh = h + 2 * pad;
+        constexpr QRgb kInk = 0xFF123456;
+        const QRgb grounds[2] = {0xFFFEFDFC, 0xFF010203};
+        QImage renders[2];
+        for (int i = 0; i < 2; ++i) {
+            renders[i] = QImage(sw, sh, QImage::Format_RGB32);
+            renders[i].fill(grounds[i]);
+            QPainter painter(&renders[i]);
+            painter.setFont(font_);
+            painter.setPen(QColor::fromRgb(kInk));
+            painter.drawText(pad, pad + fm_.ascent(), text);
+        }
+        std::vector<uint8_t> mask(size_t(sw) * sh, 0);
+        for (int y = 0; y < sh; ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(renders[0].constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(renders[1].constScanLine(y));
+            for (int x = 0; x < sw; ++x) {
+                const bool blank = a[x] == grounds[0] && b[x] == grounds[1];
+                const bool ink = a[x] == kInk && b[x] == kInk;
+                if (!blank && !ink) return g;
+                if (ink && (x == 0 || y == 0 || x == sw - 1 || y == sh - 1)) return g;
+                if (ink) mask[size_t(y) * sw + x] = 2;
+            }
+        }
+        for (int y = pad; y < pad + h; ++y)
+            for (int x = pad; x < pad + w; ++x)
+                if (mask[size_t(y) * sw + x] == 0) mask[size_t(y) * sw + x] = 1;
+
+        int x0 = sw, y0 = sh, x1 = -1, y1 = -1;
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                if (mask[size_t(y) * sw + x]) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        g.simple = true;
+        if (x1 >= 0) {
+            g.left = boxLeft - pad + x0;
+            g.top = boxTop - pad + y0;
+            g.width = x1 - x0 + 1;
+            g.height = y1 - y0 + 1;
+            g.mask.resize(size_t(g.width) * g.height);
+            g.whole.assign(size_t(g.height), 1);
+            for (int y = 0; y < g.height; ++y)
+                for (int x = 0; x < g.width; ++x) {
+                    const uint8_t m = mask[size_t(y + y0) * sw + x + x0];
+                    g.mask[size_t(y) * g.width + x] = m;
+                    if (!m) g.whole[size_t(y)] = 0;
+                }
+        }
+        g.contained = g.width == 0 || (g.left >= kInner && g.top >= kInner &&
+                                       g.left + g.width <= kInner + kInnerSize &&
+                                       g.top + g.height <= kInner + kInnerSize);
+        return g;
+    }
+
+    QImage probe_{1, 1, QImage::Format_RGB32};  // metrics as on a bitmap of the default dpi
+    QFont font_;
+    QFontMetrics fm_;
+    std::vector<int32_t> index_;  // by code unit: position in glyphs_, -1 not made yet
+    std::vector<TGlyph> glyphs_;
+};
+
+namespace {
+
+// Paints one cell's letter at the cell corner (x, y), as the reference's centred text does.
+void PutLetter(TSurface& s, QImage& bmp, TGlyphCache& cache, int x, int y, char16_t ch,
+               const QColor& font, const QColor& background) {
+    TGlyph* g = cache.Get(ch);
+    if (!g || !g->simple) {
+        const QString text(QChar{ch});
+        const QFontMetrics& fm = cache.Metrics();
+        const int w = fm.horizontalAdvance(text);
+        const int h = fm.height();
+        const int left = x + 3 + (18 - w) / 2;
+        const int top = y + 3 + (18 - h) / 2;
+        {
+            QPainter painter(&bmp);
+            painter.setFont(cache.Font());
+            painter.fillRect(left, top, w, h, background);
+            painter.setPen(font);
+            painter.drawText(left, top + fm.ascent(), text);
+        }
+        s.Refresh();
+        return;
+    }
+    if (g->width == 0) return;
+    const QRgb* stamp = TGlyphCache::Stamp(*g, font, background);
+    const int x0 = x + g->left;
+    const bool inside = x0 >= 0 && x0 + g->width <= s.Width();
+    for (int j = 0; j < g->height; ++j) {
+        const int yy = y + g->top + j;
+        if (yy < 0 || yy >= s.Height()) continue;
+        const QRgb* from = stamp + size_t(j) * g->width;
+        QRgb* to = s.Line(yy) + x0;
+        if (inside && g->whole[size_t(j)]) {
+            std::memcpy(to, from, sizeof(QRgb) * size_t(g->width));
+            continue;
+        }
+        const uint8_t* m = g->mask.data() + size_t(j) * g->width;
+        for (int i = 0; i < g->width; ++i)
+            if (m[i] && x0 + i >= 0 && x0 + i < s.Width()) to[i] = from[i];
+    }
+}
+
+// The navy square of a block cell with its corner at (x, y).
+void PutBlock(TSurface& s, int x, int y, QRgb pen) {
+    s.Rectangle(x + 3, y + 3, x + 20, y + 20, TGridRenderer::kNavy.rgb(), pen);
 }
 
 }  // namespace
@@ -81,62 +280,265 @@ QFont TGridRenderer::LetterFont() {
     return font;
 }
 
-void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
-    if (bmp.isNull()) return;
-    // A puzzle whose arrays disagree with its size is drawn only as far as both reach.
-    const int columns = std::min({int(p.my), p.mat.Cols(), p.res.Cols()});
-    const int rows = std::min({int(p.mx), p.mat.Rows(), p.res.Rows()});
+TGlyphCache& TGridRenderer::Glyphs() {
+    if (!glyphs_) glyphs_ = std::make_shared<TGlyphCache>();
+    return *glyphs_;
+}
 
-    TCanvas canvas(bmp, state_, LetterFont());
-
+void TGridRenderer::FinishState(const TPuzzle& p, int columns, int rows) {
     state_.brush = kWhite;
-    canvas.Rectangle(1, 1, windowWidth, windowHeight);
-
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < rows; ++r) {
-            const int x = c * kCell + 1;
-            const int y = r * kCell + 1;
-            canvas.HorizontalLine(x, x + kCell, y, p.IsDotV(c, r));
-            canvas.VerticalLine(x, y, y + kCell, p.IsDotH(c, r));
-        }
-    }
-
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < rows; ++r) {
-            const int x = c * kCell;
-            const int y = r * kCell;
-            if (!p.IsLetterCell(c, r)) {
-                state_.brush = kNavy;
-                canvas.Rectangle(x + 3, y + 3, x + 20, y + 20);
-                state_.brush = kWhite;
-            } else {
+    // The last letter drawn sets the font colour, unless the cursor sets it again.
+    for (int c = columns - 1, found = 0; c >= 0 && !found; --c)
+        for (int r = rows - 1; r >= 0; --r)
+            if (p.IsLetterCell(c, r)) {
                 state_.font = MarkColour(p.show, p.res[r][c], p.mat[r][c]);
-                canvas.CentredLetter(x + 3, y + 3, p.res[r][c]);
+                found = 1;
+                break;
             }
-        }
-    }
-
-    // A cursor left outside the grid (a puzzle without letter cells keeps the old one) has no
-    // cell to highlight.
     const int cx = p.posX;
     const int cy = p.posY;
     if (cx >= columns || cy >= rows) return;
-    const int x = cx * kCell;
-    const int y = cy * kCell;
     state_.brush = kYellow;
     state_.pen = kNavy;
-    canvas.Rectangle(x + 2, y + 2, x + 21, y + 21);
     state_.font = kBlack;
     const char16_t entry = p.res[cy][cx];
     const char16_t solution = p.mat[cy][cx];
-    if (solution == kSpace && entry == kSpace) {
-        state_.brush = kRed;
-        canvas.Rectangle(x + 2, y + 2, x + 21, y + 21);
+    if (solution == kSpace && entry == kSpace)
         state_.brush = kWhite;
+    else if (p.show)
+        state_.font = MarkColour(true, entry, solution);
+}
+
+void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
+    if (bmp.isNull()) return;
+    ++passes_;
+    drawn_.valid = false;
+    if (!IsDirect(bmp.format())) {
+        DrawGridReference(bmp, p, windowWidth, windowHeight, state_);
         return;
     }
-    if (p.show) state_.font = MarkColour(true, entry, solution);
-    canvas.CentredLetter(x + 3, y + 3, entry);
+    const int columns = std::min({int(p.my), p.mat.Cols(), p.res.Cols()});
+    const int rows = std::min({int(p.mx), p.mat.Rows(), p.res.Rows()});
+    const int cx = p.posX;
+    const int cy = p.posY;
+    const bool cursor = cx < columns && cy < rows;
+    TGlyphCache& glyphs = Glyphs();
+    const QColor penBefore = state_.pen;
+
+    // When every letter stays inside its cell the cells can be painted in any order; otherwise
+    // a wide letter overlaps its neighbours and the documented order decides which pixel wins.
+    bool cellwise = columns > 0 && rows > 0;
+    for (int r = 0; r < rows && cellwise; ++r) {
+        const char16_t* mat = p.mat[r];
+        const char16_t* res = p.res[r];
+        for (int c = 0; c < columns; ++c) {
+            if (mat[c] == kSpace) continue;
+            const TGlyph* g = glyphs.Get(res[c]);
+            if (!g || !g->contained) {
+                cellwise = false;
+                break;
+            }
+        }
+    }
+    if (cellwise && cursor) {
+        const TGlyph* g = glyphs.Get(p.res[cy][cx]);
+        cellwise = g && g->contained;
+    }
+    // The bitmap is exactly the grid, the outline's right edge on its last column and its
+    // bottom edge below it.
+    const bool frame = bmp.width() == columns * kCell + 2 && bmp.height() == rows * kCell + 1 &&
+                       windowWidth == bmp.width() && windowHeight > bmp.height();
+
+    TSurface s(bmp);
+    const QRgb pen = state_.pen.rgb();
+    const QRgb white = kWhite.rgb();
+
+    if (cellwise && frame) {
+        // Band by band of cells, so that each part of a large bitmap is written while it is in
+        // the cache. Steps 1 and 2 make the same two kinds of pixel row everywhere.
+        const int w = bmp.width();
+        std::vector<QRgb> edgeRow(size_t(w), pen);
+        std::vector<QRgb> plainRow(size_t(w), white);
+        for (int c = 0; c <= columns; ++c) plainRow[size_t(c) * kCell + 1] = pen;
+        std::vector<int> dottedLeft;
+        for (int r = 0; r < rows; ++r) {
+            const int y = r * kCell + 1;
+            QRgb* top = s.Line(y);
+            std::memcpy(top + 1, edgeRow.data() + 1, sizeof(QRgb) * size_t(w - 1));
+            dottedLeft.clear();
+            for (int c = 0; c < columns; ++c) {
+                if (p.IsDotV(c, r))
+                    for (int k = 1; k < kCell; k += 2) top[c * kCell + 1 + k] = white;
+                if (p.IsDotH(c, r)) dottedLeft.push_back(c * kCell + 1);
+            }
+            for (int k = 1; k < kCell; ++k) {
+                QRgb* line = s.Line(y + k);
+                std::memcpy(line + 1, plainRow.data() + 1, sizeof(QRgb) * size_t(w - 1));
+                if (k % 2)
+                    for (int x : dottedLeft) line[x] = white;
+            }
+            const char16_t* mat = p.mat[r];
+            const char16_t* res = p.res[r];
+            for (int c = 0; c < columns; ++c) {
+                if (mat[c] == kSpace)
+                    PutBlock(s, c * kCell, r * kCell, pen);
+                else
+                    PutLetter(s, bmp, glyphs, c * kCell, r * kCell, res[c],
+                              MarkColour(p.show, res[c], mat[c]), kWhite);
+            }
+        }
+    } else {
+        s.Rectangle(1, 1, windowWidth, windowHeight, white, pen);
+        for (int c = 0; c < columns; ++c)
+            for (int r = 0; r < rows; ++r) {
+                const int x = c * kCell + 1;
+                const int y = r * kCell + 1;
+                s.HorizontalLine(x, x + kCell, y, p.IsDotV(c, r), pen, white);
+                s.VerticalLine(x, y, y + kCell, p.IsDotH(c, r), pen, white);
+            }
+        for (int c = 0; c < columns; ++c)
+            for (int r = 0; r < rows; ++r) {
+                if (!p.IsLetterCell(c, r))
+                    PutBlock(s, c * kCell, r * kCell, pen);
+                else
+                    PutLetter(s, bmp, glyphs, c * kCell, r * kCell, p.res[r][c],
+                              MarkColour(p.show, p.res[r][c], p.mat[r][c]), kWhite);
+            }
+    }
+
+    if (cursor) {
+        const int x = cx * kCell;
+        const int y = cy * kCell;
+        const char16_t entry = p.res[cy][cx];
+        const char16_t solution = p.mat[cy][cx];
+        const bool emptyBlock = solution == kSpace && entry == kSpace;
+        s.Rectangle(x + 2, y + 2, x + 21, y + 21, (emptyBlock ? kRed : kYellow).rgb(), kNavy.rgb());
+        if (!emptyBlock)
+            PutLetter(s, bmp, glyphs, x, y, entry,
+                      p.show ? MarkColour(true, entry, solution) : kBlack, kYellow);
+    }
+    FinishState(p, columns, rows);
+    Remember(bmp, p, windowWidth, windowHeight, cellwise && frame);
+    drawn_.pen = penBefore;
+}
+
+void TGridRenderer::Remember(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
+                             bool cellwise) {
+    drawn_.valid = cellwise;
+    if (!cellwise) return;
+    drawn_.key = bmp.cacheKey();
+    drawn_.windowWidth = windowWidth;
+    drawn_.windowHeight = windowHeight;
+    drawn_.columns = std::min({int(p.my), p.mat.Cols(), p.res.Cols()});
+    drawn_.rows = std::min({int(p.mx), p.mat.Rows(), p.res.Rows()});
+    drawn_.show = p.show;
+    const bool cursor = p.posX < drawn_.columns && p.posY < drawn_.rows;
+    drawn_.cursorX = cursor ? p.posX : -1;
+    drawn_.cursorY = cursor ? p.posY : -1;
+    drawn_.mat = p.mat;
+    drawn_.res = p.res;
+    drawn_.dotH = p.dotH;
+    drawn_.dotV = p.dotV;
+}
+
+bool TGridRenderer::SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth,
+                              int windowHeight) const {
+    // Any window at least one pixel taller than the bitmap puts the outline's bottom edge
+    // off it, so the clue panel's growing changes nothing.
+    return drawn_.valid && bmp.cacheKey() == drawn_.key && state_.pen == drawn_.pen &&
+           windowWidth == drawn_.windowWidth && windowHeight > bmp.height() &&
+           p.show == drawn_.show &&
+           std::min({int(p.my), p.mat.Cols(), p.res.Cols()}) == drawn_.columns &&
+           std::min({int(p.mx), p.mat.Rows(), p.res.Rows()}) == drawn_.rows;
+}
+
+bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
+                              const std::vector<QPoint>& cells, QRegion* changed) {
+    if (!SameFrame(bmp, p, windowWidth, windowHeight)) return false;
+    const int columns = drawn_.columns;
+    const int rows = drawn_.rows;
+    const int cx = p.posX;
+    const int cy = p.posY;
+    const bool cursor = cx < columns && cy < rows;
+    auto inside = [&](const QPoint& cell) {
+        return cell.x() >= 0 && cell.y() >= 0 && cell.x() < columns && cell.y() < rows;
+    };
+    TGlyphCache& glyphs = Glyphs();
+    for (const QPoint& cell : cells) {
+        if (!inside(cell)) continue;
+        const int c = cell.x();
+        const int r = cell.y();
+        const bool onCursor = cursor && c == cx && r == cy;
+        if (p.mat[r][c] == kSpace && !(onCursor && p.res[r][c] != kSpace)) continue;
+        const TGlyph* g = glyphs.Get(p.res[r][c]);
+        if (!g || !g->contained) return false;
+    }
+
+    TSurface s(bmp);
+    const QRgb pen = drawn_.pen.rgb();
+    QRegion area;
+    for (const QPoint& cell : cells) {
+        if (!inside(cell)) continue;
+        const int c = cell.x();
+        const int r = cell.y();
+        const int x = c * kCell;
+        const int y = r * kCell;
+        s.Fill(x + kInner, y + kInner, x + kInner + kInnerSize, y + kInner + kInnerSize,
+               kWhite.rgb());
+        const char16_t entry = p.res[r][c];
+        const char16_t solution = p.mat[r][c];
+        if (solution == kSpace)
+            PutBlock(s, x, y, pen);
+        else
+            PutLetter(s, bmp, glyphs, x, y, entry, MarkColour(p.show, entry, solution), kWhite);
+        if (cursor && c == cx && r == cy) {
+            const bool emptyBlock = solution == kSpace && entry == kSpace;
+            s.Rectangle(x + 2, y + 2, x + 21, y + 21, (emptyBlock ? kRed : kYellow).rgb(),
+                        kNavy.rgb());
+            if (!emptyBlock)
+                PutLetter(s, bmp, glyphs, x, y, entry,
+                          p.show ? MarkColour(true, entry, solution) : kBlack, kYellow);
+        }
+        drawn_.res[r][c] = entry;
+        area += QRect(x + kInner, y + kInner, kInnerSize, kInnerSize);
+    }
+    ++passes_;
+    FinishState(p, columns, rows);
+    drawn_.cursorX = cursor ? cx : -1;
+    drawn_.cursorY = cursor ? cy : -1;
+    drawn_.key = bmp.cacheKey();
+    if (changed) *changed = area;
+    return true;
+}
+
+QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
+    if (SameFrame(bmp, p, windowWidth, windowHeight) && p.mat == drawn_.mat &&
+        p.res.Rows() == drawn_.res.Rows() && p.res.Cols() == drawn_.res.Cols() &&
+        std::equal(p.dotH.begin(), p.dotH.end(), drawn_.dotH.begin(), drawn_.dotH.end(),
+                   [](TPlace a, TPlace b) { return a.x == b.x && a.y == b.y; }) &&
+        std::equal(p.dotV.begin(), p.dotV.end(), drawn_.dotV.begin(), drawn_.dotV.end(),
+                   [](TPlace a, TPlace b) { return a.x == b.x && a.y == b.y; })) {
+        std::vector<QPoint> cells;
+        const size_t limit = std::max<size_t>(16, size_t(drawn_.columns) * drawn_.rows / 8);
+        if (drawn_.cursorX >= 0) cells.emplace_back(drawn_.cursorX, drawn_.cursorY);
+        if (p.posX < drawn_.columns && p.posY < drawn_.rows) cells.emplace_back(p.posX, p.posY);
+        const auto& now = p.res.Cells();
+        const auto& before = drawn_.res.Cells();
+        const int cols = p.res.Cols();
+        for (auto a = now.begin(), b = before.begin(); cells.size() <= limit;) {
+            std::tie(a, b) = std::mismatch(a, now.end(), b);
+            if (a == now.end()) break;
+            const auto i = a - now.begin();
+            cells.emplace_back(int(i % cols), int(i / cols));
+            ++a;
+            ++b;
+        }
+        QRegion changed;
+        if (cells.size() <= limit && DrawCells(bmp, p, windowWidth, windowHeight, cells, &changed))
+            return changed;
+    }
+    DrawGrid(bmp, p, windowWidth, windowHeight);
+    return QRegion(bmp.rect());
 }
 
 }  // namespace plenwick

@@ -3,7 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPoint>
+#include <QRegion>
 #include <QSize>
+#include <memory>
+#include <vector>
 
 #include "model/puzzle.h"
 
@@ -16,7 +20,11 @@ struct TCanvasState {
     QColor pen = Qt::black;
     QColor brush = Qt::white;
     QColor font = Qt::black;
+
+    bool operator==(const TCanvasState&) const = default;
 };
+
+class TGlyphCache;
 
 // Drawing conventions of the grid bitmap, shared by everything that paints into it:
 // - A rectangle (l, t, r, b) fills x = l..r-1, y = t..b-1 with the brush and draws its one-pixel
@@ -25,13 +33,33 @@ struct TCanvasState {
 // - A dotted line alternates single pixels, starting with a pen pixel on its start point; the
 //   gaps are painted in the brush colour, so a dotted line drawn over a solid one interrupts it.
 // - A character drawn at (x, y) first fills its cell box (advance x font height) with the brush.
+//
+// The pixels are written straight into 32-bit bitmaps; each distinct letter is rendered once
+// and then copied. Other bitmap formats go through QPainter.
 class TGridRenderer {
   public:
     // Paints every cell of `p` into `bmp`, which is (my*20+2) x (mx*20+1) pixels. The window's
     // size decides where the outline of the first step falls.
     void DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight);
 
+    // Leaves `bmp` and the canvas state exactly as DrawGrid would, but when this renderer made
+    // the bitmap's last pass and only a few cells changed since (entries, the cursor), only
+    // those cells are painted again. Returns the part of the bitmap that may have changed.
+    QRegion Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight);
+
+    // Paints only `cells` (column, row) as DrawGrid would paint them now. The caller promises
+    // that nothing else changed since this renderer's last pass over `bmp`, the cells under
+    // the old and the new cursor included. Returns false, having drawn nothing, when the
+    // result could differ from a full pass: another pen than the last pass used, a bitmap
+    // drawn by someone else, a letter wider than its cell. `changed` receives the painted area.
+    bool DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
+                   const std::vector<QPoint>& cells, QRegion* changed = nullptr);
+
     const TCanvasState& State() const { return state_; }
+
+    // Passes made so far, full or cell by cell; each Redraw or DrawCells that succeeds stands
+    // for one full pass.
+    long Passes() const { return passes_; }
 
     // The grid bitmap's size for `p`: as wide as the window, one pixel less high than the
     // window before the clue panel grows it.
@@ -50,7 +78,35 @@ class TGridRenderer {
     static inline const QColor kBlue{0x00, 0x00, 0xFF};
 
   private:
+    // What the bitmap shows after this renderer's last pass over it, enough to tell which cells
+    // a new pass would paint differently.
+    struct TDrawn {
+        bool valid = false;  // every cell's pixels lie inside its own edges
+        qint64 key = 0;      // the bitmap's cache key right after the pass
+        QColor pen;          // the pen the edges and block outlines were drawn with
+        int windowWidth = 0;
+        int windowHeight = 0;
+        int columns = 0;
+        int rows = 0;
+        bool show = false;
+        int cursorX = -1;  // the highlighted cell, -1 when none was
+        int cursorY = -1;
+        TCellGrid mat;
+        TCellGrid res;
+        std::vector<TPlace> dotH;
+        std::vector<TPlace> dotV;
+    };
+
+    TGlyphCache& Glyphs();
+    bool SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) const;
+    void Remember(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
+                  bool cellwise);
+    void FinishState(const TPuzzle& p, int columns, int rows);
+
     TCanvasState state_;
+    long passes_ = 0;
+    TDrawn drawn_;
+    std::shared_ptr<TGlyphCache> glyphs_;  // the same font everywhere, so copies may share it
 };
 
 }  // namespace plenwick

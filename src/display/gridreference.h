@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+
+#include "display/gridrenderer.h"
+#include "model/puzzle.h"
+
+namespace plenwick {
+
+// The grid drawn the plain way, every step through QPainter in the documented order. Slow on
+// large grids; it stays as the yardstick that TGridRenderer's pixels and canvas state are
+// checked against.
+void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
+                       TCanvasState& state);
+
+}  // namespace plenwick

@@ -1,0 +1,516 @@
+// The grid bitmap is painted cell by cell and with direct pixel writes, yet after every action it
+// must hold exactly what the plain QPainter pass (DrawGridReference) would give from the same
+// canvas state, and every pixel that changed must be repainted on screen.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QTemporaryDir>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "app/mainform.h"
+#include "display/gridreference.h"
+#include "display/gridrenderer.h"
+
+namespace plenwick {
+namespace {
+
+constexpr QRgb kSentinel = 0xFFFF00FF;  // never a colour the grid uses
+
+// Characters whose glyphs stay in their cells, and some that do not: wide ones that spill over
+// the neighbours' edges, a combining mark, a symbol that may come from a colour font, a lone
+// surrogate.
+const char16_t kOrdinary[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ\u0402\u0416\u0428\u0409\u040A\u0424wmjg";
+const char16_t kOdd[] = {0x2E3B, 0x2E3A, 0x01FA, 0xFDFD, 0x2014, 0x0301,
+                         0x263A, 0xD800, 0x3000, 0x4E2D, 0x0000};
+
+class TRandom {
+  public:
+    explicit TRandom(uint32_t seed) : engine_(seed) {}
+    int Below(int n) { return n <= 0 ? 0 : int(engine_() % uint32_t(n)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    template <size_t N>
+    char16_t Pick(const char16_t (&from)[N]) {
+        return from[Below(int(N) - 1)];
+    }
+
+  private:
+    std::mt19937 engine_;
+};
+
+// A random grid: letters and blocks, separators also on the outer edges and outside the grid,
+// entries right, wrong, empty or odd.
+TPuzzle RandomPuzzle(TRandom& rnd, int rows, int cols, bool oddLetters) {
+    TPuzzle p;
+    p.mx = uint8_t(rows);
+    p.my = uint8_t(cols);
+    p.mat.Resize(rows, cols, kSpace);
+    p.res.Resize(rows, cols, kSpace);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (rnd.Chance(20)) {
+                if (rnd.Chance(20)) p.res[r][c] = rnd.Pick(kOrdinary);  // a block holding a letter
+                continue;
+            }
+            p.mat[r][c] = rnd.Pick(kOrdinary);
+            const int kind = rnd.Below(4);
+            p.res[r][c] = kind == 0                                   ? p.mat[r][c]
+                          : kind == 1                                 ? rnd.Pick(kOrdinary)
+                          : kind == 2 && oddLetters && rnd.Chance(30) ? rnd.Pick(kOdd)
+                                                                      : kSpace;
+        }
+    for (int i = rnd.Below(rows * cols / 4 + 2); i > 0; --i) {
+        const TPlace at{uint8_t(rnd.Below(cols + 1)), uint8_t(rnd.Below(rows + 1))};
+        (rnd.Chance(50) ? p.dotH : p.dotV).push_back(at);
+    }
+    p.dotH.push_back({0, uint8_t(rnd.Below(rows))});
+    p.dotV.push_back({uint8_t(rnd.Below(cols)), 0});
+    p.IndexDots();
+    p.show = rnd.Chance(50);
+    p.posX = uint8_t(rnd.Below(cols));
+    p.posY = uint8_t(rnd.Below(rows));
+    return p;
+}
+
+// The first differing pixel, for a readable failure.
+std::string FirstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("(%1, %2): %3 instead of %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .arg(b.pixel(x, y), 8, 16)
+                    .toStdString();
+    return "same";
+}
+
+// A pixel that differs between the bitmaps but lies outside `covered`, or an empty string.
+std::string UncoveredChange(const QImage& before, const QImage& after, const QRegion& covered) {
+    for (int y = 0; y < after.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        if (std::equal(a, a + after.width(), b)) continue;
+        for (int x = 0; x < after.width(); ++x)
+            if (a[x] != b[x] && !covered.contains(QPoint(x, y)))
+                return QStringLiteral("pixel %1,%2").arg(x).arg(y).toStdString();
+    }
+    return {};
+}
+
+bool SamePixels(const QImage& a, const QImage& b) {
+    return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+// --- the full pass -----------------------------------------------------------------------------
+
+struct TGeometry {
+    const char* what;
+    int extraWidth;   // window width - (my*20+2)
+    int extraHeight;  // window height - (mx*20+2)
+    QSize extraBitmap;
+};
+
+TEST(FastFullPass, EqualsTheReferenceOnVariedGrids) {
+    const TGeometry geometries[] = {
+        {"window as loaded", 0, 0, {0, 0}},
+        {"window grown by the clue panel", 0, 57, {0, 0}},
+        {"window wider than the bitmap", 9, 30, {0, 0}},
+        {"window narrower than the bitmap", -7, 30, {0, 0}},
+        {"window no taller than the bitmap", 0, -1, {0, 0}},
+        {"window shorter than the grid", 0, -15, {0, 0}},
+        {"bitmap larger than the grid", 0, 40, {13, 21}},
+        {"bitmap smaller than the grid", 0, 40, {-9, -9}},
+    };
+    const struct {
+        const char* what;
+        int rows, cols;
+        bool odd;
+    } grids[] = {
+        {"one cell", 1, 1, false},     {"one row", 1, 9, false}, {"one column", 8, 1, false},
+        {"small", 5, 7, false},        {"tall", 17, 6, false},   {"with odd letters", 9, 11, true},
+        {"larger, odd", 23, 19, true},
+    };
+    TRandom rnd(20240611);
+    for (const auto& grid : grids)
+        for (const auto& geometry : geometries)
+            for (int variant = 0; variant < 4; ++variant) {
+                TPuzzle p = RandomPuzzle(rnd, grid.rows, grid.cols, grid.odd);
+                if (variant == 1)
+                    p.posX = uint8_t(grid.cols + rnd.Below(3));  // cursor off the grid
+                const QSize size = TGridRenderer::BitmapSize(p) + geometry.extraBitmap;
+                if (size.isEmpty()) continue;
+                QImage fast(size, QImage::Format_RGB32);
+                fast.fill(kSentinel);
+                QImage reference = fast;
+                TGridRenderer renderer;
+                TCanvasState state;
+                const int width = p.my * 20 + 2 + geometry.extraWidth;
+                const int height = p.mx * 20 + 2 + geometry.extraHeight;
+                // The first pass draws with the black pen, later ones with what the previous left.
+                for (int pass = 0; pass < 3; ++pass) {
+                    renderer.DrawGrid(fast, p, width, height);
+                    DrawGridReference(reference, p, width, height, state);
+                    ASSERT_TRUE(fast == reference)
+                        << grid.what << ", " << geometry.what << ", variant " << variant
+                        << ", pass " << pass << ": " << FirstDifference(fast, reference);
+                    ASSERT_EQ(renderer.State(), state)
+                        << grid.what << ", " << geometry.what << ", pass " << pass;
+                    // Between passes the player moves and types.
+                    p.posX = uint8_t(rnd.Below(grid.cols + (variant == 1 ? 2 : 0)));
+                    p.posY = uint8_t(rnd.Below(grid.rows));
+                    if (p.IsInside(p.posX, p.posY)) p.res[p.posY][p.posX] = rnd.Pick(kOrdinary);
+                }
+            }
+}
+
+TEST(FastFullPass, ArraysSmallerThanTheSizeAreDrawnAsFarAsTheyReach) {
+    TRandom rnd(7);
+    TPuzzle p = RandomPuzzle(rnd, 6, 8, false);
+    p.res.Resize(4, 8, u'Q');
+    p.mat.Resize(6, 5, u'Q');
+    p.posX = 2;
+    p.posY = 3;
+    QImage fast(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+    fast.fill(kSentinel);
+    QImage reference = fast;
+    TGridRenderer renderer;
+    TCanvasState state;
+    for (int pass = 0; pass < 2; ++pass) {
+        renderer.DrawGrid(fast, p, fast.width(), fast.height() + 1);
+        DrawGridReference(reference, p, reference.width(), reference.height() + 1, state);
+        ASSERT_TRUE(fast == reference) << FirstDifference(fast, reference);
+        EXPECT_EQ(renderer.State(), state);
+    }
+}
+
+TEST(FastFullPass, OtherBitmapFormatsGiveTheSamePixels) {
+    TRandom rnd(11);
+    const TPuzzle p = RandomPuzzle(rnd, 6, 9, false);
+    for (QImage::Format format :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888, QImage::Format_RGB16}) {
+        QImage fast(TGridRenderer::BitmapSize(p), format);
+        fast.fill(Qt::white);
+        QImage reference = fast;
+        TGridRenderer renderer;
+        TCanvasState state;
+        renderer.DrawGrid(fast, p, fast.width(), fast.height() + 1);
+        DrawGridReference(reference, p, reference.width(), reference.height() + 1, state);
+        EXPECT_TRUE(SamePixels(fast, reference)) << "format " << int(format);
+        EXPECT_EQ(renderer.State(), state);
+    }
+}
+
+// --- cell by cell ------------------------------------------------------------------------------
+
+// Random changes to a puzzle between redraws, then Redraw must give the reference's pixels and
+// report every changed pixel.
+TEST(CellRedraw, AnySequenceOfChangesGivesTheFullPassPixels) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        TRandom rnd(seed);
+        TPuzzle p = RandomPuzzle(rnd, 9 + int(seed), 12, seed == 3);
+        QImage bmp(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+        bmp.fill(kSentinel);
+        QImage reference = bmp;
+        TGridRenderer renderer;
+        TCanvasState state;
+        const int width = bmp.width();
+        for (int step = 0; step < 1500; ++step) {
+            const int what = rnd.Below(100);
+            if (what < 50) {
+                if (p.IsInside(p.posX, p.posY))
+                    p.res[p.posY][p.posX] = rnd.Chance(90) ? rnd.Pick(kOrdinary) : kSpace;
+                p.posX = uint8_t(std::min(p.posX + 1, p.my - 1));
+            } else if (what < 75) {
+                p.posX = uint8_t(rnd.Below(p.my));
+                p.posY = uint8_t(rnd.Below(p.mx));
+            } else if (what < 80) {
+                p.show = !p.show;
+            } else if (what < 84) {
+                for (int i = 0; i < 3; ++i)
+                    p.res[rnd.Below(p.mx)][rnd.Below(p.my)] =
+                        seed == 3 && rnd.Chance(20) ? rnd.Pick(kOdd) : rnd.Pick(kOrdinary);
+            } else if (what < 86) {
+                p.res = p.mat;
+            } else if (what < 88) {
+                p.dotH.push_back({uint8_t(rnd.Below(p.my)), uint8_t(rnd.Below(p.mx))});
+                p.IndexDots();
+            } else if (what < 90) {
+                p.mat[rnd.Below(p.mx)][rnd.Below(p.my)] = rnd.Chance(50) ? kSpace : u'K';
+            } else if (what < 92) {
+                bmp.setPixel(1 + rnd.Below(bmp.width() - 1), 1 + rnd.Below(bmp.height() - 1),
+                             kSentinel);  // someone else drew into the bitmap
+                reference = bmp.copy();
+            }
+            const QImage before = bmp.copy();
+            const int height = bmp.height() + 1 + rnd.Below(80);
+            const QRegion changed = renderer.Redraw(bmp, p, width, height);
+            DrawGridReference(reference, p, width, height, state);
+            ASSERT_TRUE(bmp == reference)
+                << "seed " << seed << ", step " << step << ": " << FirstDifference(bmp, reference);
+            ASSERT_EQ(renderer.State(), state) << "seed " << seed << ", step " << step;
+            ASSERT_EQ(UncoveredChange(before, bmp, changed), "")
+                << "seed " << seed << ", step " << step << " changed it but did not report it";
+        }
+    }
+}
+
+class DrawCellsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TRandom rnd(5);
+        p = RandomPuzzle(rnd, 6, 6, false);
+        for (int r = 0; r < p.mx; ++r)
+            for (int c = 0; c < p.my; ++c) p.mat[r][c] = u'A';
+        p.res = p.mat;
+        p.posX = 0;
+        p.posY = 0;
+        bmp = QImage(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+        bmp.fill(Qt::white);
+    }
+    bool Move(int column, int row) {
+        const std::vector<QPoint> cells = {{p.posX, p.posY}, {column, row}};
+        p.posX = uint8_t(column);
+        p.posY = uint8_t(row);
+        return renderer.DrawCells(bmp, p, bmp.width(), bmp.height() + 1, cells);
+    }
+
+    TPuzzle p;
+    QImage bmp;
+    TGridRenderer renderer;
+};
+
+TEST_F(DrawCellsTest, RefusesWhenTheEdgesWouldChangeColour) {
+    renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);  // black edges, navy pen left
+    EXPECT_FALSE(Move(1, 0)) << "the next full pass draws every edge navy";
+    renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);
+    EXPECT_TRUE(Move(2, 0));
+}
+
+TEST_F(DrawCellsTest, RefusesABitmapItDidNotDrawLast) {
+    renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);
+    renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);
+    bmp.setPixel(5, 5, kSentinel);
+    EXPECT_FALSE(Move(1, 0));
+    QImage other = bmp.copy();
+    EXPECT_FALSE(renderer.DrawCells(other, p, bmp.width(), bmp.height() + 1, {{1, 0}}));
+}
+
+TEST_F(DrawCellsTest, RefusesALetterWiderThanItsCell) {
+    renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);
+    renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);
+    p.res[0][0] = 0x2E3B;  // three-em dash: 20 pixels wide, over the next cell's edge
+    EXPECT_FALSE(renderer.DrawCells(bmp, p, bmp.width(), bmp.height() + 1, {{0, 0}}));
+    p.res[0][0] = u'B';
+    EXPECT_TRUE(renderer.DrawCells(bmp, p, bmp.width(), bmp.height() + 1, {{0, 0}}));
+}
+
+// --- the window --------------------------------------------------------------------------------
+
+// Answers the file dialog with the next puzzle of a list.
+class TPickingDialogs : public IDialogs {
+  public:
+    explicit TPickingDialogs(std::function<QString()> pick) : pick_(std::move(pick)) {}
+    QString OpenPuzzle(QWidget*, const QString&, const QString&) override { return pick_(); }
+    bool ConfirmTryAnother(QWidget*) override { return false; }
+    void Message(QWidget*, const QString&) override {}
+    void Error(QWidget*, const QString&) override {}
+
+  private:
+    std::function<QString()> pick_;
+};
+
+// Collects what the grid area repaints.
+class TPaintLog : public QObject {
+  public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+QByteArray PuzzleJson(int rows, int cols, const QString& pattern, int cs, const QByteArray& dots) {
+    QByteArray escaped;
+    for (QChar ch : pattern)
+        escaped += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QChar(u'0')).toLatin1();
+    return "{mx:" + QByteArray::number(rows) + ",my:" + QByteArray::number(cols) + ",pattern:\"" +
+           escaped + "\",cs:" + QByteArray::number(cs) + ",title:\"t\"," + dots +
+           ",words:[{h:true,x:0,y:0,length:2,txt:\"a clue\"}]}";
+}
+
+class RedrawIdentity : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    std::vector<QString> puzzles;
+    std::unique_ptr<TMainForm> form;
+    TPaintLog paints;
+    TRandom rnd{0};
+
+    void SetUp() override {
+        auto write = [&](const QString& name, const QByteArray& json) {
+            const QString path = dir.filePath(name);
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(json);
+            puzzles.push_back(path);
+        };
+        TRandom gen(99);
+        auto pattern = [&](int rows, int cols, const char16_t* alphabet, int n, int blocks) {
+            QString s;
+            for (int i = 0; i < rows * cols; ++i)
+                s += gen.Chance(blocks) ? QChar(u' ') : QChar(alphabet[gen.Below(n)]);
+            s[0] = QChar(alphabet[0]);
+            return s;
+        };
+        const char16_t latin[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        const char16_t cyrillic[] = u"\u0410\u0411\u0416\u0428\u0409\u040A\u0402\u040B\u0427";
+        const char16_t wide[] = u"AW\u2E3A\u2E3BM";
+        write("latin.qxv", PuzzleJson(9, 12, pattern(9, 12, latin, 26, 15), 0,
+                                      "DotH:[{x:0,y:2},{x:3,y:1},{x:11,y:4}],"
+                                      "DotV:[{x:0,y:0},{x:4,y:0},{x:2,y:5},{x:40,y:40}]"));
+        write("cyrillic.qxv", PuzzleJson(7, 6, pattern(7, 6, cyrillic, 9, 10), 1,
+                                         "DotH:[{x:2,y:2}],DotV:[{x:1,y:3},{x:5,y:6}]"));
+        write("tiny.qxv", PuzzleJson(2, 3, pattern(2, 3, latin, 26, 30), 0, "DotH:[],DotV:[]"));
+        write("wide.qxv",
+              PuzzleJson(5, 8, pattern(5, 8, wide, 5, 10), 0, "DotH:[{x:1,y:1}],DotV:[{x:1,y:1}]"));
+    }
+
+    void Make(uint32_t seed) {
+        rnd = TRandom(seed);
+        TMainFormOptions options;
+        options.dialogs = std::make_unique<TPickingDialogs>(
+            [this] { return puzzles[size_t(rnd.Below(int(puzzles.size())))]; });
+        options.programDir = dir.path();
+        options.registerFileType = false;
+        options.useSettings = false;
+        form = std::make_unique<TMainForm>(std::move(options));
+        form->Initialize({puzzles[0]});
+        form->show();
+        form->PaintBox()->installEventFilter(&paints);
+        QCoreApplication::processEvents();
+    }
+
+    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
+
+    void Key(char16_t ch) {
+        QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, QString(QChar(ch)));
+        QCoreApplication::sendEvent(form.get(), &event);
+    }
+
+    enum class TLoad { None, ThroughTheMenu, Direct };
+
+    // One random action of the player, and whether it loaded a puzzle.
+    TLoad Step() {
+        TPuzzle& p = form->Puzzle();
+        const int what = rnd.Below(100);
+        if (what < 40) {
+            static const char16_t keys[] = u"abcwmqyxz[];'\\ 0123ABCZ\b\t.,-";
+            Key(keys[rnd.Below(int(std::size(keys)) - 1)]);
+        } else if (what < 60) {
+            static const char* arrows[] = {"aLeft", "aRight", "aUp", "aDown"};
+            Action(arrows[rnd.Below(4)])->trigger();
+        } else if (what < 72) {
+            form->PaintBox1MouseDown(Qt::LeftButton, rnd.Below(p.my * 20 + 30) - 5,
+                                     rnd.Below(p.mx * 20 + 30) - 5);
+        } else if (what < 78) {
+            Action(rnd.Chance(50) ? "RightDirection" : "DownDirection")->trigger();
+        } else if (what < 82) {
+            Action("ChangeShow")->trigger();
+        } else if (what < 88) {
+            Action("CheatOne")->trigger();
+        } else if (what < 90) {
+            Action("Fill1")->trigger();
+        } else if (what < 92) {
+            Action("ClearAll")->trigger();
+        } else if (what < 95) {
+            if (p.solved && p.blink < 20) form->Timer1Timer();
+        } else if (what < 97) {
+            Action("TryAnother")->trigger();
+            return TLoad::ThroughTheMenu;
+        } else {
+            // As the tests of loading do: the grid area is not told to repaint.
+            form->LoadPuzzle(puzzles[size_t(rnd.Below(int(puzzles.size())))]);
+            form->DrawGrid();
+            return TLoad::Direct;
+        }
+        return TLoad::None;
+    }
+
+    void Run(uint32_t seed, int steps) {
+        Make(seed);
+        for (int step = 0; step < steps; ++step) {
+            const QImage before = form->Bitmap().copy();
+            const TCanvasState stateBefore = form->GridRenderer().State();
+            const long passesBefore = form->GridRenderer().Passes();
+            paints.painted = QRegion();
+
+            const TLoad load = Step();
+            form->Timer().stop();  // ticks are steps of their own
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+
+            const TPuzzle& p = form->Puzzle();
+            const QImage& after = form->Bitmap();
+            const long passes = form->GridRenderer().Passes() - passesBefore;
+            // What the plain pass makes of the same start, as often as the window drew.
+            QImage reference = before;
+            if (load != TLoad::None) {
+                reference = QImage(after.size(), QImage::Format_RGB32);
+                reference.fill(Qt::white);
+            }
+            TCanvasState state = stateBefore;
+            for (long i = 0; i < passes; ++i)
+                DrawGridReference(reference, p, form->width(), form->height(), state);
+            ASSERT_TRUE(after == reference) << "seed " << seed << ", step " << step << ": "
+                                            << FirstDifference(after, reference);
+            ASSERT_EQ(form->GridRenderer().State(), state) << "seed " << seed << ", step " << step;
+
+            // Every changed pixel reached the screen.
+            if (load == TLoad::Direct || after.size() != before.size()) continue;
+            ASSERT_EQ(UncoveredChange(before, after, paints.painted), "")
+                << "seed " << seed << ", step " << step << " changed it but did not repaint it";
+        }
+    }
+};
+
+TEST_F(RedrawIdentity, RandomPlayLeavesTheBitmapOfAFullPass) {
+    for (uint32_t seed : {17u, 4242u, 90210u}) {
+        Run(seed, 2000);
+        if (HasFatalFailure()) return;
+        form.reset();
+    }
+}
+
+TEST_F(RedrawIdentity, ATypedLetterRepaintsOnlyTheCellsItChanged) {
+    Make(1);                 // 9 x 12
+    form->SelectCell(1, 1);  // the first pass after opening drew the edges black, this one navy
+    form->Puzzle().horiz = true;
+    for (int column = 0; column < 4; ++column) {
+        form->SelectCell(column, 0);
+        QCoreApplication::processEvents();
+        if (!form->Puzzle().IsLetterCell(column, 0) || !form->Puzzle().IsLetterCell(column + 1, 0))
+            continue;
+        paints.painted = QRegion();
+        const QImage before = form->Bitmap().copy();
+        Key(u'q');
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->Puzzle().posX, column + 1);
+        const QRect bounds = paints.painted.boundingRect();
+        EXPECT_FALSE(bounds.isEmpty()) << "column " << column;
+        EXPECT_LE(bounds.width(), 2 * 20) << "column " << column;
+        EXPECT_LE(bounds.height(), 20) << "column " << column;
+        EXPECT_FALSE(before == form->Bitmap());
+    }
+}
+
+}  // namespace
+}  // namespace plenwick
