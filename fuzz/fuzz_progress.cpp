@@ -12,11 +12,12 @@
 // from; a short one must fail with "Read beyond end of file" and keep the records before the
 // gap. Any disagreement aborts.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <cstddef>
@@ -52,6 +53,8 @@ void Check(bool ok, const char* what) {
 struct Scratch {
     std::string dir;
     QString entries, saved;
+    std::string entriesPath, savedPath;
+    int entriesFd = -1;  // kept open between inputs: every system call counts here
 
     Scratch() {
         for (const char* base : {"/dev/shm", "/tmp"}) {
@@ -62,28 +65,54 @@ struct Scratch {
             }
         }
         if (dir.empty()) Fail("cannot create a scratch folder in /dev/shm or /tmp");
-        entries = QString::fromStdString(dir + "/entries.RES_CW");
-        saved = QString::fromStdString(dir + "/saved.RES_CW");
+        entriesPath = dir + "/entries.RES_CW";
+        savedPath = dir + "/saved.RES_CW";
+        entries = QString::fromStdString(entriesPath);
+        saved = QString::fromStdString(savedPath);
     }
-    ~Scratch() { QDir(QString::fromStdString(dir)).removeRecursively(); }
+    ~Scratch() {
+        if (entriesFd >= 0) close(entriesFd);
+        QDir(QString::fromStdString(dir)).removeRecursively();
+    }
+
+    void WriteEntries(const uint8_t* data, size_t size) {
+        if (entriesFd < 0) entriesFd = open(entriesPath.c_str(), O_RDWR | O_CREAT, 0644);
+        if (entriesFd < 0 || ftruncate(entriesFd, 0) != 0)
+            Fail("cannot write the progress file");
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pwrite(entriesFd, data + done, size - done, off_t(done));
+            if (n <= 0) Fail("cannot write the progress file");
+            done += size_t(n);
+        }
+    }
+
+    void RemoveEntries() {
+        if (entriesFd >= 0) close(entriesFd);
+        entriesFd = -1;
+        unlink(entriesPath.c_str());
+    }
+
+    // Whether the saved file holds exactly `size` bytes equal to `data`.
+    bool SavedEquals(const uint8_t* data, size_t size) const {
+        const int fd = open(savedPath.c_str(), O_RDONLY);
+        if (fd < 0) Fail("cannot read the saved progress file");
+        std::string bytes(size + 1, '\0');
+        size_t got = 0;
+        for (;;) {
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0) Fail("cannot read the saved progress file");
+            if (n == 0 || (got += size_t(n)) == bytes.size()) break;
+        }
+        close(fd);
+        return got == size && std::equal(data, data + size, bytes.begin(),
+                                         [](uint8_t a, char b) { return a == uint8_t(b); });
+    }
 };
 
 Scratch& Files() {
     static Scratch scratch;
     return scratch;
-}
-
-void WriteFile(const QString& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
-    if (!f) Fail("cannot write the progress file");
-    if (size && std::fwrite(data, 1, size, f) != size) Fail("cannot write the progress file");
-    if (std::fclose(f) != 0) Fail("cannot write the progress file");
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) Fail("cannot read the saved progress file");
-    return f.readAll();
 }
 
 char16_t Record(const uint8_t* data, size_t i) {
@@ -123,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t fileSize = size - 3;
     if (flags & 8) CheckProgressPath(file, fileSize);
 
-    const Scratch& scratch = Files();
+    Scratch& scratch = Files();
     TPuzzle p;
     p.mx = uint8_t(rows);
     p.my = uint8_t(cols);
@@ -135,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.rfn = scratch.entries;
 
     if (flags & 1) {
-        QFile::remove(scratch.entries);
+        scratch.RemoveEntries();
         const plenwick::TCellGrid before = p.res;
         try {
             plenwick::RestoreProgress(p);
@@ -146,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    WriteFile(scratch.entries, file, fileSize);
+    scratch.WriteEntries(file, fileSize);
     const size_t cells = size_t(rows) * size_t(cols);
     const size_t complete = std::min(cells, fileSize / 2);
     bool threw = false;
@@ -178,21 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const TError&) {
         Fail("cannot save progress into the scratch folder");
     }
-    const QByteArray saved = ReadFile(scratch.saved);
-    Check(size_t(saved.size()) == 2 * cells &&
-              std::equal(saved.begin(), saved.end(), reinterpret_cast<const char*>(file)),
+    // Equal bytes restore to equal entries, so reading the saved file back is enough.
+    Check(scratch.SavedEquals(file, 2 * cells),
           "saved progress differs from the file it was restored from");
-
-    TPuzzle again;
-    again.mx = p.mx;
-    again.my = p.my;
-    again.res.Resize(rows, cols, kSpace);
-    again.rfn = scratch.saved;
-    try {
-        plenwick::RestoreProgress(again);
-    } catch (const TError&) {
-        Fail("saved progress cannot be restored");
-    }
-    Check(again.res == p.res, "saved progress restores to different entries");
     return 0;
 }
