@@ -35,7 +35,17 @@ ended_copies() {
     done
     echo "$count"
 }
-eventually 10 test "$(ended_copies)" -ge 9 || fail "$(ended_copies) of ten copies ended, not 9"
+running_copies() {
+    local n
+    for n in "${copies[@]}"; do
+        if ! has_ended "$n"; then ps -o pid=,stat=,etime=,wchan:32=,args= -p "$(<"$E2E_WORK/app$n.pid")" || true; fi
+    done
+}
+all_but_one_ended() {
+    (($(ended_copies) >= 9))
+}
+eventually 10 all_but_one_ended ||
+    fail "$(ended_copies) of ten copies ended, not 9; running: $(running_copies)"
 survivor=
 for n in "${copies[@]}"; do
     if has_ended "$n"; then

@@ -39,16 +39,21 @@ eventually 10 test ! -e "$progress" || fail "the progress file stays after the p
 wait_window '^Confirm' 30
 confirm=$WIN
 
-# The blinking ends with the solution on show.
-shot "$main" "$E2E_WORK/solved.txt"
-for ((r = 0; r < MX; r++)); do
-    for ((c = 0; c < MY; c++)); do
-        [[ $(solution "$c" "$r") == " " ]] && continue
-        # shellcheck disable=SC2046
-        (($(count_dark "$E2E_WORK/solved.txt" $(cell_box "$c" "$r")) > 0)) ||
-            fail "cell ($c, $r) shows no letter when the dialog comes"
+# The blinking ends with the solution on show. The box covers part of the grid; with no window
+# manager it can simply be moved aside.
+xdotool windowmove "$confirm" 0 0
+solution_shown() {
+    local r c
+    shot "$main" "$E2E_WORK/solved.txt"
+    for ((r = 0; r < MX; r++)); do
+        for ((c = 0; c < MY; c++)); do
+            [[ $(solution "$c" "$r") == " " ]] && continue
+            # shellcheck disable=SC2046
+            (($(count_dark "$E2E_WORK/solved.txt" $(cell_box "$c" "$r")) > 0)) || return 1
+        done
     done
-done
+}
+eventually 5 solution_shown || fail "the grid does not show the solution when the dialog comes"
 
 note "declining another puzzle"
 focus "$confirm"
