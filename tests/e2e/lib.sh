@@ -40,8 +40,6 @@ declare -A KEY_OF=(
     [Ѕ]=52 [Џ]=53 [Ц]=54 [В]=55 [Б]=56 [Н]=57 [М]=58
 )
 KEY_RIGHT=114
-KEY_LEFT=113
-KEY_UP=111
 KEY_DOWN=116
 # By name: xdotool reads a one-digit number such as 9 (Escape's code) as the digit's key.
 KEY_RETURN=Return
@@ -82,12 +80,15 @@ eventually() { # seconds command...
     done
 }
 
-# Starts the program in the background. Sets APP_PID (the program's own process) and APP_N,
-# the number by which wait_exit finds its exit code.
+# Starts the program in the background. Sets APP_N, the number by which the other helpers find
+# this copy, and APP_PID, the program's own process. With START_GATE set, the copy waits until
+# that file exists, so that several copies can be let go at the same moment; app_pid then finds
+# each one's process.
 start_app() { # args...
     APP_N=$((++APP_COUNT))
     local base=$E2E_WORK/app$APP_N
     (
+        if [[ -n ${START_GATE:-} ]]; then eventually 10 test -e "$START_GATE" || exit 1; fi
         "$PLENWICK" "$@" >"$base.log" 2>&1 &
         echo $! >"$base.pid"
         rc=0
@@ -95,8 +96,13 @@ start_app() { # args...
         echo "$rc" >"$base.rc.tmp"
         mv "$base.rc.tmp" "$base.rc"
     ) 2>>"$base.log" &
-    eventually 10 test -s "$base.pid" || fail "program $APP_N did not start"
-    APP_PID=$(<"$base.pid")
+    [[ -n ${START_GATE:-} ]] || app_pid "$APP_N"
+}
+
+app_pid() { # n
+    local pid_file=$E2E_WORK/app$1.pid
+    eventually 10 test -s "$pid_file" || fail "program $1 did not start"
+    APP_PID=$(<"$pid_file")
     STARTED_PIDS+=("$APP_PID")
 }
 

@@ -23,10 +23,14 @@ exit_app "$first_win"
 
 note "ten copies started together"
 copies=()
+START_GATE=$E2E_WORK/go
 for _ in $(seq 10); do
     start_app "$PUZZLES/Starter.qxv"
     copies+=("$APP_N")
 done
+touch "$START_GATE"
+unset START_GATE
+for n in "${copies[@]}"; do app_pid "$n"; done
 wait_window "$MAIN_TITLE"
 ended_copies() {
     local n count=0
@@ -58,6 +62,8 @@ done
 expect_eq "windows of ten copies" 1 "$(count_windows "$MAIN_TITLE")"
 
 note "a killed copy leaves no stale lock"
+# The lock file itself stays behind; only the lock on it goes with the process.
+[[ -e $LOCK_FILE ]] || fail "no lock file in the runtime folder"
 kill -9 "$(<"$E2E_WORK/app$survivor.pid")"
 wait_exit 10 "$survivor"
 eventually 5 no_window "$MAIN_TITLE" || fail "the killed copy's window stays"
