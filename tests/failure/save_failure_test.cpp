@@ -381,8 +381,10 @@ struct TKillReport {
 TKillReport KillRepeatedly(const TArgs& args, const TEnv& env, const fs::path& file,
                            const std::vector<std::string>& versions) {
     using Clock = std::chrono::steady_clock;
-    constexpr int kWantedKills = 150;
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    // A normal build gets there in a few seconds; the bound is for sanitizer builds, whose
+    // every start costs a tenth of a second or more.
+    constexpr int kWantedKills = 120;
+    const auto deadline = Clock::now() + std::chrono::seconds(40);
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> delay(0, 6000);  // microseconds
 

@@ -23,6 +23,8 @@ fi
 shift
 plenwick=$(realpath "$1")
 settings_writer=$(realpath "$2")
+# Sanitizer builds only: the system's D-Bus library leaks, and that is not ours to report.
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d /tmp/plenwick-startup-XXXXXX)
 chmod 755 "$work"
