@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "model/error.h"
+#include "model/savefile.h"
 
 namespace plenwick {
 
@@ -202,19 +203,11 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
                      QStringLiteral("Cannot create the folder %1: %2")
                          .arg(Native(folder), QString::fromLocal8Bit(error.message())));
     }
-    QSaveFile file(path);
-    const auto fail = [&path](const QString& reason) {
-        return TError(errorkind::kSettings,
-                      QStringLiteral("Cannot write the file %1: %2").arg(Native(path), reason));
-    };
-    if (!file.open(QIODevice::WriteOnly)) throw fail(file.errorString());
-    // QSaveFile::commit() can report success after a short write on a full disk.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw fail(reason);
+    const QString reason = ReplaceFileWhole(path, bytes);
+    if (!reason.isEmpty()) {
+        throw TError(errorkind::kSettings,
+                     QStringLiteral("Cannot write the file %1: %2").arg(Native(path), reason));
     }
-    if (!file.commit()) throw fail(file.errorString());
 }
 
 }  // namespace plenwick

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "model/error.h"
+#include "model/savefile.h"
 
 namespace plenwick {
 
@@ -82,26 +83,9 @@ void SaveProgress(const TPuzzle& p) {
                      QStringLiteral("Cannot save progress file %1: %2").arg(Shown(p.rfn), reason));
     };
 
-    // Only a complete new file ever replaces the old one.
-    QSaveFile file(p.rfn);
     if (QFileInfo(p.rfn).isDir()) fail(QStringLiteral("a folder of that name is in the way"));
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-    // A short write on a full disk can slip through commit(), so every step is checked here.
-    // A write that stops part-way sets no error; writing the rest gets the system's reason.
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += n;
-    }
-    const bool written = done == bytes.size() && file.flush();
-    if (!written) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        file.commit();
-        fail(reason);
-    }
-    if (!file.commit()) fail(file.errorString());
+    const QString reason = ReplaceFileWhole(p.rfn, bytes);
+    if (!reason.isEmpty()) fail(reason);
 }
 
 void DeleteProgress(const TPuzzle& p) {

@@ -253,10 +253,8 @@ TEST(SavingSettings, FullDiskKeepsThePreviousFile) {
     }
 }
 
-// A write that stops part-way sets no error in Qt, so the message says "Unknown error"
-// instead of naming the full disk. Enable once the settings writer asks the system for the
-// reason by writing the rest, as the progress file does.
-TEST(SavingSettings, DISABLED_FullDiskMidWriteNamesTheReason) {
+// A write that stops part-way sets no error in Qt; the message must still name the full disk.
+TEST(SavingSettings, FullDiskMidWriteNamesTheReason) {
     if (kSettingsWriter.empty()) GTEST_SKIP() << "built without the window";
     TScratch scratch;
     if (!CanMountPrivately(scratch)) GTEST_SKIP() << "no private mounts here";
