@@ -1,26 +1,35 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 
+#include "display/gridreference.h"
 #include "display/gridrenderer.h"
 #include "model/puzzlefile.h"
 #include "puzzlegen.h"
+
+#if __has_include(<QApplication>)
+#include <QApplication>
+using TApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TApplication = QGuiApplication;
+#endif
 
 namespace {
 
 using plenwick::TGridRenderer;
 using plenwick::TPuzzle;
 
-// Fonts need a GUI application; the offscreen platform spares the benchmark a display.
+// Fonts need a GUI application; the offscreen platform spares the benchmark a display. The
+// window's benchmarks in the same program need it to be a widget application.
 void EnsureGuiApplication() {
     if (QCoreApplication::instance()) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "plenwick_bench";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives until the process ends
+    new TApplication(argc, argv);  // lives until the process ends
 }
 
 // A generated puzzle with every letter cell filled in, a quarter of them wrongly, marking on.
@@ -52,6 +61,22 @@ void BM_FullPass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bmp.sizeInBytes());
 }
 BENCHMARK(BM_FullPass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecond);
+
+// The same pass through QPainter, step by step: the yardstick the fast pass replaced.
+void BM_ReferencePass(benchmark::State& state) {
+    EnsureGuiApplication();
+    const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
+    QImage bmp(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+    plenwick::TCanvasState canvas;
+    const int windowWidth = p.my * 20 + 2;
+    const int windowHeight = p.mx * 20 + 2;
+    for (auto _ : state) {
+        plenwick::DrawGridReference(bmp, p, windowWidth, windowHeight, canvas);
+        benchmark::DoNotOptimize(bmp.constBits());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bmp.sizeInBytes());
+}
+BENCHMARK(BM_ReferencePass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecond);
 
 // Writing every pixel of the same bitmap once: no full pass can be faster.
 void BM_FillLimit(benchmark::State& state) {

@@ -52,10 +52,18 @@ TPaintBox::TPaintBox(TMainForm* form) : QWidget(form), form_(form) {
 }
 
 void TPaintBox::paintEvent(QPaintEvent* event) {
-    // Two cursor cells far apart arrive as one region; copying its bounding box instead could
-    // mean the whole bitmap.
+    // Each rectangle is drawn from a view of the bitmap's own pixels: given the whole bitmap and
+    // a source rectangle QPainter converts all of it first, and two cursor cells far apart
+    // would have their bounding box copied.
+    const QImage& bmp = form_->Bitmap();
     QPainter painter(this);
-    for (const QRect& rect : event->region()) painter.drawImage(rect.topLeft(), form_->Bitmap(), rect);
+    for (const QRect& rect : event->region()) {
+        const QRect part = rect & bmp.rect();
+        if (part.isEmpty()) continue;
+        const QImage view(bmp.constScanLine(part.top()) + part.left() * (bmp.depth() / 8),
+                          part.width(), part.height(), bmp.bytesPerLine(), bmp.format());
+        painter.drawImage(part.topLeft(), view);
+    }
 }
 
 void TPaintBox::mousePressEvent(QMouseEvent* event) {
@@ -318,8 +326,8 @@ void TMainForm::LoadPuzzle(const QString& path) {
     const int width = p_.my * kCell + 2;
     resize(width, height);
     paintBox_->setGeometry(0, 0, width, height - 1);
-    bmp_ = QImage(paintBox_->size(), QImage::Format_RGB32);
-    bmp_.fill(Qt::white);
+    bmp_ = QImage();  // never two grid bitmaps at once
+    bmp_ = TGridRenderer::NewBitmap(paintBox_->size());
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect work = screen->availableGeometry();
@@ -365,8 +373,13 @@ void TMainForm::RepaintGrid() {
 
 void TMainForm::DrawCluePanel() {
     const int newHeight = panel_.DrawCluePanel(p_, width());
-    if (newHeight != height()) resize(width(), newHeight);
-    update(0, p_.mx * kCell + 1, width(), height());
+    if (newHeight != height()) {
+        resize(width(), newHeight);
+        update(0, p_.mx * kCell + 1, width(), height());
+    } else {
+        // The panel keeps its layout from one cell to the next; only its texts change.
+        update(panel_.Changed());
+    }
 }
 
 // --- window events -----------------------------------------------------------------------------

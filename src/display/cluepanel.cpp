@@ -31,7 +31,11 @@ QStringList Paragraphs(const QString& text) {
 // The window surface from the separator row down, addressed in window coordinates.
 class TPanelCanvas {
   public:
-    TPanelCanvas(QImage& image, int originY) : g_(&image) { g_.translate(0, -originY); }
+    // Only `clip` (window coordinates) is painted; the rest of the image keeps its pixels.
+    TPanelCanvas(QImage& image, int originY, const QRect& clip) : g_(&image) {
+        g_.translate(0, -originY);
+        g_.setClipRect(clip);
+    }
 
     void Fill(int l, int t, int r, int b, const QColor& colour) {
         if (r > l && b > t) g_.fillRect(l, t, r - l, b - t, colour);
@@ -58,6 +62,8 @@ class TPanelCanvas {
         g_.setPen(colour);
         g_.drawText(x, y + fm.ascent(), text);
     }
+
+    void Clear(const QRect& area) { g_.fillRect(area, Qt::white); }
 
     void Icon(int x, int y, const QImage& icon) {
         if (!icon.isNull()) g_.drawImage(x, y, icon);
@@ -129,13 +135,51 @@ int TCluePanel::DrawCluePanel(const TPuzzle& p, int windowWidth) {
 
     if (windowWidth <= 0) {
         image_ = QImage();
+        layout_ = TLayout();
+        changed_ = QRect();
         if (!titleOnly) pen_ = kGrey;
         return windowHeight;
     }
-    image_ = QImage(windowWidth, std::min(windowHeight - originY, kMaxImageHeight),
-                    QImage::Format_RGB32);
-    image_.fill(Qt::white);
-    TPanelCanvas canvas(image_, originY);
+    const TLayout layout{
+        windowWidth, windowHeight, originY,   std::min(windowHeight - originY, kMaxImageHeight),
+        titleOnly,   lh.size(),    lv.size(), (titleOnly ? pen_ : kGrey).rgb()};
+
+    // Where this pass puts text and icons: the text's background box and every pixel its
+    // glyphs may cover, with a pixel to spare.
+    QRect ink;
+    auto text = [&](int x, int y, const QString& line, const QFont& f) {
+        const QFontMetrics fm(f);
+        ink |= QRect(x, y, fm.horizontalAdvance(line), fm.height());
+        ink |= fm.boundingRect(line).translated(x, y + fm.ascent()).adjusted(-1, -1, 1, 1);
+    };
+    if (titleOnly) {
+        text(2, top + 1, p.ftitle, ClueFont(true));
+    } else {
+        int y = top + 1;
+        if (!lh.isEmpty()) {
+            ink |= QRect(QPoint(0, y), iconRight_.size());
+            for (qsizetype i = 0; i < lh.size(); ++i) text(18, y + int(i) * h, lh[i], font);
+            y += int(lh.size()) * h;
+        }
+        y += 2;
+        if (!lv.isEmpty()) {
+            ink |= QRect(QPoint(0, y), iconDown_.size());
+            for (qsizetype i = 0; i < lv.size(); ++i) text(18, y + int(i) * h, lv[i], font);
+        }
+    }
+
+    // With the same layout the two passes differ only where either one's texts lie, so the
+    // pass is painted there alone: a 255-column panel is 5102 pixels wide, its texts a few
+    // hundred.
+    const QRect whole(0, originY, windowWidth, layout.imageHeight);
+    const bool partial = !image_.isNull() && layout == layout_;
+    if (!partial && image_.size() != whole.size())
+        image_ = QImage(whole.size(), QImage::Format_RGB32);
+    changed_ = partial ? (ink | ink_) & whole : whole;
+    layout_ = layout;
+    ink_ = ink;
+    TPanelCanvas canvas(image_, originY, changed_);
+    canvas.Clear(changed_);
 
     if (titleOnly) {
         canvas.Fill(0, top, windowWidth, windowHeight, kMoneyGreen);

@@ -31,6 +31,11 @@ class TCluePanel {
     // kMaxImageHeight (a clue of many thousand characters) is painted only that far.
     const QImage& Image() const { return image_; }
 
+    // The part of the window, in window coordinates, whose pixels the last DrawCluePanel may
+    // have changed: the whole panel after a change of layout, otherwise only where the old and
+    // the new clue texts lie.
+    const QRect& Changed() const { return changed_; }
+
     // Verdana at 13 pixels (10 points at 96 dpi), used both to break and to draw the clues. Like
     // the grid's letters it is drawn without antialiasing and fully hinted, so the pixels are the
     // same on every machine that resolves the face to the same font file.
@@ -48,10 +53,26 @@ class TCluePanel {
     static inline const QColor kBlue{0x00, 0x00, 0xFF};
 
   private:
+    // Everything the panel's pixels depend on besides the clue texts themselves.
+    struct TLayout {
+        int width = 0;
+        int windowHeight = 0;
+        int originY = 0;
+        int imageHeight = 0;
+        bool titleOnly = false;
+        qsizetype linesH = 0;
+        qsizetype linesV = 0;
+        QRgb separator = 0;  // pen of the separator line
+        bool operator==(const TLayout&) const = default;
+    };
+
     QImage iconRight_;
     QImage iconDown_;
     QImage image_;
     QColor pen_ = Qt::black;  // the window surface's pen, kept between passes
+    TLayout layout_;          // of the image as it is
+    QRect ink_;               // where the image's texts and icons lie, window coordinates
+    QRect changed_;
 };
 
 }  // namespace plenwick

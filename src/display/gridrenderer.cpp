@@ -4,10 +4,14 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
-#include <tuple>
 
 #include "display/gridreference.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace plenwick {
 
@@ -280,6 +284,27 @@ QFont TGridRenderer::LetterFont() {
     return font;
 }
 
+QImage TGridRenderer::NewBitmap(QSize size) {
+    QImage bmp;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kHuge = size_t(2) << 20;
+    const qsizetype bytesPerLine = qsizetype(std::max(size.width(), 0)) * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(std::max(size.height(), 0));
+    if (bytes >= 2 * kHuge) {
+        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        if (void* memory = std::aligned_alloc(kHuge, rounded)) {
+            madvise(memory, rounded, MADV_HUGEPAGE);  // a hint; plain pages work as well
+            bmp = QImage(
+                static_cast<uchar*>(memory), size.width(), size.height(), bytesPerLine,
+                QImage::Format_RGB32, [](void* block) { std::free(block); }, memory);
+        }
+    }
+#endif
+    if (bmp.isNull()) bmp = QImage(size, QImage::Format_RGB32);
+    bmp.fill(Qt::white);
+    return bmp;
+}
+
 TGlyphCache& TGridRenderer::Glyphs() {
     if (!glyphs_) glyphs_ = std::make_shared<TGlyphCache>();
     return *glyphs_;
@@ -522,16 +547,17 @@ QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, in
         const size_t limit = std::max<size_t>(16, size_t(drawn_.columns) * drawn_.rows / 8);
         if (drawn_.cursorX >= 0) cells.emplace_back(drawn_.cursorX, drawn_.cursorY);
         if (p.posX < drawn_.columns && p.posY < drawn_.rows) cells.emplace_back(p.posX, p.posY);
+        // Blocks of entries compared with memcmp first: a keystroke changes one of 65025.
         const auto& now = p.res.Cells();
         const auto& before = drawn_.res.Cells();
         const int cols = p.res.Cols();
-        for (auto a = now.begin(), b = before.begin(); cells.size() <= limit;) {
-            std::tie(a, b) = std::mismatch(a, now.end(), b);
-            if (a == now.end()) break;
-            const auto i = a - now.begin();
-            cells.emplace_back(int(i % cols), int(i / cols));
-            ++a;
-            ++b;
+        constexpr size_t kBlock = 256;
+        for (size_t start = 0; start < now.size() && cells.size() <= limit; start += kBlock) {
+            const size_t n = std::min(kBlock, now.size() - start);
+            if (std::memcmp(now.data() + start, before.data() + start, n * sizeof(char16_t)) == 0)
+                continue;
+            for (size_t i = start; i < start + n; ++i)
+                if (now[i] != before[i]) cells.emplace_back(int(i % cols), int(i / cols));
         }
         QRegion changed;
         if (cells.size() <= limit && DrawCells(bmp, p, windowWidth, windowHeight, cells, &changed))

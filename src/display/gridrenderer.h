@@ -65,6 +65,11 @@ class TGridRenderer {
     // window before the clue panel grows it.
     static QSize BitmapSize(const TPuzzle& p) { return {p.my * 20 + 2, p.mx * 20 + 1}; }
 
+    // A white-filled RGB32 bitmap for the grid. A large one is asked of the system in huge
+    // pages where it has them: touching 100 MB four kilobytes at a time costs more than
+    // drawing a grid into it.
+    static QImage NewBitmap(QSize size);
+
     // The letters' face: "Tahoma" at 11 pixels (8 points at 96 dpi), left to fontconfig to
     // substitute, without antialiasing and with full hinting so that a letter has the same pixels
     // on every machine that resolves the face to the same font file.

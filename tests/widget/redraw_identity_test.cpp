@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/mainform.h"
+#include "display/cluepanel.h"
 #include "display/gridreference.h"
 #include "display/gridrenderer.h"
 
@@ -313,6 +314,73 @@ TEST_F(DrawCellsTest, RefusesALetterWiderThanItsCell) {
     EXPECT_TRUE(renderer.DrawCells(bmp, p, bmp.width(), bmp.height() + 1, {{0, 0}}));
 }
 
+// --- the clue panel ----------------------------------------------------------------------------
+
+QImage Icon(const char* resource) {
+    QImage icon(QString::fromLatin1(resource));
+    return icon.isNull() ? QImage(16, 16, QImage::Format_ARGB32) : icon;
+}
+
+// The panel redraws only its texts while its layout stays; the pixels must be those of a
+// panel drawn afresh.
+TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
+    const QImage right = Icon(":/icons/chevron-right.png");
+    const QImage down = Icon(":/icons/chevron-down.png");
+    TRandom rnd(31);
+    TPuzzle p = RandomPuzzle(rnd, 7, 9, false);
+    for (int i = 0; i < 30; ++i) {
+        const bool h = rnd.Chance(50);
+        const int length = 2 + rnd.Below(5);
+        p.words.push_back({h, uint8_t(rnd.Below(7)), uint8_t(rnd.Below(9)), uint8_t(length), 0});
+        QString clue = QStringLiteral("Clue %1").arg(i);
+        for (int k = rnd.Below(12); k > 0; --k) clue += QStringLiteral(" word\u00C5j");
+        if (rnd.Chance(10)) clue += QStringLiteral("\nsecond line");
+        p.Desc << clue;
+    }
+    p.ftitle = QStringLiteral("A title");
+    TCluePanel panel(right, down);
+    bool greyPen = false;  // the separator's pen turns grey with the first clue drawn
+    int width = p.my * 20 + 2;
+    for (int step = 0; step < 1500; ++step) {
+        const int what = rnd.Below(100);
+        if (what < 70) {
+            p.posX = uint8_t(rnd.Below(p.my));
+            p.posY = uint8_t(rnd.Below(p.mx));
+        } else if (what < 85) {
+            p.horiz = !p.horiz;
+        } else if (what < 92) {
+            p.Desc[rnd.Below(int(p.Desc.size()))] =
+                rnd.Chance(50) ? QStringLiteral("W") : QString();
+        } else if (what < 95) {
+            p.ftitle =
+                rnd.Chance(50) ? QStringLiteral("Another, longer title") : QStringLiteral("T");
+        } else {
+            width = p.my * 20 + 2 + rnd.Below(3);
+        }
+        const QImage before = panel.Image().copy();
+        const int height = panel.DrawCluePanel(p, width);
+
+        TCluePanel fresh(right, down);
+        if (greyPen) {
+            TPuzzle clue = p;
+            for (QString& text : clue.Desc) text = QStringLiteral("x");
+            const TWordData& w = clue.words[0];
+            clue.posX = w.y;
+            clue.posY = w.x;
+            clue.mat[w.x][w.y] = u'A';
+            fresh.DrawCluePanel(clue, width + 1);  // another layout: the next pass is whole
+        }
+        EXPECT_EQ(fresh.DrawCluePanel(p, width), height);
+        ASSERT_TRUE(panel.Image() == fresh.Image())
+            << "step " << step << ": " << FirstDifference(panel.Image(), fresh.Image());
+        greyPen = greyPen || !WrapClue(p.GetDescriptionH(), p.my * 20 - 2).isEmpty() ||
+                  !WrapClue(p.GetDescriptionV(), p.my * 20 - 2).isEmpty();
+        if (before.size() != panel.Image().size()) continue;
+        const QRect changed = panel.Changed().translated(0, -(p.mx * 20 + 1));
+        ASSERT_EQ(UncoveredChange(before, panel.Image(), QRegion(changed)), "") << "step " << step;
+    }
+}
+
 // --- the window --------------------------------------------------------------------------------
 
 // Answers the file dialog with the next puzzle of a list.
@@ -352,7 +420,8 @@ class RedrawIdentity : public ::testing::Test {
     QTemporaryDir dir;
     std::vector<QString> puzzles;
     std::unique_ptr<TMainForm> form;
-    TPaintLog paints;
+    TPaintLog paints;      // the grid area's
+    TPaintLog formPaints;  // the window's own, the clue panel's among them
     TRandom rnd{0};
 
     void SetUp() override {
@@ -396,6 +465,7 @@ class RedrawIdentity : public ::testing::Test {
         form->Initialize({puzzles[0]});
         form->show();
         form->PaintBox()->installEventFilter(&paints);
+        form->installEventFilter(&formPaints);
         QCoreApplication::processEvents();
     }
 
@@ -451,7 +521,9 @@ class RedrawIdentity : public ::testing::Test {
             const QImage before = form->Bitmap().copy();
             const TCanvasState stateBefore = form->GridRenderer().State();
             const long passesBefore = form->GridRenderer().Passes();
+            const QImage panelBefore = form->PanelImage().copy();
             paints.painted = QRegion();
+            formPaints.painted = QRegion();
 
             const TLoad load = Step();
             form->Timer().stop();  // ticks are steps of their own
@@ -478,6 +550,12 @@ class RedrawIdentity : public ::testing::Test {
             if (load == TLoad::Direct || after.size() != before.size()) continue;
             ASSERT_EQ(UncoveredChange(before, after, paints.painted), "")
                 << "seed " << seed << ", step " << step << " changed it but did not repaint it";
+            const QImage& panel = form->PanelImage();
+            if (panel.size() != panelBefore.size()) continue;
+            ASSERT_EQ(UncoveredChange(panelBefore, panel,
+                                      formPaints.painted.translated(0, -(p.mx * 20 + 1))),
+                      "")
+                << "seed " << seed << ", step " << step << ": the clue panel was not repainted";
         }
     }
 };

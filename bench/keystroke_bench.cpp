@@ -1,0 +1,151 @@
+// A typed letter on a shown window, from the key event to the repainted screen.
+#if __has_include(<QApplication>)
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "app/mainform.h"
+#include "puzzlegen.h"
+
+namespace {
+
+using plenwick::TMainForm;
+
+void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "plenwick_bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives until the process ends
+}
+
+class TQuietDialogs : public plenwick::IDialogs {
+  public:
+    QString OpenPuzzle(QWidget*, const QString&, const QString&) override { return {}; }
+    bool ConfirmTryAnother(QWidget*) override { return false; }
+    void Message(QWidget*, const QString&) override {}
+    void Error(QWidget*, const QString&) override {}
+};
+
+// Counts the grid area's paint events, to be sure each keystroke reached the screen.
+class TPaintCounter : public QObject {
+  public:
+    long paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Clue lines the panel shows for each cell: one per word through it (the generated clues are
+// short enough never to wrap).
+std::vector<int> ClueLines(const plenwick::TPuzzle& p) {
+    std::vector<int> lines(size_t(p.mx) * p.my, 0);
+    std::vector<uint8_t> seen(lines.size() * 2, 0);
+    for (const plenwick::TWordData& w : p.words)
+        for (int k = 0; k < w.length; ++k) {
+            const int r = w.h ? w.x : w.x + k;
+            const int c = w.h ? w.y + k : w.y;
+            if (r >= p.mx || c >= p.my) continue;
+            const size_t i = size_t(r) * p.my + c;
+            if (!seen[i * 2 + w.h]) lines[i] += 1;
+            seen[i * 2 + w.h] = 1;
+        }
+    return lines;
+}
+
+// Includes: the key event's delivery to the window and FormKeyPress (translation, the entry,
+// the cursor move), the grid bitmap's redraw, the clue panel's layout and drawing, the action
+// states, the completion check, and then the posted update request: the window's repaint of
+// the changed grid cells and of the clue panel into Qt's backing store and its flush to the
+// offscreen platform. The letter typed is wrong, so the puzzle is never solved.
+//
+// `resizing` picks the keystrokes: false, those after which the clue panel keeps its height;
+// true, those that move the cursor to a cell with another number of clue lines, so that the
+// window changes its height and Qt gives it a new backing store and repaints all of it. When
+// the cursor reaches a cell not of the kind asked for, it is moved on outside the timing.
+void TypeLetters(benchmark::State& state, bool resizing) {
+    EnsureApplication();
+    const int size = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.qxv"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the puzzle");
+        f.write(plenwick::bench::GeneratePuzzleJson(size, size));
+    }
+    plenwick::TMainFormOptions options;
+    options.dialogs = std::make_unique<TQuietDialogs>();
+    options.programDir = dir.path();
+    options.registerFileType = false;
+    options.useSettings = false;
+    TMainForm form(std::move(options));
+    form.Initialize({path});
+    form.show();
+    TPaintCounter counter;
+    form.PaintBox()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    // Cells where a typed letter moves the cursor one cell right, keeping the panel's height
+    // or changing it as asked.
+    plenwick::TPuzzle& p = form.Puzzle();
+    const std::vector<int> lines = ClueLines(p);
+    // Without resizing, every cell used shows two clues, so that moving on between the timed
+    // keystrokes does not resize the window either.
+    auto fits = [&](int c, int r) {
+        if (c + 1 >= p.my || !p.IsLetterCell(c, r) || !p.IsLetterCell(c + 1, r)) return false;
+        const size_t i = size_t(r) * p.my + c;
+        return resizing ? lines[i] != lines[i + 1] : lines[i] == 2 && lines[i + 1] == 2;
+    };
+    std::vector<std::pair<int, int>> starts;
+    for (int r = 0; r < p.mx; ++r)
+        for (int c = 0; c < p.my; ++c)
+            if (fits(c, r)) starts.emplace_back(c, r);
+    if (starts.empty()) return state.SkipWithError("no such cell");
+    size_t next = starts.size() / 2;
+    auto moveOn = [&] {
+        const auto [c, r] = starts[next++ % starts.size()];
+        form.SelectCell(c, r);
+        QCoreApplication::sendPostedEvents();
+    };
+    moveOn();
+    moveOn();  // the first pass after opening drew black edges; from now on they are navy
+
+    const long paintsBefore = counter.paints;
+    long keys = 0;
+    for (auto _ : state) {
+        if (!fits(p.posX, p.posY)) {
+            state.PauseTiming();
+            moveOn();
+            state.ResumeTiming();
+        }
+        QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, QStringLiteral("q"));
+        QCoreApplication::sendEvent(&form, &event);
+        QCoreApplication::sendPostedEvents();
+        ++keys;
+    }
+    if (counter.paints - paintsBefore < keys) state.SkipWithError("a keystroke was not repainted");
+    state.counters["cells"] = static_cast<double>(p.mx) * p.my;
+}
+
+void BM_Keystroke(benchmark::State& state) {
+    TypeLetters(state, false);
+}
+BENCHMARK(BM_Keystroke)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+void BM_KeystrokeResizing(benchmark::State& state) {
+    TypeLetters(state, true);
+}
+BENCHMARK(BM_KeystrokeResizing)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+#endif
