@@ -258,14 +258,14 @@ void PutLetter(TSurface& s, QImage& bmp, TGlyphCache& cache, int x, int y, char1
         const int yy = y + g->top + j;
         if (yy < 0 || yy >= s.Height()) continue;
         const QRgb* from = stamp + size_t(j) * g->width;
-        QRgb* to = s.Line(yy) + x0;
+        QRgb* line = s.Line(yy);
         if (inside && g->whole[size_t(j)]) {
-            std::memcpy(to, from, sizeof(QRgb) * size_t(g->width));
+            std::memcpy(line + x0, from, sizeof(QRgb) * size_t(g->width));
             continue;
         }
         const uint8_t* m = g->mask.data() + size_t(j) * g->width;
         for (int i = 0; i < g->width; ++i)
-            if (m[i] && x0 + i >= 0 && x0 + i < s.Width()) to[i] = from[i];
+            if (m[i] && x0 + i >= 0 && x0 + i < s.Width()) line[x0 + i] = from[i];
     }
 }
 
@@ -537,12 +537,14 @@ bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, in
 }
 
 QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
+    static_assert(sizeof(TPlace) == 2, "separators are compared byte for byte");
+    auto sameDots = [](const std::vector<TPlace>& a, const std::vector<TPlace>& b) {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TPlace)) == 0);
+    };
     if (SameFrame(bmp, p, windowWidth, windowHeight) && p.mat == drawn_.mat &&
         p.res.Rows() == drawn_.res.Rows() && p.res.Cols() == drawn_.res.Cols() &&
-        std::equal(p.dotH.begin(), p.dotH.end(), drawn_.dotH.begin(), drawn_.dotH.end(),
-                   [](TPlace a, TPlace b) { return a.x == b.x && a.y == b.y; }) &&
-        std::equal(p.dotV.begin(), p.dotV.end(), drawn_.dotV.begin(), drawn_.dotV.end(),
-                   [](TPlace a, TPlace b) { return a.x == b.x && a.y == b.y; })) {
+        sameDots(p.dotH, drawn_.dotH) && sameDots(p.dotV, drawn_.dotV)) {
         std::vector<QPoint> cells;
         const size_t limit = std::max<size_t>(16, size_t(drawn_.columns) * drawn_.rows / 8);
         if (drawn_.cursorX >= 0) cells.emplace_back(drawn_.cursorX, drawn_.cursorY);
@@ -551,7 +553,7 @@ QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, in
         const auto& now = p.res.Cells();
         const auto& before = drawn_.res.Cells();
         const int cols = p.res.Cols();
-        constexpr size_t kBlock = 256;
+        constexpr size_t kBlock = 2048;
         for (size_t start = 0; start < now.size() && cells.size() <= limit; start += kBlock) {
             const size_t n = std::min(kBlock, now.size() - start);
             if (std::memcmp(now.data() + start, before.data() + start, n * sizeof(char16_t)) == 0)
