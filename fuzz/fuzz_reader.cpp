@@ -91,7 +91,7 @@ TPuzzle Previous() {
     p.blink = 42;
     p.fn = QStringLiteral("/somewhere/before.qxv");
     p.rfn = QStringLiteral("/somewhere/before.RES_CW");
-    p.IndexDots();
+    p.Reindex();
     return p;
 }
 
