@@ -27,7 +27,7 @@ struct TWordData {
 
 // Cells of one grid, row by row, addressed as grid[row][column].
 class TCellGrid {
-public:
+  public:
     void Resize(int rows, int cols, char16_t fill) {
         rows_ = rows;
         cols_ = cols;
@@ -48,7 +48,7 @@ public:
 
     bool operator==(const TCellGrid&) const = default;
 
-private:
+  private:
     int rows_ = 0;
     int cols_ = 0;
     std::vector<char16_t> cells_;
@@ -91,13 +91,23 @@ struct TPuzzle {
     bool IsDotH(int column, int row) const;
     bool IsDotV(int column, int row) const;
 
-    // Rebuilds the per-cell separator index from dotH and dotV; call after changing them.
-    void IndexDots();
+    // Rebuilds the per-cell indexes of separators and words from dotH, dotV and words; call
+    // after changing any of them. Without it the queries scan the lists.
+    void Reindex();
 
-private:
+  private:
     // Bit 1: a dotH entry names this cell, bit 2: a dotV entry does. Lets a full redraw of a
     // 255x255 grid ask about every cell without scanning thousands of separators each time.
     std::vector<uint8_t> dotIndex_;
+    // Per cell, the index of the last horizontal and the last vertical word covering it (-1 for
+    // none), so that looking up the clues of a keystroke does not grow with the puzzle.
+    std::vector<int32_t> wordH_;
+    std::vector<int32_t> wordV_;
+    // What the indexes were built from; lists changed in size since then are scanned instead.
+    size_t indexedDots_ = 0;
+    size_t indexedWords_ = 0;
+    bool DotsIndexed() const;
+    bool WordsIndexed() const;
 };
 
 }  // namespace plenwick

@@ -226,7 +226,7 @@ void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     p.ftitle = std::move(in.ftitle);
     p.words = std::move(in.words);
     p.Desc = std::move(in.Desc);
-    p.IndexDots();
+    p.Reindex();
 }
 
 void ReadPuzzleFile(const QString& path, TPuzzle& p) {

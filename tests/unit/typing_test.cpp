@@ -21,7 +21,7 @@ TPuzzle Grid(std::u16string_view picture =
     p.mat.Resize(3, 4, kSpace);
     p.res.Resize(3, 4, kSpace);
     for (int i = 0; i < 12; ++i) p.mat.Cells()[i] = picture[i] == u'.' ? kSpace : picture[i];
-    p.IndexDots();
+    p.Reindex();
     return p;
 }
 

@@ -27,7 +27,7 @@ struct PanelFixture {
         p.Desc = {"Across", "Down"};
         p.ftitle = "Title";
         p.horiz = true;
-        p.IndexDots();
+        p.Reindex();
     }
     int Draw(int column, int row) {
         p.posX = static_cast<uint8_t>(column);

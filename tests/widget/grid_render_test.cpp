@@ -18,7 +18,7 @@ TPuzzle MakePuzzle(const std::vector<QString>& rows) {
     p.res.Resize(p.mx, p.my, kSpace);
     for (int r = 0; r < p.mx; ++r)
         for (int c = 0; c < p.my; ++c) p.mat[r][c] = rows[r][c].unicode();
-    p.IndexDots();
+    p.Reindex();
     return p;
 }
 
@@ -176,7 +176,7 @@ TEST_F(GridRenderTest, SeparatorsDrawDottedEdges) {
         p.posX = 6;
         p.posY = 4;
         (tc.vertical ? p.dotV : p.dotH).push_back(tc.place);
-        p.IndexDots();
+        p.Reindex();
         bmp = QImage();
         renderer = TGridRenderer();  // a first pass: black pen
         Draw(p);
@@ -200,7 +200,7 @@ TEST_F(GridRenderTest, SeparatorOutsideTheGridChangesNothing) {
     p.dotH.push_back({7, 0});
     p.dotV.push_back({0, 5});
     p.dotV.push_back({200, 200});
-    p.IndexDots();
+    p.Reindex();
     TGridRenderer fresh;
     QImage other(bmp.size(), QImage::Format_RGB32);
     other.fill(kSentinel);

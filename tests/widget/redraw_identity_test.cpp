@@ -72,7 +72,7 @@ TPuzzle RandomPuzzle(TRandom& rnd, int rows, int cols, bool oddLetters) {
     }
     p.dotH.push_back({0, uint8_t(rnd.Below(rows))});
     p.dotV.push_back({uint8_t(rnd.Below(cols)), 0});
-    p.IndexDots();
+    p.Reindex();
     p.show = rnd.Chance(50);
     p.posX = uint8_t(rnd.Below(cols));
     p.posY = uint8_t(rnd.Below(rows));
@@ -243,7 +243,7 @@ TEST(CellRedraw, AnySequenceOfChangesGivesTheFullPassPixels) {
                 p.res = p.mat;
             } else if (what < 88) {
                 p.dotH.push_back({uint8_t(rnd.Below(p.my)), uint8_t(rnd.Below(p.mx))});
-                p.IndexDots();
+                p.Reindex();
             } else if (what < 90) {
                 p.mat[rnd.Below(p.mx)][rnd.Below(p.my)] = rnd.Chance(50) ? kSpace : u'K';
             } else if (what < 92) {
