@@ -382,9 +382,11 @@ TKillReport KillRepeatedly(const TArgs& args, const TEnv& env, const fs::path& f
     // A normal build gets there in a few seconds; the bound is for sanitizer builds, whose
     // every start costs a tenth of a second or more.
     constexpr int kWantedKills = 120;
-    const auto deadline = Clock::now() + std::chrono::seconds(40);
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delay(0, 6000);  // microseconds
+    // Kills must land all through the loop of saves, however slow a busy machine or a sanitizer
+    // makes each save: the span of the random delay follows the slowest start seen so far.
+    int spanMicros = 6000;
 
     TKillReport report;
     report.seen.assign(versions.size(), 0);
@@ -397,7 +399,12 @@ TKillReport KillRepeatedly(const TArgs& args, const TEnv& env, const fs::path& f
         }
         pollfd ready{readEnd, POLLIN, 0};
         char byte = 0;
+        const auto started = Clock::now();
         const bool saved = poll(&ready, 1, 10000) == 1 && read(readEnd, &byte, 1) == 1;
+        const auto firstSave =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+        spanMicros = std::max(spanMicros, int(std::min<int64_t>(firstSave.count(), 200000)));
+        std::uniform_int_distribution<int> delay(0, spanMicros);
         if (saved) std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         kill(pid, SIGKILL);
         int status = 0;
