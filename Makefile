@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PUZZLE     ?= Data/Starter.qxv
 
-.PHONY: all deps configure build test test-asan unit run bench fuzz clean install fuzz-replay
+.PHONY: all deps configure build test test-asan unit run bench bench-build bench-startup fuzz clean install fuzz-replay
 
 all: build
 
@@ -35,11 +35,17 @@ test-asan: deps
 run: build
 	@$(BUILD)/plenwick $(PUZZLE)
 
-bench: deps
+bench-build: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLENWICK_BUILD_BENCH=ON \
 	    -DPLENWICK_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+
+bench: bench-build
 	@$(BENCH_BUILD)/bench/plenwick_bench
+
+# Launch-to-window time beside a minimal Qt program, and resident memory, in a private X server.
+bench-startup: bench-build
+	@bench/startup/startup.sh $(BENCH_BUILD)
 
 install: build
 	@cmake --install $(BUILD)
