@@ -15,11 +15,16 @@ program=$build/plenwick
 inner=$(mktemp "$work/inner.XXXX")
 cat > "$inner" <<INNER
 set -euo pipefail
-shown() { "\$@" 2>/dev/null & pid=\$!; xdotool search --sync --onlyvisible --name '^Plenwick\$' >/dev/null; kill \$pid; wait \$pid 2>/dev/null || true; }
+# xdotool's own --sync waits half a second between looks, far coarser than what is measured.
+shown() {
+  "\$@" 2>/dev/null & pid=\$!
+  until xdotool search --onlyvisible --name '^Plenwick\$' >/dev/null 2>&1; do sleep 0.002; done
+  kill \$pid; wait \$pid 2>/dev/null || true
+}
 export -f shown
 "$program" "$work/p15.qxv" 2>/dev/null & pid=\$!   # the first start registers the file type
 xdotool search --sync --onlyvisible --name '^Plenwick\$' >/dev/null; kill \$pid; wait \$pid 2>/dev/null || true
-hyperfine --warmup 3 --runs 30 -N --shell=none \
+hyperfine --warmup 3 --runs 30 -N \
   "bash -c 'shown $build/bench/startup/qt_empty_window'" \
   "bash -c 'shown $program $work/p15.qxv'"
 for n in 15 255; do
