@@ -10,28 +10,15 @@
 #include <memory>
 
 #include "app/mainform.h"
+#include "formsupport.h"
 #include "puzzlegen.h"
 
 namespace {
 
 using plenwick::TMainForm;
 
-void EnsureApplication() {
-    if (QCoreApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "plenwick_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives until the process ends
-}
-
-class TQuietDialogs : public plenwick::IDialogs {
-  public:
-    QString OpenPuzzle(QWidget*, const QString&, const QString&) override { return {}; }
-    bool ConfirmTryAnother(QWidget*) override { return false; }
-    void Message(QWidget*, const QString&) override {}
-    void Error(QWidget*, const QString&) override {}
-};
+using plenwick::bench::EnsureApplication;
+using plenwick::bench::TQuietDialogs;
 
 // TMainForm::LoadPuzzle followed by DrawGrid, as every caller of LoadPuzzle does: reading and
 // parsing the file, restoring progress (there is none), sizing the window, a new white bitmap,
