@@ -69,8 +69,10 @@ FUZZ_SEEDS_fuzz_reader   := fuzz/corpus/fuzz_reader Data $(FUZZ_SHARED)
 FUZZ_SEEDS_fuzz_progress := fuzz/corpus/fuzz_progress
 FUZZ_DICT_fuzz_reader    := -dict=fuzz/dict/puzzle.dict
 # A smaller quarantine keeps memory and page faults down; freed blocks still stay poisoned far
-# longer than one input lives.
-FUZZ_ENV := ASAN_OPTIONS=quarantine_size_mb=16:$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1
+# longer than one input lives. A 255-by-255 grid's cells (127 KiB) fit the allocator's largest
+# size class only with a redzone below its default of 2 KiB; with the default, every such grid is
+# mapped and unmapped on its own, which made the progress harness a third slower.
+FUZZ_ENV := ASAN_OPTIONS=quarantine_size_mb=16:max_redzone=256:$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1
 
 .PHONY: fuzz-build
 fuzz-build: deps
