@@ -46,10 +46,14 @@ TPuzzle FilledPuzzle(int size) {
     return p;
 }
 
+// Every pass below writes into a bitmap made as the window makes its own: already filled once,
+// so that no timed pass pays for the system handing out its pages. Google Benchmark calls each
+// function again for every trial count, and a fresh 104 MB image's first touch alone would cost
+// several passes.
 void BM_FullPass(benchmark::State& state) {
     EnsureGuiApplication();
     const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
-    QImage bmp(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+    QImage bmp = TGridRenderer::NewBitmap(TGridRenderer::BitmapSize(p));
     TGridRenderer renderer;
     const int windowWidth = p.my * 20 + 2;
     const int windowHeight = p.mx * 20 + 2;
@@ -66,7 +70,7 @@ BENCHMARK(BM_FullPass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecon
 void BM_ReferencePass(benchmark::State& state) {
     EnsureGuiApplication();
     const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
-    QImage bmp(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+    QImage bmp = TGridRenderer::NewBitmap(TGridRenderer::BitmapSize(p));
     plenwick::TCanvasState canvas;
     const int windowWidth = p.my * 20 + 2;
     const int windowHeight = p.mx * 20 + 2;
@@ -82,7 +86,7 @@ BENCHMARK(BM_ReferencePass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMilli
 void BM_FillLimit(benchmark::State& state) {
     EnsureGuiApplication();
     const int size = static_cast<int>(state.range(0));
-    QImage bmp(size * 20 + 2, size * 20 + 1, QImage::Format_RGB32);
+    QImage bmp = TGridRenderer::NewBitmap(QSize(size * 20 + 2, size * 20 + 1));
     for (auto _ : state) {
         bmp.fill(Qt::white);
         benchmark::DoNotOptimize(bmp.constBits());

@@ -112,6 +112,7 @@ struct TGlyph {
     std::vector<uint8_t> mask;                // width x height: 0 untouched, 1 background, 2 ink
     std::vector<uint8_t> whole;               // per row: every pixel of the row is written
     std::array<std::vector<QRgb>, 6> stamps;  // by ColourIndex, made when first needed
+    std::array<std::vector<QRgb>, 3> tiles;   // by font colour: a cell interior, on white
 };
 
 class TGlyphCache {
@@ -274,6 +275,34 @@ void PutBlock(TSurface& s, int x, int y, QRgb pen) {
     s.Rectangle(x + 3, y + 3, x + 20, y + 20, TGridRenderer::kNavy.rgb(), pen);
 }
 
+// The 19x19 interior of a cell as edges-then-cells leaves it: white, then the block
+// (glyph == nullptr, drawn with the pen `colour`) or the letter in the font colour `colour`.
+// Only for letters whose glyph stays inside the interior.
+void ComposeInterior(TGlyphCache& cache, TGlyph* glyph, char16_t ch, QRgb colour,
+                     std::vector<QRgb>& tile) {
+    QImage cell(kCell + 2, kCell + 2, QImage::Format_RGB32);
+    cell.fill(TGridRenderer::kWhite);
+    TSurface s(cell);
+    if (glyph)
+        PutLetter(s, cell, cache, 0, 0, ch, QColor::fromRgb(colour), TGridRenderer::kWhite);
+    else
+        PutBlock(s, 0, 0, colour);
+    tile.resize(size_t(kInnerSize) * kInnerSize);
+    for (int j = 0; j < kInnerSize; ++j) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(cell.constScanLine(kInner + j)) + kInner;
+        std::copy_n(from, kInnerSize, tile.data() + size_t(j) * kInnerSize);
+    }
+}
+
+// A letter's interior tile is kept with its glyph, one for each font colour.
+const QRgb* LetterTile(TGlyphCache& cache, char16_t ch, const QColor& font) {
+    TGlyph* glyph = cache.Get(ch);
+    std::vector<QRgb>& tile =
+        glyph->tiles[size_t(ColourIndex(font, TGridRenderer::kWhite) / 2)];
+    if (tile.empty()) ComposeInterior(cache, glyph, ch, font.rgb(), tile);
+    return tile.data();
+}
+
 }  // namespace
 
 QFont TGridRenderer::LetterFont() {
@@ -379,37 +408,41 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
     const QRgb white = kWhite.rgb();
 
     if (cellwise && frame) {
-        // Band by band of cells, so that each part of a large bitmap is written while it is in
-        // the cache. Steps 1 and 2 make the same two kinds of pixel row everywhere.
-        const int w = bmp.width();
-        std::vector<QRgb> edgeRow(size_t(w), pen);
-        std::vector<QRgb> plainRow(size_t(w), white);
-        for (int c = 0; c <= columns; ++c) plainRow[size_t(c) * kCell + 1] = pen;
-        std::vector<int> dottedLeft;
+        // Every pixel row is written once, left to right: a cell's left edge pixel, then its
+        // interior from a tile composed once per kind of cell (a block, or a letter in a colour).
+        // Edges alone, then blocks and letters over them, would write most of 100 MB twice.
+        std::vector<QRgb> blockTile;  // its outline takes the pen, so it is made for each pass
+        ComposeInterior(glyphs, nullptr, 0, pen, blockTile);
+        const int right = columns * kCell + 1;  // the last column's right edge
+        std::vector<const QRgb*> tiles(static_cast<size_t>(columns));
+        std::vector<uint8_t> dotH(static_cast<size_t>(columns));
+        std::vector<uint8_t> dotV(static_cast<size_t>(columns));
         for (int r = 0; r < rows; ++r) {
-            const int y = r * kCell + 1;
-            QRgb* top = s.Line(y);
-            std::memcpy(top + 1, edgeRow.data() + 1, sizeof(QRgb) * size_t(w - 1));
-            dottedLeft.clear();
-            for (int c = 0; c < columns; ++c) {
-                if (p.IsDotV(c, r))
-                    for (int k = 1; k < kCell; k += 2) top[c * kCell + 1 + k] = white;
-                if (p.IsDotH(c, r)) dottedLeft.push_back(c * kCell + 1);
-            }
-            for (int k = 1; k < kCell; ++k) {
-                QRgb* line = s.Line(y + k);
-                std::memcpy(line + 1, plainRow.data() + 1, sizeof(QRgb) * size_t(w - 1));
-                if (k % 2)
-                    for (int x : dottedLeft) line[x] = white;
-            }
             const char16_t* mat = p.mat[r];
             const char16_t* res = p.res[r];
             for (int c = 0; c < columns; ++c) {
-                if (mat[c] == kSpace)
-                    PutBlock(s, c * kCell, r * kCell, pen);
-                else
-                    PutLetter(s, bmp, glyphs, c * kCell, r * kCell, res[c],
-                              MarkColour(p.show, res[c], mat[c]), kWhite);
+                tiles[size_t(c)] = mat[c] == kSpace ? blockTile.data()
+                                                    : LetterTile(glyphs, res[c],
+                                                                 MarkColour(p.show, res[c], mat[c]));
+                dotH[size_t(c)] = p.IsDotH(c, r);
+                dotV[size_t(c)] = p.IsDotV(c, r);
+            }
+            const int y = r * kCell + 1;
+            QRgb* top = s.Line(y);
+            std::fill_n(top + 1, right, pen);
+            for (int c = 0; c < columns; ++c)
+                if (dotV[size_t(c)])
+                    for (int k = 1; k < kCell; k += 2) top[c * kCell + 1 + k] = white;
+            for (int k = 1; k < kCell; ++k) {
+                QRgb* line = s.Line(y + k);
+                const size_t offset = size_t(k - 1) * kInnerSize;
+                const bool gap = k % 2;
+                for (int c = 0; c < columns; ++c) {
+                    QRgb* cell = line + c * kCell + 1;
+                    cell[0] = gap && dotH[size_t(c)] ? white : pen;
+                    std::memcpy(cell + 1, tiles[size_t(c)] + offset, sizeof(QRgb) * kInnerSize);
+                }
+                line[right] = pen;
             }
         }
     } else {
