@@ -119,6 +119,19 @@ char16_t Record(const uint8_t* data, size_t i) {
     return char16_t(data[2 * i] | (data[2 * i + 1] << 8));
 }
 
+// The harness's own loops over up to 65 thousand cells: coverage counters on them would tell the
+// fuzzer nothing about the code under test and cost more than it does.
+#define PLENWICK_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
+PLENWICK_NO_COVERAGE void CheckRestored(const std::vector<char16_t>& res, const uint8_t* file,
+                                        size_t complete, bool misshapen) {
+    for (size_t i = 0; i < complete; ++i)
+        if (res[i] != Record(file, i)) Fail("a record restored wrongly");
+    if (misshapen) return;
+    for (size_t i = complete; i < res.size(); ++i)
+        if (res[i] != kBefore) Fail("an entry beyond the end of the file was changed");
+}
+
 // The progress path keeps the puzzle's path up to its file name's last extension.
 void CheckProgressPath(const uint8_t* data, size_t size) {
     const QString puzzle = QString::fromLatin1(reinterpret_cast<const char*>(data),
@@ -191,13 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                  : "a short progress file was accepted");
     Check(p.res.Rows() == rows && p.res.Cols() == cols && p.res.Cells().size() == cells,
           "restored entries have the wrong shape");
-    const auto& res = p.res.Cells();
-    for (size_t i = 0; i < complete; ++i)
-        Check(res[i] == Record(file, i), "a record restored wrongly");
-    if (!misshapen) {
-        for (size_t i = complete; i < cells; ++i)
-            Check(res[i] == kBefore, "an entry beyond the end of the file was changed");
-    }
+    CheckRestored(p.res.Cells(), file, complete, misshapen);
     if (threw) return 0;
 
     // A complete file survives saving and restoring unchanged, extra bytes aside.
