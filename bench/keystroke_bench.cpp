@@ -57,8 +57,14 @@ std::vector<int> ClueLines(const plenwick::TPuzzle& p) {
 //
 // `resizing` picks the keystrokes: false, those after which the clue panel keeps its height;
 // true, those that move the cursor to a cell with another number of clue lines, so that the
-// window changes its height and Qt gives it a new backing store and repaints all of it. When
-// the cursor reaches a cell not of the kind asked for, it is moved on outside the timing.
+// window changes its height and Qt repaints all of it. When the cursor reaches a cell not of
+// the kind asked for, it is moved on outside the timing.
+//
+// The platform decides what a resize costs. The offscreen platform makes a new backing-store
+// image for every new size, and a 100 MB image met page by page costs far more than the repaint;
+// X keeps its shared-memory segment while the new size fits in it. To see what a player on X
+// sees, run the benchmark on the xcb platform in an X server:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" plenwick_bench --benchmark_filter=Keystroke
 void TypeLetters(benchmark::State& state, bool resizing) {
     EnsureApplication();
     const int size = static_cast<int>(state.range(0));
