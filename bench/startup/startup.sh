@@ -17,8 +17,13 @@ cat > "$inner" <<INNER
 set -euo pipefail
 # xdotool's own --sync waits half a second between looks, far coarser than what is measured.
 shown() {
-  "\$@" 2>/dev/null & pid=\$!
-  until xdotool search --onlyvisible --name '^Plenwick\$' >/dev/null 2>&1; do sleep 0.002; done
+  "\$@" 2>"$work/stderr.txt" & pid=\$!
+  # A program that dies before its window shows (a busy server may refuse a connection) fails
+  # the run instead of leaving it waiting for ever.
+  until xdotool search --onlyvisible --name '^Plenwick\$' >/dev/null 2>&1; do
+    kill -0 \$pid 2>/dev/null || { echo "\$1 ended before showing its window:" >&2; cat "$work/stderr.txt" >&2; return 1; }
+    sleep 0.002
+  done
   kill \$pid; wait \$pid 2>/dev/null || true
 }
 export -f shown
