@@ -8,29 +8,14 @@
 #include "model/puzzlefile.h"
 #include "puzzlegen.h"
 
-#if __has_include(<QApplication>)
-#include <QApplication>
-using TApplication = QApplication;
-#else
-#include <QGuiApplication>
-using TApplication = QGuiApplication;
-#endif
+#include "application.h"
 
 namespace {
 
 using plenwick::TGridRenderer;
 using plenwick::TPuzzle;
 
-// Fonts need a GUI application; the offscreen platform spares the benchmark a display. The
-// window's benchmarks in the same program need it to be a widget application.
-void EnsureGuiApplication() {
-    if (QCoreApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "plenwick_bench";
-    static char* argv[] = {name, nullptr};
-    new TApplication(argc, argv);  // lives until the process ends
-}
+using plenwick::bench::EnsureApplication;
 
 // A generated puzzle with every letter cell filled in, a quarter of them wrongly, marking on.
 TPuzzle FilledPuzzle(int size) {
@@ -51,7 +36,7 @@ TPuzzle FilledPuzzle(int size) {
 // function again for every trial count, and a fresh 104 MB image's first touch alone would cost
 // several passes.
 void BM_FullPass(benchmark::State& state) {
-    EnsureGuiApplication();
+    EnsureApplication();
     const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
     QImage bmp = TGridRenderer::NewBitmap(TGridRenderer::BitmapSize(p));
     TGridRenderer renderer;
@@ -68,7 +53,7 @@ BENCHMARK(BM_FullPass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecon
 
 // The same pass through QPainter, step by step: the yardstick the fast pass replaced.
 void BM_ReferencePass(benchmark::State& state) {
-    EnsureGuiApplication();
+    EnsureApplication();
     const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
     QImage bmp = TGridRenderer::NewBitmap(TGridRenderer::BitmapSize(p));
     plenwick::TCanvasState canvas;
@@ -84,7 +69,7 @@ BENCHMARK(BM_ReferencePass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMilli
 
 // Writing every pixel of the same bitmap once: no full pass can be faster.
 void BM_FillLimit(benchmark::State& state) {
-    EnsureGuiApplication();
+    EnsureApplication();
     const int size = static_cast<int>(state.range(0));
     QImage bmp = TGridRenderer::NewBitmap(QSize(size * 20 + 2, size * 20 + 1));
     for (auto _ : state) {
