@@ -14,6 +14,7 @@ deps:
 	@tools/install-deps.sh
 
 configure: deps
+	@echo "Configuring $(BUILD)/"
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 
 build: configure
@@ -32,7 +33,11 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -L 'unit|widget'
 
-run: build
+# Only the program itself, so that a first run does not wait for every test to build.
+run: configure
+	@echo "Building the program in $(BUILD)/ (the tests are built by make test)..."
+	@cmake --build $(BUILD) -j $(JOBS) --target plenwick
+	@echo "Starting $(BUILD)/plenwick $(PUZZLE)"
 	@$(BUILD)/plenwick $(PUZZLE)
 
 bench-build: deps

@@ -11,14 +11,36 @@
 set -u
 
 if [ "${1:-}" != --inside ]; then
-    for tool in xvfb-run xdotool; do
+    for tool in Xvfb xdotool; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed"
             exit 77
         fi
     done
-    # -ac: the unprivileged user's copy must reach the server too.
-    exec xvfb-run -a -s "-ac -screen 0 1280x1024x24" bash "$0" --inside "$@"
+    # The server picks a free display itself (-displayfd): xvfb-run -a guesses one, and two
+    # tests started together can guess the same. -ac: the unprivileged user's copy must reach
+    # the server too.
+    displayfile=$(mktemp "${TMPDIR:-/tmp}/plenwick-display.XXXXXX")
+    Xvfb -displayfd 3 -ac -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$displayfile" \
+        >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$displayfile" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    display=$(tr -d '[:space:]' <"$displayfile")
+    rm -f "$displayfile"
+    if [ -z "$display" ]; then
+        echo "Xvfb did not start" >&2
+        kill "$xvfb_pid" 2>/dev/null
+        exit 1
+    fi
+    DISPLAY=:$display bash "$0" --inside "$@"
+    status=$?
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    exit $status
 fi
 shift
 plenwick=$(realpath "$1")
@@ -26,7 +48,7 @@ settings_writer=$(realpath "$2")
 # Sanitizer builds only: the system's D-Bus library leaks, and that is not ours to report.
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-work=$(mktemp -d /tmp/plenwick-startup-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/plenwick-startup-XXXXXX")
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QTemporaryDir>
@@ -305,10 +306,29 @@ TEST_F(DrawCellsTest, RefusesABitmapItDidNotDrawLast) {
     EXPECT_FALSE(renderer.DrawCells(other, p, bmp.width(), bmp.height() + 1, {{1, 0}}));
 }
 
+// Which character spills over depends on the fonts a machine has: the three-em dash and the
+// Bismillah ligature are wide where a font has them, and DejaVu Sans, which the package list
+// installs, draws the per-ten-thousand sign 19 pixels wide. The widest of them is taken.
+char16_t LetterWiderThanACell() {
+    const QFontMetrics metrics(TGridRenderer::LetterFont());
+    char16_t widest = 0;
+    int widestAdvance = 0;
+    for (const char16_t ch : {u'\u2E3B', u'\uFDFD', u'\u2E3A', u'\u2031'}) {
+        const int advance = metrics.horizontalAdvance(QString(QChar(ch)));
+        if (advance > widestAdvance) {
+            widest = ch;
+            widestAdvance = advance;
+        }
+    }
+    return widestAdvance > 18 ? widest : 0;
+}
+
 TEST_F(DrawCellsTest, RefusesALetterWiderThanItsCell) {
+    const char16_t wide = LetterWiderThanACell();
+    ASSERT_NE(wide, 0) << "no installed font draws any of the wide characters over 18 pixels";
     renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);
     renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);
-    p.res[0][0] = 0x2E3B;  // three-em dash: 20 pixels wide, over the next cell's edge
+    p.res[0][0] = wide;  // its box reaches over the next cell's edge
     EXPECT_FALSE(renderer.DrawCells(bmp, p, bmp.width(), bmp.height() + 1, {{0, 0}}));
     p.res[0][0] = u'B';
     EXPECT_TRUE(renderer.DrawCells(bmp, p, bmp.width(), bmp.height() + 1, {{0, 0}}));
