@@ -8,36 +8,26 @@ trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
 export SDL_AUDIODRIVER=dummy
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-"$build/bench/startup/make_puzzle" 15 "$work/p15.qxv"
-"$build/bench/startup/make_puzzle" 255 "$work/p255.qxv"
+tools=$build/bench/startup
+"$tools/make_puzzle" 15 "$work/p15.qxv"
+"$tools/make_puzzle" 255 "$work/p255.qxv"
 program=$build/plenwick
 
 inner=$(mktemp "$work/inner.XXXX")
 cat > "$inner" <<INNER
 set -euo pipefail
-# xdotool's own --sync waits half a second between looks, far coarser than what is measured.
-shown() {
-  "\$@" 2>"$work/stderr.txt" & pid=\$!
-  # A program that dies before its window shows (a busy server may refuse a connection) fails
-  # the run instead of leaving it waiting for ever.
-  until xdotool search --onlyvisible --name '^Plenwick\$' >/dev/null 2>&1; do
-    kill -0 \$pid 2>/dev/null || { echo "\$1 ended before showing its window:" >&2; cat "$work/stderr.txt" >&2; return 1; }
-    sleep 0.002
-  done
-  kill \$pid; wait \$pid 2>/dev/null || true
-}
-export -f shown
-"$program" "$work/p15.qxv" 2>/dev/null & pid=\$!   # the first start registers the file type
-xdotool search --sync --onlyvisible --name '^Plenwick\$' >/dev/null; kill \$pid; wait \$pid 2>/dev/null || true
+# wait_for_window watches the server over one connection from before the launch to the map, so
+# the time counts no polling interval, and a loaded server is not flooded with new clients.
+"$tools/wait_for_window" Plenwick -- "$program" "$work/p15.qxv"   # the first start registers the file type
 hyperfine --warmup 3 --runs 30 -N \
-  "bash -c 'shown $build/bench/startup/qt_empty_window'" \
-  "bash -c 'shown $program $work/p15.qxv'"
+  "$tools/wait_for_window Plenwick -- $tools/qt_empty_window" \
+  "$tools/wait_for_window Plenwick -- $program $work/p15.qxv"
 for n in 15 255; do
-  "$program" "$work/p\$n.qxv" 2>/dev/null & pid=\$!
-  w=\$(xdotool search --sync --onlyvisible --name '^Plenwick\$' | head -1)
+  exec 3< <("$tools/wait_for_window" --keep Plenwick -- "$program" "$work/p\$n.qxv"); waiter=\$!
+  read -r w pid <&3   # fails the run if the window never showed
   xdotool key --window "\$w" 38 38 38; sleep 1
   echo "peak resident memory, \${n}x\${n}: \$(awk '/VmHWM/ {print \$2, \$3}' /proc/\$pid/status)"
-  kill \$pid; wait \$pid 2>/dev/null || true
+  kill \$pid; wait \$waiter; exec 3<&-
 done
 INNER
 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$inner"
