@@ -22,12 +22,12 @@ TPuzzle FilledPuzzle(int size) {
     TPuzzle p;
     plenwick::ReadPuzzleBytes(plenwick::bench::GeneratePuzzleJson(size, size),
                               QStringLiteral("bench.qxv"), p);
-    for (int r = 0; r < p.mx; ++r)
-        for (int c = 0; c < p.my; ++c)
-            if (p.IsLetterCell(c, r)) p.res[r][c] = (r + c) % 4 ? p.mat[r][c] : u'Q';
-    p.show = true;
-    p.posX = 0;
-    p.posY = 0;
+    for (int r = 0; r < p.rows; ++r)
+        for (int c = 0; c < p.columns; ++c)
+            if (p.IsLetterCell(c, r)) p.entries[r][c] = (r + c) % 4 ? p.solution[r][c] : u'Q';
+    p.markEntries = true;
+    p.cursor.column = 0;
+    p.cursor.row = 0;
     return p;
 }
 
@@ -40,13 +40,13 @@ void BM_FullPass(benchmark::State& state) {
     const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
     QImage bmp = TGridRenderer::NewBitmap(TGridRenderer::BitmapSize(p));
     TGridRenderer renderer;
-    const int windowWidth = p.my * 20 + 2;
-    const int windowHeight = p.mx * 20 + 2;
+    const int windowWidth = p.columns * 20 + 2;
+    const int windowHeight = p.rows * 20 + 2;
     for (auto _ : state) {
         renderer.DrawGrid(bmp, p, windowWidth, windowHeight);
         benchmark::DoNotOptimize(bmp.constBits());
     }
-    state.counters["cells"] = static_cast<double>(p.mx) * p.my;
+    state.counters["cells"] = static_cast<double>(p.rows) * p.columns;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bmp.sizeInBytes());
 }
 BENCHMARK(BM_FullPass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecond);
@@ -57,8 +57,8 @@ void BM_ReferencePass(benchmark::State& state) {
     const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
     QImage bmp = TGridRenderer::NewBitmap(TGridRenderer::BitmapSize(p));
     plenwick::TCanvasState canvas;
-    const int windowWidth = p.my * 20 + 2;
-    const int windowHeight = p.mx * 20 + 2;
+    const int windowWidth = p.columns * 20 + 2;
+    const int windowHeight = p.rows * 20 + 2;
     for (auto _ : state) {
         plenwick::DrawGridReference(bmp, p, windowWidth, windowHeight, canvas);
         benchmark::DoNotOptimize(bmp.constBits());

@@ -35,16 +35,16 @@ class TPaintCounter : public QObject {
 // Clue lines the panel shows for each cell: one per word through it (the generated clues are
 // short enough never to wrap).
 std::vector<int> ClueLines(const plenwick::TPuzzle& p) {
-    std::vector<int> lines(size_t(p.mx) * p.my, 0);
+    std::vector<int> lines(size_t(p.rows) * p.columns, 0);
     std::vector<uint8_t> seen(lines.size() * 2, 0);
-    for (const plenwick::TWordData& w : p.words)
+    for (const plenwick::TWord& w : p.words)
         for (int k = 0; k < w.length; ++k) {
-            const int r = w.h ? w.x : w.x + k;
-            const int c = w.h ? w.y + k : w.y;
-            if (r >= p.mx || c >= p.my) continue;
-            const size_t i = size_t(r) * p.my + c;
-            if (!seen[i * 2 + w.h]) lines[i] += 1;
-            seen[i * 2 + w.h] = 1;
+            const int r = w.across ? w.row : w.row + k;
+            const int c = w.across ? w.column + k : w.column;
+            if (r >= p.rows || c >= p.columns) continue;
+            const size_t i = size_t(r) * p.columns + c;
+            if (!seen[i * 2 + w.across]) lines[i] += 1;
+            seen[i * 2 + w.across] = 1;
         }
     return lines;
 }
@@ -94,13 +94,13 @@ void TypeLetters(benchmark::State& state, bool resizing) {
     // Without resizing, every cell used shows two clues, so that moving on between the timed
     // keystrokes does not resize the window either.
     auto fits = [&](int c, int r) {
-        if (c + 1 >= p.my || !p.IsLetterCell(c, r) || !p.IsLetterCell(c + 1, r)) return false;
-        const size_t i = size_t(r) * p.my + c;
+        if (c + 1 >= p.columns || !p.IsLetterCell(c, r) || !p.IsLetterCell(c + 1, r)) return false;
+        const size_t i = size_t(r) * p.columns + c;
         return resizing ? lines[i] != lines[i + 1] : lines[i] == 2 && lines[i + 1] == 2;
     };
     std::vector<std::pair<int, int>> starts;
-    for (int r = 0; r < p.mx; ++r)
-        for (int c = 0; c < p.my; ++c)
+    for (int r = 0; r < p.rows; ++r)
+        for (int c = 0; c < p.columns; ++c)
             if (fits(c, r)) starts.emplace_back(c, r);
     if (starts.empty()) return state.SkipWithError("no such cell");
     size_t next = starts.size() / 2;
@@ -115,7 +115,7 @@ void TypeLetters(benchmark::State& state, bool resizing) {
     const long paintsBefore = counter.paints;
     long keys = 0;
     for (auto _ : state) {
-        if (!fits(p.posX, p.posY)) {
+        if (!fits(p.cursor.column, p.cursor.row)) {
             state.PauseTiming();
             moveOn();
             state.ResumeTiming();
@@ -126,7 +126,7 @@ void TypeLetters(benchmark::State& state, bool resizing) {
         ++keys;
     }
     if (counter.paints - paintsBefore < keys) state.SkipWithError("a keystroke was not repainted");
-    state.counters["cells"] = static_cast<double>(p.mx) * p.my;
+    state.counters["cells"] = static_cast<double>(p.rows) * p.columns;
 }
 
 void BM_Keystroke(benchmark::State& state) {

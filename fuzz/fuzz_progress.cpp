@@ -167,24 +167,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Scratch& scratch = Files();
     TPuzzle p;
-    p.mx = uint8_t(rows);
-    p.my = uint8_t(cols);
+    p.rows = uint8_t(rows);
+    p.columns = uint8_t(cols);
     const bool misshapen = flags & 2;
     if (misshapen)
-        p.res.Resize(cols + 1, rows, kBefore);
+        p.entries.Resize(cols + 1, rows, kBefore);
     else
-        p.res.Resize(rows, cols, kBefore);
-    p.rfn = scratch.entries;
+        p.entries.Resize(rows, cols, kBefore);
+    p.progressPath = scratch.entries;
 
     if (flags & 1) {
         scratch.RemoveEntries();
-        const plenwick::TCellGrid before = p.res;
+        const plenwick::TCellGrid before = p.entries;
         try {
             plenwick::RestoreProgress(p);
         } catch (const TError&) {
             Fail("a missing progress file is an error");
         }
-        Check(p.res == before, "a missing progress file changed the entries");
+        Check(p.entries == before, "a missing progress file changed the entries");
         return 0;
     }
 
@@ -202,13 +202,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(threw == (fileSize < 2 * cells), threw ? "a complete progress file was refused"
                                                  : "a short progress file was accepted");
-    Check(p.res.Rows() == rows && p.res.Cols() == cols && p.res.Cells().size() == cells,
+    Check(p.entries.Rows() == rows && p.entries.Columns() == cols && p.entries.Cells().size() == cells,
           "restored entries have the wrong shape");
-    CheckRestored(p.res.Cells(), file, complete, misshapen);
+    CheckRestored(p.entries.Cells(), file, complete, misshapen);
     if (threw) return 0;
 
     // A complete file survives saving and restoring unchanged, extra bytes aside.
-    p.rfn = scratch.saved;
+    p.progressPath = scratch.saved;
     try {
         plenwick::SaveProgress(p);
     } catch (const TError&) {

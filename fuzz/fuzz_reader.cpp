@@ -19,15 +19,17 @@
 
 using plenwick::kSpace;
 using plenwick::TError;
-using plenwick::TPlace;
+using plenwick::TAlphabet;
+using plenwick::TCell;
+using plenwick::TDirection;
 using plenwick::TPuzzle;
-using plenwick::TWordData;
+using plenwick::TWord;
 
 namespace {
 
 const QString kName = QStringLiteral("fuzz.qxv");
 
-// Calls to GetDescriptionH/V each scan every word; this bounds the scans one input may cost so
+// Calls to AcrossClue/V each scan every word; this bounds the scans one input may cost so
 // that a grid of thousands of cells with hundreds of words still runs in about a millisecond.
 constexpr size_t kScanBudget = 1 << 18;
 
@@ -40,57 +42,57 @@ void Check(bool ok, const char* what) {
     if (!ok) Fail(what);
 }
 
-bool SamePlaces(const std::vector<TPlace>& a, const std::vector<TPlace>& b) {
+bool SamePlaces(const std::vector<TCell>& a, const std::vector<TCell>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const TPlace& l, const TPlace& r) { return l.x == r.x && l.y == r.y; });
+                      [](const TCell& l, const TCell& r) { return l == r; });
 }
 
-bool SameWords(const std::vector<TWordData>& a, const std::vector<TWordData>& b) {
+bool SameWords(const std::vector<TWord>& a, const std::vector<TWord>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const TWordData& l, const TWordData& r) {
-                          return l.h == r.h && l.x == r.x && l.y == r.y &&
-                                 l.length == r.length && l.d == r.d;
+                      [](const TWord& l, const TWord& r) {
+                          return l.across == r.across && l.row == r.row &&
+                                 l.column == r.column && l.length == r.length;
                       });
 }
 
 // The fields a puzzle file fills.
 bool SameModel(const TPuzzle& a, const TPuzzle& b) {
-    return a.mx == b.mx && a.my == b.my && a.mat == b.mat && a.res == b.res &&
-           SamePlaces(a.dotH, b.dotH) && SamePlaces(a.dotV, b.dotV) &&
-           SameWords(a.words, b.words) && a.Desc == b.Desc && a.cs == b.cs &&
-           a.ftitle == b.ftitle;
+    return a.rows == b.rows && a.columns == b.columns && a.solution == b.solution && a.entries == b.entries &&
+           SamePlaces(a.dottedLeftEdges, b.dottedLeftEdges) && SamePlaces(a.dottedTopEdges, b.dottedTopEdges) &&
+           SameWords(a.words, b.words) && a.clues == b.clues && a.alphabet == b.alphabet &&
+           a.title == b.title;
 }
 
 // The fields a puzzle file must never touch.
 bool SamePlayState(const TPuzzle& a, const TPuzzle& b) {
-    return a.posX == b.posX && a.posY == b.posY && a.horiz == b.horiz && a.show == b.show &&
-           a.solved == b.solved && a.blink == b.blink && a.fn == b.fn && a.rfn == b.rfn &&
+    return a.cursor.column == b.cursor.column && a.cursor.row == b.cursor.row && a.TypingAcross() == b.TypingAcross() && a.markEntries == b.markEntries &&
+           a.solved == b.solved && a.blinkTick == b.blinkTick && a.puzzlePath == b.puzzlePath && a.progressPath == b.progressPath &&
            a.author == b.author;
 }
 
 // A small open puzzle, with entries and a cursor, that a rejected file must leave as it is.
 TPuzzle Previous() {
     TPuzzle p;
-    p.mx = 2;
-    p.my = 3;
-    p.mat.Resize(2, 3, u'A');
-    p.mat[1][2] = kSpace;
-    p.res.Resize(2, 3, u'B');
-    p.dotH = {{1, 0}, {7, 9}};
-    p.dotV = {{2, 1}};
-    p.words = {{true, 0, 0, 3, 0}, {false, 0, 1, 2, 0}};
-    p.Desc = {QStringLiteral("across"), QStringLiteral("down")};
-    p.cs = 7;
-    p.ftitle = QStringLiteral("before");
+    p.rows = 2;
+    p.columns = 3;
+    p.solution.Resize(2, 3, u'A');
+    p.solution[1][2] = kSpace;
+    p.entries.Resize(2, 3, u'B');
+    p.dottedLeftEdges = {{1, 0}, {7, 9}};
+    p.dottedTopEdges = {{2, 1}};
+    p.words = {{true, 0, 0, 3}, {false, 0, 1, 2}};
+    p.clues = {QStringLiteral("across"), QStringLiteral("down")};
+    p.alphabet = TAlphabet::SerbianCyrillic;
+    p.title = QStringLiteral("before");
     p.author = QStringLiteral("someone");
-    p.posX = 1;
-    p.posY = 1;
-    p.horiz = true;
-    p.show = true;
+    p.cursor.column = 1;
+    p.cursor.row = 1;
+    p.direction = TDirection::Across;
+    p.markEntries = true;
     p.solved = false;
-    p.blink = 42;
-    p.fn = QStringLiteral("/somewhere/before.qxv");
-    p.rfn = QStringLiteral("/somewhere/before.RES_CW");
+    p.blinkTick = 42;
+    p.puzzlePath = QStringLiteral("/somewhere/before.qxv");
+    p.progressPath = QStringLiteral("/somewhere/before.RES_CW");
     p.Reindex();
     return p;
 }
@@ -99,52 +101,52 @@ TPuzzle Previous() {
 // grid, on every listed place (inside or not) and on places no byte coordinate can name.
 void CheckDots(const TPuzzle& p) {
     std::bitset<256 * 256> h, v;
-    for (const TPlace& d : p.dotH) h.set(size_t(d.y) * 256 + d.x);
-    for (const TPlace& d : p.dotV) v.set(size_t(d.y) * 256 + d.x);
-    for (int r = 0; r < p.mx; ++r) {
-        for (int c = 0; c < p.my; ++c) {
-            Check(p.IsDotH(c, r) == h.test(size_t(r) * 256 + c), "IsDotH disagrees on a cell");
-            Check(p.IsDotV(c, r) == v.test(size_t(r) * 256 + c), "IsDotV disagrees on a cell");
+    for (const TCell& d : p.dottedLeftEdges) h.set(size_t(d.row) * 256 + d.column);
+    for (const TCell& d : p.dottedTopEdges) v.set(size_t(d.row) * 256 + d.column);
+    for (int r = 0; r < p.rows; ++r) {
+        for (int c = 0; c < p.columns; ++c) {
+            Check(p.HasDottedLeftEdge(c, r) == h.test(size_t(r) * 256 + c), "HasDottedLeftEdge disagrees on a cell");
+            Check(p.HasDottedTopEdge(c, r) == v.test(size_t(r) * 256 + c), "HasDottedTopEdge disagrees on a cell");
         }
     }
-    for (const TPlace& d : p.dotH) Check(p.IsDotH(d.x, d.y), "IsDotH misses a listed place");
-    for (const TPlace& d : p.dotV) Check(p.IsDotV(d.x, d.y), "IsDotV misses a listed place");
-    const int edges[][2] = {{-1, 0},   {0, -1},    {-1, -1}, {p.my, 0}, {0, p.mx},
-                            {p.my, p.mx}, {255, 255}, {256, 0}, {0, 256}, {-256, -256}};
+    for (const TCell& d : p.dottedLeftEdges) Check(p.HasDottedLeftEdge(d.column, d.row), "HasDottedLeftEdge misses a listed cell");
+    for (const TCell& d : p.dottedTopEdges) Check(p.HasDottedTopEdge(d.column, d.row), "HasDottedTopEdge misses a listed cell");
+    const int edges[][2] = {{-1, 0},   {0, -1},    {-1, -1}, {p.columns, 0}, {0, p.rows},
+                            {p.columns, p.rows}, {255, 255}, {256, 0}, {0, 256}, {-256, -256}};
     for (const auto& e : edges) {
         const int c = e[0], r = e[1];
         const bool inMap = c >= 0 && r >= 0 && c < 256 && r < 256;
-        Check(p.IsDotH(c, r) == (inMap && h.test(size_t(r) * 256 + c)), "IsDotH off the grid");
-        Check(p.IsDotV(c, r) == (inMap && v.test(size_t(r) * 256 + c)), "IsDotV off the grid");
+        Check(p.HasDottedLeftEdge(c, r) == (inMap && h.test(size_t(r) * 256 + c)), "HasDottedLeftEdge off the grid");
+        Check(p.HasDottedTopEdge(c, r) == (inMap && v.test(size_t(r) * 256 + c)), "HasDottedTopEdge off the grid");
     }
 }
 
 // Clue queries against maps painted word by word in file order, so the later word wins.
 void CheckClues(TPuzzle& p) {
-    const size_t cells = size_t(p.mx) * p.my;
+    const size_t cells = size_t(p.rows) * p.columns;
     std::vector<int> across(cells, -1), down(cells, -1);
     for (size_t i = 0; i < p.words.size(); ++i) {
-        const TWordData& w = p.words[i];
-        const int first = w.h ? w.y : w.x;
-        const int limit = std::min(first + int(w.length), w.h ? int(p.my) : int(p.mx));
+        const TWord& w = p.words[i];
+        const int first = w.across ? w.column : w.row;
+        const int limit = std::min(first + int(w.length), w.across ? int(p.columns) : int(p.rows));
         for (int k = first; k < limit; ++k) {
-            if (w.h && w.x < p.mx) across[size_t(w.x) * p.my + k] = int(i);
-            if (!w.h && w.y < p.my) down[size_t(k) * p.my + w.y] = int(i);
+            if (w.across && w.row < p.rows) across[size_t(w.row) * p.columns + k] = int(i);
+            if (!w.across && w.column < p.columns) down[size_t(k) * p.columns + w.column] = int(i);
         }
     }
 
-    const uint8_t savedX = p.posX, savedY = p.posY;
+    const uint8_t savedX = p.cursor.column, savedY = p.cursor.row;
     auto check = [&](size_t cell) {
-        const int r = int(cell / p.my), c = int(cell % p.my);
-        p.posX = uint8_t(c);
-        p.posY = uint8_t(r);
-        const bool letter = p.mat[r][c] != kSpace;
+        const int r = int(cell / p.columns), c = int(cell % p.columns);
+        p.cursor.column = uint8_t(c);
+        p.cursor.row = uint8_t(r);
+        const bool letter = p.solution[r][c] != kSpace;
         Check(p.IsLetterCell(c, r) == letter, "IsLetterCell disagrees with the solution");
         Check(p.IsInside(c, r), "IsInside refuses a cell of the grid");
-        const QString wantH = letter && across[cell] >= 0 ? p.Desc[across[cell]] : QString();
-        const QString wantV = letter && down[cell] >= 0 ? p.Desc[down[cell]] : QString();
-        Check(p.GetDescriptionH() == wantH, "GetDescriptionH gives the wrong clue");
-        Check(p.GetDescriptionV() == wantV, "GetDescriptionV gives the wrong clue");
+        const QString wantH = letter && across[cell] >= 0 ? p.clues[across[cell]] : QString();
+        const QString wantV = letter && down[cell] >= 0 ? p.clues[down[cell]] : QString();
+        Check(p.AcrossClue() == wantH, "AcrossClue gives the wrong clue");
+        Check(p.DownClue() == wantV, "DownClue gives the wrong clue");
     };
     const size_t affordable = std::max<size_t>(64, kScanBudget / (p.words.size() + 1));
     if (cells <= affordable) {
@@ -155,61 +157,60 @@ void CheckClues(TPuzzle& p) {
         const size_t spread = affordable / 2;
         for (size_t k = 0; k < spread; ++k) check(k * cells / spread);
         size_t left = affordable - spread;
-        for (const TWordData& w : p.words) {
+        for (const TWord& w : p.words) {
             if (left-- == 0) break;
-            if (w.x < p.mx && w.y < p.my) check(size_t(w.x) * p.my + w.y);
+            if (w.row < p.rows && w.column < p.columns) check(size_t(w.row) * p.columns + w.column);
         }
     }
 
     // Cursor places no cell has: nothing to check but that the queries survive them.
-    const uint8_t outside[][2] = {{p.my, 0}, {0, p.mx}, {255, 255}};
+    const uint8_t outside[][2] = {{p.columns, 0}, {0, p.rows}, {255, 255}};
     for (const auto& o : outside) {
-        p.posX = o[0];
-        p.posY = o[1];
-        (void)p.GetDescriptionH();
-        (void)p.GetDescriptionV();
+        p.cursor.column = o[0];
+        p.cursor.row = o[1];
+        (void)p.AcrossClue();
+        (void)p.DownClue();
     }
-    p.posX = savedX;
-    p.posY = savedY;
+    p.cursor.column = savedX;
+    p.cursor.row = savedY;
 }
 
 // Solved means every letter cell holds its solution; block cells never count.
 void CheckSolved(TPuzzle& p) {
-    const auto& mat = p.mat.Cells();
+    const auto& mat = p.solution.Cells();
     const auto letter = std::find_if(mat.begin(), mat.end(), [](char16_t c) { return c != kSpace; });
     const bool anyLetter = letter != mat.end();
     Check(p.IsSolved() == !anyLetter, "IsSolved on an empty grid");
 
-    p.res = p.mat;
+    p.entries = p.solution;
     Check(p.IsSolved(), "IsSolved refuses the solution itself");
     const auto block = std::find(mat.begin(), mat.end(), kSpace);
     if (block != mat.end()) {
-        p.res.Cells()[size_t(block - mat.begin())] = u'Q';
+        p.entries.Cells()[size_t(block - mat.begin())] = u'Q';
         Check(p.IsSolved(), "IsSolved looks at a block cell");
     }
     if (anyLetter) {
         const size_t at = size_t(letter - mat.begin());
-        p.res.Cells()[at] = char16_t(mat[at] ^ 1);
+        p.entries.Cells()[at] = char16_t(mat[at] ^ 1);
         Check(!p.IsSolved(), "IsSolved misses a wrong letter");
         // A lower-case entry is not the upper-case solution.
-        p.res.Cells()[at] = char16_t(mat[at] ^ 0x20);
+        p.entries.Cells()[at] = char16_t(mat[at] ^ 0x20);
         Check(!p.IsSolved(), "IsSolved ignores case");
     }
-    p.res.Fill(kSpace);
+    p.entries.Fill(kSpace);
 }
 
 void CheckAccepted(TPuzzle& p, const TPuzzle& before) {
-    const size_t cells = size_t(p.mx) * p.my;
-    Check(p.mat.Rows() == p.mx && p.mat.Cols() == p.my, "solution grid has the wrong shape");
-    Check(p.res.Rows() == p.mx && p.res.Cols() == p.my, "entry grid has the wrong shape");
-    Check(p.mat.Cells().size() == cells && p.res.Cells().size() == cells,
+    const size_t cells = size_t(p.rows) * p.columns;
+    Check(p.solution.Rows() == p.rows && p.solution.Columns() == p.columns, "solution grid has the wrong shape");
+    Check(p.entries.Rows() == p.rows && p.entries.Columns() == p.columns, "entry grid has the wrong shape");
+    Check(p.solution.Cells().size() == cells && p.entries.Cells().size() == cells,
           "grid holds the wrong number of cells");
-    Check(std::all_of(p.res.Cells().begin(), p.res.Cells().end(),
+    Check(std::all_of(p.entries.Cells().begin(), p.entries.Cells().end(),
                       [](char16_t c) { return c == kSpace; }),
           "a freshly read puzzle has entries");
-    Check(size_t(p.Desc.size()) == p.words.size(), "clues and words differ in number");
+    Check(size_t(p.clues.size()) == p.words.size(), "clues and words differ in number");
     Check(SamePlayState(p, before), "reading a puzzle changed the cursor or the play state");
-    for (const TWordData& w : p.words) Check(w.d == 0, "a word's unused field was filled");
 
     CheckDots(p);
     CheckClues(p);
@@ -228,7 +229,7 @@ bool Read(const QByteArray& bytes, const TPuzzle& before, TPuzzle& p, TError* er
         Check(e.message().startsWith(kName + u':'), "a rejection that does not name the file");
         Check(SameModel(p, before) && SamePlayState(p, before),
               "a rejected file changed the open puzzle");
-        Check(p.IsDotH(1, 0) && p.IsDotV(2, 1) && !p.IsDotH(2, 1),
+        Check(p.HasDottedLeftEdge(1, 0) && p.HasDottedTopEdge(2, 1) && !p.HasDottedLeftEdge(2, 1),
               "a rejected file changed the separators");
         *error = e;
         return false;
@@ -263,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool wideAccepted = Read(wide, before, q, &wideError);
         Check(wideAccepted == accepted, "UTF-16 and single-byte spellings differ in acceptance");
         if (accepted) {
-            p.res.Fill(kSpace);
+            p.entries.Fill(kSpace);
             Check(SameModel(p, q), "UTF-16 and single-byte spellings give different puzzles");
         } else {
             Check(wideError.message() == error.message(),

@@ -119,7 +119,7 @@ TMainForm::TMainForm(TMainFormOptions options)
     } catch (const TError& error) {
         HandleError(error);
     }
-    p_.show = settings.markCorrect;
+    p_.markEntries = settings.markCorrect;
     sounds1_->setChecked(settings.sounds);
     dialogFolder_ = settings.solveFolder;
     p_.solved = false;
@@ -129,7 +129,7 @@ TMainForm::TMainForm(TMainFormOptions options)
 TMainForm::~TMainForm() {
     if (!useSettings_) return;
     try {
-        WriteSettings({p_.show, SoundsOn(), dialogFolder_});
+        WriteSettings({p_.markEntries, SoundsOn(), dialogFolder_});
     } catch (const TError& error) {
         HandleError(error);
     }
@@ -152,14 +152,14 @@ QAction* TMainForm::MakeAction(const char* name, const QString& caption,
 
 void TMainForm::CreateMenu() {
     aLeft_ = MakeAction("aLeft", QStringLiteral("Left"),
-                        [this] { SelectCell(p_.posX - 1, p_.posY); }, {QKeySequence(Qt::Key_Left)});
+                        [this] { SelectCell(p_.cursor.column - 1, p_.cursor.row); }, {QKeySequence(Qt::Key_Left)});
     aRight_ = MakeAction("aRight", QStringLiteral("Right"),
-                         [this] { SelectCell(p_.posX + 1, p_.posY); },
+                         [this] { SelectCell(p_.cursor.column + 1, p_.cursor.row); },
                          {QKeySequence(Qt::Key_Right)});
-    aUp_ = MakeAction("aUp", QStringLiteral("Up"), [this] { SelectCell(p_.posX, p_.posY - 1); },
+    aUp_ = MakeAction("aUp", QStringLiteral("Up"), [this] { SelectCell(p_.cursor.column, p_.cursor.row - 1); },
                       {QKeySequence(Qt::Key_Up)});
     aDown_ = MakeAction("aDown", QStringLiteral("Down"),
-                        [this] { SelectCell(p_.posX, p_.posY + 1); }, {QKeySequence(Qt::Key_Down)});
+                        [this] { SelectCell(p_.cursor.column, p_.cursor.row + 1); }, {QKeySequence(Qt::Key_Down)});
     rightDirection_ = MakeAction("RightDirection", QStringLiteral("Right direction"),
                                  [this] { SetDirection(true); },
                                  {QKeySequence(Qt::CTRL | Qt::Key_Right)});
@@ -227,17 +227,17 @@ void TMainForm::CreateMenu() {
 }
 
 void TMainForm::UpdateActions() {
-    const bool loaded = p_.mx > 0 && p_.my > 0 && p_.IsInside(p_.posX, p_.posY);
-    aLeft_->setEnabled(p_.posX > 0);
-    aRight_->setEnabled(p_.posX < p_.my - 1);
-    aUp_->setEnabled(p_.posY > 0);
-    aDown_->setEnabled(p_.posY < p_.mx - 1);
-    rightDirection_->setEnabled(!p_.horiz);
-    rightDirection_->setChecked(p_.horiz);
-    downDirection_->setEnabled(p_.horiz);
-    downDirection_->setChecked(!p_.horiz);
-    changeShow_->setChecked(p_.show);
-    cheatOne_->setEnabled(loaded && p_.IsLetterCell(p_.posX, p_.posY));
+    const bool loaded = p_.rows > 0 && p_.columns > 0 && p_.IsInside(p_.cursor.column, p_.cursor.row);
+    aLeft_->setEnabled(p_.cursor.column > 0);
+    aRight_->setEnabled(p_.cursor.column < p_.columns - 1);
+    aUp_->setEnabled(p_.cursor.row > 0);
+    aDown_->setEnabled(p_.cursor.row < p_.rows - 1);
+    rightDirection_->setEnabled(!p_.TypingAcross());
+    rightDirection_->setChecked(p_.TypingAcross());
+    downDirection_->setEnabled(p_.TypingAcross());
+    downDirection_->setChecked(!p_.TypingAcross());
+    changeShow_->setChecked(p_.markEntries);
+    cheatOne_->setEnabled(loaded && p_.IsLetterCell(p_.cursor.column, p_.cursor.row));
 }
 
 bool TMainForm::SoundsOn() const { return sounds1_->isChecked(); }
@@ -302,8 +302,8 @@ void TMainForm::LoadPuzzle(const QString& path) {
     // one puzzle's letters over another's progress.
     TPuzzle next;
     ReadPuzzleFile(path, next);
-    next.fn = path;
-    next.rfn = ProgressPathFor(path);
+    next.puzzlePath = path;
+    next.progressPath = ProgressPathFor(path);
     std::optional<TError> progressError;
     try {
         RestoreProgress(next);
@@ -312,18 +312,18 @@ void TMainForm::LoadPuzzle(const QString& path) {
         // opens with them and the player is told.
         progressError = error;
     }
-    next.posX = p_.posX;
-    next.posY = p_.posY;
-    next.show = p_.show;
-    next.horiz = true;
+    next.cursor.column = p_.cursor.column;
+    next.cursor.row = p_.cursor.row;
+    next.markEntries = p_.markEntries;
+    next.direction = TDirection::Across;
     next.solved = false;
-    next.blink = 0;
+    next.blinkTick = 0;
     p_ = std::move(next);
     // Ticks meant for the previous puzzle would overwrite this one's letters.
     timer1_.stop();
 
-    const int height = p_.mx * kCell + 2;
-    const int width = p_.my * kCell + 2;
+    const int height = p_.rows * kCell + 2;
+    const int width = p_.columns * kCell + 2;
     resize(width, height);
     paintBox_->setGeometry(0, 0, width, height - 1);
     bmp_ = QImage();  // never two grid bitmaps at once
@@ -340,8 +340,8 @@ void TMainForm::LoadPuzzle(const QString& path) {
 }
 
 void TMainForm::GoToFirstCell() {
-    for (int row = 0; row < p_.mx; ++row)
-        for (int column = 0; column < p_.my; ++column)
+    for (int row = 0; row < p_.rows; ++row)
+        for (int column = 0; column < p_.columns; ++column)
             if (p_.IsLetterCell(column, row)) {
                 SelectCell(column, row);
                 return;
@@ -349,10 +349,10 @@ void TMainForm::GoToFirstCell() {
 }
 
 void TMainForm::SelectCell(int column, int row) {
-    if (column < 0 || column > p_.my - 1 || row < 0 || row > p_.mx - 1) return;
-    if (column != p_.posX || row != p_.posY) {
-        p_.posX = static_cast<uint8_t>(column);
-        p_.posY = static_cast<uint8_t>(row);
+    if (column < 0 || column > p_.columns - 1 || row < 0 || row > p_.rows - 1) return;
+    if (column != p_.cursor.column || row != p_.cursor.row) {
+        p_.cursor.column = static_cast<uint8_t>(column);
+        p_.cursor.row = static_cast<uint8_t>(row);
         DrawGrid();
         RepaintGrid();
     }
@@ -361,7 +361,7 @@ void TMainForm::SelectCell(int column, int row) {
 }
 
 void TMainForm::DrawGrid() {
-    if (bmp_.isNull() || !p_.IsInside(p_.posX, p_.posY)) return;
+    if (bmp_.isNull() || !p_.IsInside(p_.cursor.column, p_.cursor.row)) return;
     // Only the cells that changed are painted again, with the pixels a full pass would give.
     gridDirty_ += renderer_.Redraw(bmp_, p_, width(), height());
 }
@@ -375,7 +375,7 @@ void TMainForm::DrawCluePanel() {
     const int newHeight = panel_.DrawCluePanel(p_, width());
     if (newHeight != height()) {
         resize(width(), newHeight);
-        update(0, p_.mx * kCell + 1, width(), height());
+        update(0, p_.rows * kCell + 1, width(), height());
     } else {
         // The panel keeps its layout from one cell to the next; only its texts change.
         update(panel_.Changed());
@@ -388,7 +388,7 @@ void TMainForm::paintEvent(QPaintEvent*) {
     // The clue panel is kept in an image and redrawn on every cursor change, so a repaint of
     // the window only needs to copy it back.
     QPainter painter(this);
-    painter.drawImage(0, p_.mx * kCell + 1, panel_.Image());
+    painter.drawImage(0, p_.rows * kCell + 1, panel_.Image());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -448,7 +448,7 @@ void TMainForm::FormKeyPress(char16_t ch) {
         case TTypeOutcome::EndOfLine:
             DrawGrid();
             RepaintGrid();
-            SelectCell(p_.posX, p_.posY);
+            SelectCell(p_.cursor.column, p_.cursor.row);
             if (SoundsOn()) PlayCue(TCue::EndOfLine, TPlayMode::Async);
             break;
     }
@@ -468,7 +468,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // Exit, Alt+F4 and a close request from the window manager or a taskbar all keep the
     // player's letters; only the program's own closes (declining another puzzle, a missing
     // file) leave the progress file alone.
-    if (!quietClose_ && p_.mx > 0) {
+    if (!quietClose_ && p_.rows > 0) {
         std::optional<TError> saveError;
         try {
             SaveProgress(p_);
@@ -498,7 +498,7 @@ void TMainForm::CheckCompletion() {
 }
 
 void TMainForm::Timer1Timer() {
-    if (p_.blink == 20) {
+    if (p_.blinkTick == 20) {
         timer1_.stop();
         if (dialogs_->ConfirmTryAnother(this)) {
             const QString chosen = OpenPuzzleDialog();
@@ -512,50 +512,50 @@ void TMainForm::Timer1Timer() {
         CloseQuietly(0);
         return;
     }
-    const bool showSolution = p_.blink % 2 != 0;
-    for (int row = 0; row < p_.mx; ++row)
-        for (int column = 0; column < p_.my; ++column)
+    const bool showSolution = p_.blinkTick % 2 != 0;
+    for (int row = 0; row < p_.rows; ++row)
+        for (int column = 0; column < p_.columns; ++column)
             if (p_.IsLetterCell(column, row))
-                p_.res[row][column] = showSolution ? p_.mat[row][column] : kSpace;
+                p_.entries[row][column] = showSolution ? p_.solution[row][column] : kSpace;
     DrawGrid();
     RepaintGrid();
-    ++p_.blink;
+    ++p_.blinkTick;
 }
 
 // --- commands ----------------------------------------------------------------------------------
 
 void TMainForm::SetDirection(bool horizontal) {
-    p_.horiz = horizontal;
-    SelectCell(p_.posX, p_.posY);
+    p_.direction = horizontal ? TDirection::Across : TDirection::Down;
+    SelectCell(p_.cursor.column, p_.cursor.row);
     PlayCue(TCue::EndOfLine, TPlayMode::Async);
 }
 
 void TMainForm::ChangeShowExecute() {
-    p_.show = !p_.show;
-    SelectCell(p_.posX, p_.posY);
+    p_.markEntries = !p_.markEntries;
+    SelectCell(p_.cursor.column, p_.cursor.row);
     DrawGrid();
     RepaintGrid();
 }
 
 void TMainForm::CheatOneExecute() {
-    if (!p_.IsInside(p_.posX, p_.posY)) return;
-    p_.res[p_.posY][p_.posX] = p_.mat[p_.posY][p_.posX];
+    if (!p_.IsInside(p_.cursor.column, p_.cursor.row)) return;
+    p_.entries[p_.cursor.row][p_.cursor.column] = p_.solution[p_.cursor.row][p_.cursor.column];
     if (SoundsOn()) PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     DrawGrid();
     RepaintGrid();
-    SelectCell(p_.posX, p_.posY);
+    SelectCell(p_.cursor.column, p_.cursor.row);
 }
 
 void TMainForm::FillExecute() {
-    p_.res = p_.mat;
+    p_.entries = p_.solution;
     DrawGrid();
     RepaintGrid();
 }
 
 void TMainForm::ClearAllExecute() {
-    for (int row = 0; row < p_.mx; ++row)
-        for (int column = 0; column < p_.my; ++column)
-            if (p_.IsLetterCell(column, row)) p_.res[row][column] = kSpace;
+    for (int row = 0; row < p_.rows; ++row)
+        for (int column = 0; column < p_.columns; ++column)
+            if (p_.IsLetterCell(column, row)) p_.entries[row][column] = kSpace;
     DrawGrid();
     RepaintGrid();
 }

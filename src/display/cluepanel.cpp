@@ -121,11 +121,11 @@ int TCluePanel::LineHeight() {
 int TCluePanel::DrawCluePanel(const TPuzzle& p, int windowWidth) {
     const QFont font = ClueFont();
     const int h = QFontMetrics(font).height();
-    int top = p.mx * 20 + 2;
+    int top = p.rows * 20 + 2;
     const int originY = top - 1;
-    const int memoWidth = p.my * 20 - 2;
-    const QStringList lh = WrapClue(p.GetDescriptionH(), memoWidth);
-    const QStringList lv = WrapClue(p.GetDescriptionV(), memoWidth);
+    const int memoWidth = p.columns * 20 - 2;
+    const QStringList lh = WrapClue(p.AcrossClue(), memoWidth);
+    const QStringList lv = WrapClue(p.DownClue(), memoWidth);
     const bool titleOnly = lh.isEmpty() && lv.isEmpty();
     // No window grows past Qt's largest widget size, whatever the clue's length.
     const int windowHeight =
@@ -153,7 +153,7 @@ int TCluePanel::DrawCluePanel(const TPuzzle& p, int windowWidth) {
         ink |= fm.boundingRect(line).translated(x, y + fm.ascent()).adjusted(-1, -1, 1, 1);
     };
     if (titleOnly) {
-        text(2, top + 1, p.ftitle, ClueFont(true));
+        text(2, top + 1, p.title, ClueFont(true));
     } else {
         int y = top + 1;
         if (!lh.isEmpty()) {
@@ -185,7 +185,7 @@ int TCluePanel::DrawCluePanel(const TPuzzle& p, int windowWidth) {
         canvas.Fill(0, top, windowWidth, windowHeight, kMoneyGreen);
         canvas.Line(windowWidth, top - 1, 0, top - 1, pen_);
         top += 1;
-        canvas.Text(2, top, p.ftitle, ClueFont(true), kGrey, kMoneyGreen);
+        canvas.Text(2, top, p.title, ClueFont(true), kGrey, kMoneyGreen);
         return windowHeight;
     }
 
@@ -198,7 +198,7 @@ int TCluePanel::DrawCluePanel(const TPuzzle& p, int windowWidth) {
     canvas.Line(windowWidth - 1, windowHeight - 1, windowWidth - 1, top, pen_);
     if (!lh.isEmpty()) {
         canvas.Icon(0, top, iconRight_);
-        const QColor colour = p.horiz ? kBlack : kGrey;
+        const QColor colour = p.TypingAcross() ? kBlack : kGrey;
         for (qsizetype i = 0; i < lh.size(); ++i)
             canvas.Text(18, top + int(i) * h, lh[i], font, colour, kCream);
         top += int(lh.size()) * h;
@@ -206,7 +206,7 @@ int TCluePanel::DrawCluePanel(const TPuzzle& p, int windowWidth) {
     top += 2;
     if (!lv.isEmpty()) {
         canvas.Icon(0, top, iconDown_);
-        const QColor colour = p.horiz ? kGrey : kBlack;
+        const QColor colour = p.TypingAcross() ? kGrey : kBlack;
         for (qsizetype i = 0; i < lv.size(); ++i)
             canvas.Text(18, top + int(i) * h, lv[i], font, colour, kCream);
     }

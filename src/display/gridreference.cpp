@@ -82,8 +82,8 @@ void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windo
     const QColor& kRed = TGridRenderer::kRed;
     if (bmp.isNull()) return;
     // A puzzle whose arrays disagree with its size is drawn only as far as both reach.
-    const int columns = std::min({int(p.my), p.mat.Cols(), p.res.Cols()});
-    const int rows = std::min({int(p.mx), p.mat.Rows(), p.res.Rows()});
+    const int columns = std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()});
+    const int rows = std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()});
 
     TCanvas canvas(bmp, state, TGridRenderer::LetterFont());
 
@@ -94,8 +94,8 @@ void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windo
         for (int r = 0; r < rows; ++r) {
             const int x = c * kCell + 1;
             const int y = r * kCell + 1;
-            canvas.HorizontalLine(x, x + kCell, y, p.IsDotV(c, r));
-            canvas.VerticalLine(x, y, y + kCell, p.IsDotH(c, r));
+            canvas.HorizontalLine(x, x + kCell, y, p.HasDottedTopEdge(c, r));
+            canvas.VerticalLine(x, y, y + kCell, p.HasDottedLeftEdge(c, r));
         }
     }
 
@@ -108,16 +108,16 @@ void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windo
                 canvas.Rectangle(x + 3, y + 3, x + 20, y + 20);
                 state.brush = kWhite;
             } else {
-                state.font = MarkColour(p.show, p.res[r][c], p.mat[r][c]);
-                canvas.CentredLetter(x + 3, y + 3, p.res[r][c]);
+                state.font = MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]);
+                canvas.CentredLetter(x + 3, y + 3, p.entries[r][c]);
             }
         }
     }
 
     // A cursor left outside the grid (a puzzle without letter cells keeps the old one) has no
     // cell to highlight.
-    const int cx = p.posX;
-    const int cy = p.posY;
+    const int cx = p.cursor.column;
+    const int cy = p.cursor.row;
     if (cx >= columns || cy >= rows) return;
     const int x = cx * kCell;
     const int y = cy * kCell;
@@ -125,15 +125,15 @@ void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windo
     state.pen = kNavy;
     canvas.Rectangle(x + 2, y + 2, x + 21, y + 21);
     state.font = kBlack;
-    const char16_t entry = p.res[cy][cx];
-    const char16_t solution = p.mat[cy][cx];
+    const char16_t entry = p.entries[cy][cx];
+    const char16_t solution = p.solution[cy][cx];
     if (solution == kSpace && entry == kSpace) {
         state.brush = kRed;
         canvas.Rectangle(x + 2, y + 2, x + 21, y + 21);
         state.brush = kWhite;
         return;
     }
-    if (p.show) state.font = MarkColour(true, entry, solution);
+    if (p.markEntries) state.font = MarkColour(true, entry, solution);
     canvas.CentredLetter(x + 3, y + 3, entry);
 }
 

@@ -345,21 +345,21 @@ void TGridRenderer::FinishState(const TPuzzle& p, int columns, int rows) {
     for (int c = columns - 1, found = 0; c >= 0 && !found; --c)
         for (int r = rows - 1; r >= 0; --r)
             if (p.IsLetterCell(c, r)) {
-                state_.font = MarkColour(p.show, p.res[r][c], p.mat[r][c]);
+                state_.font = MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]);
                 found = 1;
                 break;
             }
-    const int cx = p.posX;
-    const int cy = p.posY;
+    const int cx = p.cursor.column;
+    const int cy = p.cursor.row;
     if (cx >= columns || cy >= rows) return;
     state_.brush = kYellow;
     state_.pen = kNavy;
     state_.font = kBlack;
-    const char16_t entry = p.res[cy][cx];
-    const char16_t solution = p.mat[cy][cx];
+    const char16_t entry = p.entries[cy][cx];
+    const char16_t solution = p.solution[cy][cx];
     if (solution == kSpace && entry == kSpace)
         state_.brush = kWhite;
-    else if (p.show)
+    else if (p.markEntries)
         state_.font = MarkColour(true, entry, solution);
 }
 
@@ -371,10 +371,10 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
         DrawGridReference(bmp, p, windowWidth, windowHeight, state_);
         return;
     }
-    const int columns = std::min({int(p.my), p.mat.Cols(), p.res.Cols()});
-    const int rows = std::min({int(p.mx), p.mat.Rows(), p.res.Rows()});
-    const int cx = p.posX;
-    const int cy = p.posY;
+    const int columns = std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()});
+    const int rows = std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()});
+    const int cx = p.cursor.column;
+    const int cy = p.cursor.row;
     const bool cursor = cx < columns && cy < rows;
     TGlyphCache& glyphs = Glyphs();
     const QColor penBefore = state_.pen;
@@ -383,8 +383,8 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
     // a wide letter overlaps its neighbours and the documented order decides which pixel wins.
     bool cellwise = columns > 0 && rows > 0;
     for (int r = 0; r < rows && cellwise; ++r) {
-        const char16_t* mat = p.mat[r];
-        const char16_t* res = p.res[r];
+        const char16_t* mat = p.solution[r];
+        const char16_t* res = p.entries[r];
         for (int c = 0; c < columns; ++c) {
             if (mat[c] == kSpace) continue;
             const TGlyph* g = glyphs.Get(res[c]);
@@ -395,7 +395,7 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
         }
     }
     if (cellwise && cursor) {
-        const TGlyph* g = glyphs.Get(p.res[cy][cx]);
+        const TGlyph* g = glyphs.Get(p.entries[cy][cx]);
         cellwise = g && g->contained;
     }
     // The bitmap is exactly the grid, the outline's right edge on its last column and its
@@ -418,14 +418,14 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
         std::vector<uint8_t> dotH(static_cast<size_t>(columns));
         std::vector<uint8_t> dotV(static_cast<size_t>(columns));
         for (int r = 0; r < rows; ++r) {
-            const char16_t* mat = p.mat[r];
-            const char16_t* res = p.res[r];
+            const char16_t* mat = p.solution[r];
+            const char16_t* res = p.entries[r];
             for (int c = 0; c < columns; ++c) {
                 tiles[size_t(c)] = mat[c] == kSpace ? blockTile.data()
                                                     : LetterTile(glyphs, res[c],
-                                                                 MarkColour(p.show, res[c], mat[c]));
-                dotH[size_t(c)] = p.IsDotH(c, r);
-                dotV[size_t(c)] = p.IsDotV(c, r);
+                                                                 MarkColour(p.markEntries, res[c], mat[c]));
+                dotH[size_t(c)] = p.HasDottedLeftEdge(c, r);
+                dotV[size_t(c)] = p.HasDottedTopEdge(c, r);
             }
             const int y = r * kCell + 1;
             QRgb* top = s.Line(y);
@@ -451,29 +451,29 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
             for (int r = 0; r < rows; ++r) {
                 const int x = c * kCell + 1;
                 const int y = r * kCell + 1;
-                s.HorizontalLine(x, x + kCell, y, p.IsDotV(c, r), pen, white);
-                s.VerticalLine(x, y, y + kCell, p.IsDotH(c, r), pen, white);
+                s.HorizontalLine(x, x + kCell, y, p.HasDottedTopEdge(c, r), pen, white);
+                s.VerticalLine(x, y, y + kCell, p.HasDottedLeftEdge(c, r), pen, white);
             }
         for (int c = 0; c < columns; ++c)
             for (int r = 0; r < rows; ++r) {
                 if (!p.IsLetterCell(c, r))
                     PutBlock(s, c * kCell, r * kCell, pen);
                 else
-                    PutLetter(s, bmp, glyphs, c * kCell, r * kCell, p.res[r][c],
-                              MarkColour(p.show, p.res[r][c], p.mat[r][c]), kWhite);
+                    PutLetter(s, bmp, glyphs, c * kCell, r * kCell, p.entries[r][c],
+                              MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]), kWhite);
             }
     }
 
     if (cursor) {
         const int x = cx * kCell;
         const int y = cy * kCell;
-        const char16_t entry = p.res[cy][cx];
-        const char16_t solution = p.mat[cy][cx];
+        const char16_t entry = p.entries[cy][cx];
+        const char16_t solution = p.solution[cy][cx];
         const bool emptyBlock = solution == kSpace && entry == kSpace;
         s.Rectangle(x + 2, y + 2, x + 21, y + 21, (emptyBlock ? kRed : kYellow).rgb(), kNavy.rgb());
         if (!emptyBlock)
             PutLetter(s, bmp, glyphs, x, y, entry,
-                      p.show ? MarkColour(true, entry, solution) : kBlack, kYellow);
+                      p.markEntries ? MarkColour(true, entry, solution) : kBlack, kYellow);
     }
     FinishState(p, columns, rows);
     Remember(bmp, p, windowWidth, windowHeight, cellwise && frame);
@@ -487,16 +487,16 @@ void TGridRenderer::Remember(const QImage& bmp, const TPuzzle& p, int windowWidt
     drawn_.key = bmp.cacheKey();
     drawn_.windowWidth = windowWidth;
     drawn_.windowHeight = windowHeight;
-    drawn_.columns = std::min({int(p.my), p.mat.Cols(), p.res.Cols()});
-    drawn_.rows = std::min({int(p.mx), p.mat.Rows(), p.res.Rows()});
-    drawn_.show = p.show;
-    const bool cursor = p.posX < drawn_.columns && p.posY < drawn_.rows;
-    drawn_.cursorX = cursor ? p.posX : -1;
-    drawn_.cursorY = cursor ? p.posY : -1;
-    drawn_.mat = p.mat;
-    drawn_.res = p.res;
-    drawn_.dotH = p.dotH;
-    drawn_.dotV = p.dotV;
+    drawn_.columns = std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()});
+    drawn_.rows = std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()});
+    drawn_.markEntries = p.markEntries;
+    const bool cursor = p.cursor.column < drawn_.columns && p.cursor.row < drawn_.rows;
+    drawn_.cursorColumn = cursor ? p.cursor.column : -1;
+    drawn_.cursorRow = cursor ? p.cursor.row : -1;
+    drawn_.solution = p.solution;
+    drawn_.entries = p.entries;
+    drawn_.dottedLeftEdges = p.dottedLeftEdges;
+    drawn_.dottedTopEdges = p.dottedTopEdges;
 }
 
 bool TGridRenderer::SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth,
@@ -505,9 +505,9 @@ bool TGridRenderer::SameFrame(const QImage& bmp, const TPuzzle& p, int windowWid
     // off it, so the clue panel's growing changes nothing.
     return drawn_.valid && bmp.cacheKey() == drawn_.key && state_.pen == drawn_.pen &&
            windowWidth == drawn_.windowWidth && windowHeight > bmp.height() &&
-           p.show == drawn_.show &&
-           std::min({int(p.my), p.mat.Cols(), p.res.Cols()}) == drawn_.columns &&
-           std::min({int(p.mx), p.mat.Rows(), p.res.Rows()}) == drawn_.rows;
+           p.markEntries == drawn_.markEntries &&
+           std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()}) == drawn_.columns &&
+           std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()}) == drawn_.rows;
 }
 
 bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
@@ -515,8 +515,8 @@ bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, in
     if (!SameFrame(bmp, p, windowWidth, windowHeight)) return false;
     const int columns = drawn_.columns;
     const int rows = drawn_.rows;
-    const int cx = p.posX;
-    const int cy = p.posY;
+    const int cx = p.cursor.column;
+    const int cy = p.cursor.row;
     const bool cursor = cx < columns && cy < rows;
     auto inside = [&](const QPoint& cell) {
         return cell.x() >= 0 && cell.y() >= 0 && cell.x() < columns && cell.y() < rows;
@@ -527,8 +527,8 @@ bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, in
         const int c = cell.x();
         const int r = cell.y();
         const bool onCursor = cursor && c == cx && r == cy;
-        if (p.mat[r][c] == kSpace && !(onCursor && p.res[r][c] != kSpace)) continue;
-        const TGlyph* g = glyphs.Get(p.res[r][c]);
+        if (p.solution[r][c] == kSpace && !(onCursor && p.entries[r][c] != kSpace)) continue;
+        const TGlyph* g = glyphs.Get(p.entries[r][c]);
         if (!g || !g->contained) return false;
     }
 
@@ -543,49 +543,49 @@ bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, in
         const int y = r * kCell;
         s.Fill(x + kInner, y + kInner, x + kInner + kInnerSize, y + kInner + kInnerSize,
                kWhite.rgb());
-        const char16_t entry = p.res[r][c];
-        const char16_t solution = p.mat[r][c];
+        const char16_t entry = p.entries[r][c];
+        const char16_t solution = p.solution[r][c];
         if (solution == kSpace)
             PutBlock(s, x, y, pen);
         else
-            PutLetter(s, bmp, glyphs, x, y, entry, MarkColour(p.show, entry, solution), kWhite);
+            PutLetter(s, bmp, glyphs, x, y, entry, MarkColour(p.markEntries, entry, solution), kWhite);
         if (cursor && c == cx && r == cy) {
             const bool emptyBlock = solution == kSpace && entry == kSpace;
             s.Rectangle(x + 2, y + 2, x + 21, y + 21, (emptyBlock ? kRed : kYellow).rgb(),
                         kNavy.rgb());
             if (!emptyBlock)
                 PutLetter(s, bmp, glyphs, x, y, entry,
-                          p.show ? MarkColour(true, entry, solution) : kBlack, kYellow);
+                          p.markEntries ? MarkColour(true, entry, solution) : kBlack, kYellow);
         }
-        drawn_.res[r][c] = entry;
+        drawn_.entries[r][c] = entry;
         area += QRect(x + kInner, y + kInner, kInnerSize, kInnerSize);
     }
     ++passes_;
     FinishState(p, columns, rows);
-    drawn_.cursorX = cursor ? cx : -1;
-    drawn_.cursorY = cursor ? cy : -1;
+    drawn_.cursorColumn = cursor ? cx : -1;
+    drawn_.cursorRow = cursor ? cy : -1;
     drawn_.key = bmp.cacheKey();
     if (changed) *changed = area;
     return true;
 }
 
 QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
-    static_assert(sizeof(TPlace) == 2, "separators are compared byte for byte");
-    auto sameDots = [](const std::vector<TPlace>& a, const std::vector<TPlace>& b) {
+    static_assert(sizeof(TCell) == 2, "separators are compared byte for byte");
+    auto sameDots = [](const std::vector<TCell>& a, const std::vector<TCell>& b) {
         return a.size() == b.size() &&
-               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TPlace)) == 0);
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TCell)) == 0);
     };
-    if (SameFrame(bmp, p, windowWidth, windowHeight) && p.mat == drawn_.mat &&
-        p.res.Rows() == drawn_.res.Rows() && p.res.Cols() == drawn_.res.Cols() &&
-        sameDots(p.dotH, drawn_.dotH) && sameDots(p.dotV, drawn_.dotV)) {
+    if (SameFrame(bmp, p, windowWidth, windowHeight) && p.solution == drawn_.solution &&
+        p.entries.Rows() == drawn_.entries.Rows() && p.entries.Columns() == drawn_.entries.Columns() &&
+        sameDots(p.dottedLeftEdges, drawn_.dottedLeftEdges) && sameDots(p.dottedTopEdges, drawn_.dottedTopEdges)) {
         std::vector<QPoint> cells;
         const size_t limit = std::max<size_t>(16, size_t(drawn_.columns) * drawn_.rows / 8);
-        if (drawn_.cursorX >= 0) cells.emplace_back(drawn_.cursorX, drawn_.cursorY);
-        if (p.posX < drawn_.columns && p.posY < drawn_.rows) cells.emplace_back(p.posX, p.posY);
+        if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
+        if (p.cursor.column < drawn_.columns && p.cursor.row < drawn_.rows) cells.emplace_back(p.cursor.column, p.cursor.row);
         // Blocks of entries compared with memcmp first: a keystroke changes one of 65025.
-        const auto& now = p.res.Cells();
-        const auto& before = drawn_.res.Cells();
-        const int cols = p.res.Cols();
+        const auto& now = p.entries.Cells();
+        const auto& before = drawn_.entries.Cells();
+        const int cols = p.entries.Columns();
         constexpr size_t kBlock = 2048;
         for (size_t start = 0; start < now.size() && cells.size() <= limit; start += kBlock) {
             const size_t n = std::min(kBlock, now.size() - start);

@@ -63,7 +63,7 @@ class TGridRenderer {
 
     // The grid bitmap's size for `p`: as wide as the window, one pixel less high than the
     // window before the clue panel grows it.
-    static QSize BitmapSize(const TPuzzle& p) { return {p.my * 20 + 2, p.mx * 20 + 1}; }
+    static QSize BitmapSize(const TPuzzle& p) { return {p.columns * 20 + 2, p.rows * 20 + 1}; }
 
     // A white-filled RGB32 bitmap for the grid. A large one is asked of the system in huge
     // pages where it has them: touching 100 MB four kilobytes at a time costs more than
@@ -93,13 +93,13 @@ class TGridRenderer {
         int windowHeight = 0;
         int columns = 0;
         int rows = 0;
-        bool show = false;
-        int cursorX = -1;  // the highlighted cell, -1 when none was
-        int cursorY = -1;
-        TCellGrid mat;
-        TCellGrid res;
-        std::vector<TPlace> dotH;
-        std::vector<TPlace> dotV;
+        bool markEntries = false;
+        int cursorColumn = -1;  // the highlighted cell, -1 when none was
+        int cursorRow = -1;
+        TCellGrid solution;
+        TCellGrid entries;
+        std::vector<TCell> dottedLeftEdges;
+        std::vector<TCell> dottedTopEdges;
     };
 
     TGlyphCache& Glyphs();

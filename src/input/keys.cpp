@@ -63,7 +63,7 @@ char16_t UpperCase(char16_t ch) {
     return ch >= u'a' && ch <= u'z' ? ch - (u'a' - u'A') : ch;
 }
 
-char16_t ReplaceKey(char16_t key, uint8_t cs) {
+char16_t TranslateKey(char16_t key, TAlphabet alphabet) {
     switch (key) {
         case u'[':
             key = u'{';
@@ -83,16 +83,16 @@ char16_t ReplaceKey(char16_t key, uint8_t cs) {
         default:
             break;
     }
-    if (cs == 1) {
+    if (alphabet == TAlphabet::SerbianCyrillic) {
         const size_t at = kKeySource.find(key);
         if (at != std::u16string_view::npos) return kKeyTarget[at];
     }
     return key;
 }
 
-bool KeyValid(char16_t key, uint8_t cs) {
+bool IsValidEntry(char16_t key, TAlphabet alphabet) {
     if (key == u' ') return true;
-    if (cs == 1) return IsSerbianCapital(key);
+    if (alphabet == TAlphabet::SerbianCyrillic) return IsSerbianCapital(key);
     return key >= u'A' && key <= u'Z';
 }
 

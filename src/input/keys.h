@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "model/puzzle.h"
+
 namespace plenwick {
 
 // a-z become A-Z; nothing else changes (Cyrillic lower case stays lower case).
@@ -10,11 +12,11 @@ QString UpperCase(const QString& text);
 char16_t UpperCase(char16_t ch);
 
 // The character the puzzle's alphabet puts on the key that gives `key` on a US keyboard.
-char16_t ReplaceKey(char16_t key, uint8_t cs);
+char16_t TranslateKey(char16_t key, TAlphabet alphabet);
 
 // Whether `key` may be entered in a cell: space and A-Z, or space and the 31 Serbian Cyrillic
-// capitals when cs == 1.
-bool KeyValid(char16_t key, uint8_t cs);
+// capitals.
+bool IsValidEntry(char16_t key, TAlphabet alphabet);
 
 // The character a US keyboard gives at the key with this X11/Wayland key code (evdev code + 8),
 // or 0 when the code is not a character key of the US layout.

@@ -6,27 +6,27 @@ namespace plenwick {
 
 TTypeResult TypeChar(TPuzzle& p, char16_t ch) {
     TTypeResult result;
-    result.column = p.posX;
-    result.row = p.posY;
+    result.column = p.cursor.column;
+    result.row = p.cursor.row;
     if (p.solved) {
         result.key = ch;
         return result;
     }
-    result.key = ReplaceKey(UpperCase(ch), p.cs);
+    result.key = TranslateKey(UpperCase(ch), p.alphabet);
     result.outcome = TTypeOutcome::Rejected;
 
     // A cursor left outside a smaller grid by the previous puzzle must not reach the arrays.
-    const bool inside = p.IsInside(p.posX, p.posY) && p.posY < p.mat.Rows() &&
-                        p.posX < p.mat.Cols() && p.posY < p.res.Rows() && p.posX < p.res.Cols();
-    if (!KeyValid(result.key, p.cs) || !inside || !p.IsLetterCell(p.posX, p.posY)) return result;
+    const bool inside = p.IsInside(p.cursor.column, p.cursor.row) && p.cursor.row < p.solution.Rows() &&
+                        p.cursor.column < p.solution.Columns() && p.cursor.row < p.entries.Rows() && p.cursor.column < p.entries.Columns();
+    if (!IsValidEntry(result.key, p.alphabet) || !inside || !p.IsLetterCell(p.cursor.column, p.cursor.row)) return result;
 
-    p.res[p.posY][p.posX] = UpperCase(result.key);
-    const bool lastCell = p.horiz ? p.posX >= p.my - 1 : p.posY >= p.mx - 1;
+    p.entries[p.cursor.row][p.cursor.column] = UpperCase(result.key);
+    const bool lastCell = p.TypingAcross() ? p.cursor.column >= p.columns - 1 : p.cursor.row >= p.rows - 1;
     if (lastCell) {
         result.outcome = TTypeOutcome::EndOfLine;
     } else {
         result.outcome = TTypeOutcome::Advanced;
-        (p.horiz ? result.column : result.row) += 1;
+        (p.TypingAcross() ? result.column : result.row) += 1;
     }
     return result;
 }

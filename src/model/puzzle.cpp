@@ -5,100 +5,111 @@
 namespace plenwick {
 
 namespace {
-constexpr uint8_t kDotHBit = 1;
-constexpr uint8_t kDotVBit = 2;
+constexpr uint8_t kDottedLeftBit = 1;
+constexpr uint8_t kDottedTopBit = 2;
 
-bool ScanDots(const std::vector<TPlace>& dots, int column, int row) {
-    for (const TPlace& p : dots)
-        if (p.x == column && p.y == row) return true;
+bool ListsCell(const std::vector<TCell>& cells, int column, int row) {
+    for (const TCell& cell : cells)
+        if (cell.column == column && cell.row == row) return true;
     return false;
 }
 }  // namespace
 
-QString TPuzzle::GetDescriptionH() const {
-    if (!IsInside(posX, posY) || !IsLetterCell(posX, posY)) return {};
+QString TPuzzle::AcrossClue() const {
+    const int column = cursor.column;
+    const int row = cursor.row;
+    if (!IsInside(column, row) || !IsLetterCell(column, row)) return {};
     int found = -1;
     if (WordsIndexed()) {
-        found = wordH_[static_cast<size_t>(posY) * my + posX];
+        found = acrossWordAt_[static_cast<size_t>(row) * columns + column];
     } else {
         for (int i = 0; i < static_cast<int>(words.size()); ++i) {
-            const TWordData& w = words[i];
-            if (w.h && w.x == posY && w.y <= posX && posX < int(w.y) + int(w.length)) found = i;
+            const TWord& w = words[i];
+            if (w.across && w.row == row && w.column <= column &&
+                column < int(w.column) + int(w.length))
+                found = i;
         }
     }
-    return found >= 0 && found < Desc.size() ? Desc[found] : QString();
+    return found >= 0 && found < clues.size() ? clues[found] : QString();
 }
 
-QString TPuzzle::GetDescriptionV() const {
-    if (!IsInside(posX, posY) || !IsLetterCell(posX, posY)) return {};
+QString TPuzzle::DownClue() const {
+    const int column = cursor.column;
+    const int row = cursor.row;
+    if (!IsInside(column, row) || !IsLetterCell(column, row)) return {};
     int found = -1;
     if (WordsIndexed()) {
-        found = wordV_[static_cast<size_t>(posY) * my + posX];
+        found = downWordAt_[static_cast<size_t>(row) * columns + column];
     } else {
         for (int i = 0; i < static_cast<int>(words.size()); ++i) {
-            const TWordData& w = words[i];
-            if (!w.h && w.y == posX && w.x <= posY && posY < int(w.x) + int(w.length)) found = i;
+            const TWord& w = words[i];
+            if (!w.across && w.column == column && w.row <= row && row < int(w.row) + int(w.length))
+                found = i;
         }
     }
-    return found >= 0 && found < Desc.size() ? Desc[found] : QString();
+    return found >= 0 && found < clues.size() ? clues[found] : QString();
 }
 
 bool TPuzzle::IsSolved() const {
-    const auto& m = mat.Cells();
-    const auto& r = res.Cells();
-    for (size_t i = 0; i < m.size(); ++i)
-        if (m[i] != kSpace && r[i] != m[i]) return false;
+    const auto& answer = solution.Cells();
+    const auto& typed = entries.Cells();
+    for (size_t i = 0; i < answer.size(); ++i)
+        if (answer[i] != kSpace && typed[i] != answer[i]) return false;
     return true;
 }
 
-bool TPuzzle::DotsIndexed() const {
-    return dotIndex_.size() == static_cast<size_t>(mx) * my &&
-           indexedDots_ == dotH.size() + dotV.size();
+bool TPuzzle::EdgesIndexed() const {
+    return edgeIndex_.size() == static_cast<size_t>(rows) * columns &&
+           indexedEdges_ == dottedLeftEdges.size() + dottedTopEdges.size();
 }
 
 bool TPuzzle::WordsIndexed() const {
-    return wordH_.size() == static_cast<size_t>(mx) * my && indexedWords_ == words.size();
+    return acrossWordAt_.size() == static_cast<size_t>(rows) * columns &&
+           indexedWords_ == words.size();
 }
 
 void TPuzzle::Reindex() {
-    const size_t cells = static_cast<size_t>(mx) * my;
-    indexedDots_ = dotH.size() + dotV.size();
+    const size_t cells = static_cast<size_t>(rows) * columns;
+    indexedEdges_ = dottedLeftEdges.size() + dottedTopEdges.size();
     indexedWords_ = words.size();
-    dotIndex_.assign(cells, 0);
-    auto mark = [&](const std::vector<TPlace>& dots, uint8_t bit) {
-        for (const TPlace& p : dots)
-            if (p.x < my && p.y < mx) dotIndex_[static_cast<size_t>(p.y) * my + p.x] |= bit;
+    edgeIndex_.assign(cells, 0);
+    auto mark = [&](const std::vector<TCell>& edges, uint8_t bit) {
+        for (const TCell& cell : edges)
+            if (cell.column < columns && cell.row < rows)
+                edgeIndex_[static_cast<size_t>(cell.row) * columns + cell.column] |= bit;
     };
-    mark(dotH, kDotHBit);
-    mark(dotV, kDotVBit);
+    mark(dottedLeftEdges, kDottedLeftBit);
+    mark(dottedTopEdges, kDottedTopBit);
 
     // Later words overwrite earlier ones: the last word in the file that covers a cell wins.
-    wordH_.assign(cells, -1);
-    wordV_.assign(cells, -1);
+    acrossWordAt_.assign(cells, -1);
+    downWordAt_.assign(cells, -1);
     for (int i = 0; i < static_cast<int>(words.size()); ++i) {
-        const TWordData& w = words[i];
-        if (w.h) {
-            if (w.x >= mx) continue;
-            const int end = std::min(int(w.y) + int(w.length), int(my));
-            for (int c = w.y; c < end; ++c) wordH_[static_cast<size_t>(w.x) * my + c] = i;
+        const TWord& w = words[i];
+        if (w.across) {
+            if (w.row >= rows) continue;
+            const int end = std::min(int(w.column) + int(w.length), int(columns));
+            for (int c = w.column; c < end; ++c)
+                acrossWordAt_[static_cast<size_t>(w.row) * columns + c] = i;
         } else {
-            if (w.y >= my) continue;
-            const int end = std::min(int(w.x) + int(w.length), int(mx));
-            for (int r = w.x; r < end; ++r) wordV_[static_cast<size_t>(r) * my + w.y] = i;
+            if (w.column >= columns) continue;
+            const int end = std::min(int(w.row) + int(w.length), int(rows));
+            for (int r = w.row; r < end; ++r)
+                downWordAt_[static_cast<size_t>(r) * columns + w.column] = i;
         }
     }
 }
 
-bool TPuzzle::IsDotH(int column, int row) const {
-    if (IsInside(column, row) && DotsIndexed())
-        return dotIndex_[static_cast<size_t>(row) * my + column] & kDotHBit;
-    return ScanDots(dotH, column, row);
+bool TPuzzle::HasDottedLeftEdge(int column, int row) const {
+    if (IsInside(column, row) && EdgesIndexed())
+        return edgeIndex_[static_cast<size_t>(row) * columns + column] & kDottedLeftBit;
+    return ListsCell(dottedLeftEdges, column, row);
 }
 
-bool TPuzzle::IsDotV(int column, int row) const {
-    if (IsInside(column, row) && DotsIndexed())
-        return dotIndex_[static_cast<size_t>(row) * my + column] & kDotVBit;
-    return ScanDots(dotV, column, row);
+bool TPuzzle::HasDottedTopEdge(int column, int row) const {
+    if (IsInside(column, row) && EdgesIndexed())
+        return edgeIndex_[static_cast<size_t>(row) * columns + column] & kDottedTopBit;
+    return ListsCell(dottedTopEdges, column, row);
 }
 
 }  // namespace plenwick

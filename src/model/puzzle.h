@@ -9,40 +9,45 @@ namespace plenwick {
 
 inline constexpr char16_t kSpace = u' ';
 
-// Screen order: x is the column, y the row.
-struct TPlace {
-    uint8_t x = 0;
-    uint8_t y = 0;
+// One cell of the grid. The column comes first, as in every list of cells of the program.
+struct TCell {
+    uint8_t column = 0;
+    uint8_t row = 0;
+    bool operator==(const TCell&) const = default;
 };
 
-// Grid order: x is the row of the first letter, y its column. Sums such as y + length are
+// A word of the grid: its first letter's cell and its length. Sums such as column + length are
 // taken in int so that a word running past column 255 does not wrap.
-struct TWordData {
-    bool h = false;
-    uint8_t x = 0;
-    uint8_t y = 0;
+struct TWord {
+    bool across = false;
+    uint8_t row = 0;
+    uint8_t column = 0;
     uint8_t length = 0;
-    int32_t d = 0;
 };
+
+enum class TAlphabet : uint8_t { Latin, SerbianCyrillic };
+
+// Which way the cursor moves after a letter is typed.
+enum class TDirection : uint8_t { Across, Down };
 
 // Cells of one grid, row by row, addressed as grid[row][column].
 class TCellGrid {
   public:
-    void Resize(int rows, int cols, char16_t fill) {
+    void Resize(int rows, int columns, char16_t fill) {
         rows_ = rows;
-        cols_ = cols;
-        cells_.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), fill);
+        columns_ = columns;
+        cells_.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), fill);
     }
     void Fill(char16_t value) { cells_.assign(cells_.size(), value); }
 
     /* 0 <= row < Rows() */
-    char16_t* operator[](int row) { return cells_.data() + static_cast<size_t>(row) * cols_; }
+    char16_t* operator[](int row) { return cells_.data() + static_cast<size_t>(row) * columns_; }
     const char16_t* operator[](int row) const {
-        return cells_.data() + static_cast<size_t>(row) * cols_;
+        return cells_.data() + static_cast<size_t>(row) * columns_;
     }
 
     int Rows() const { return rows_; }
-    int Cols() const { return cols_; }
+    int Columns() const { return columns_; }
     std::vector<char16_t>& Cells() { return cells_; }
     const std::vector<char16_t>& Cells() const { return cells_; }
 
@@ -50,63 +55,64 @@ class TCellGrid {
 
   private:
     int rows_ = 0;
-    int cols_ = 0;
+    int columns_ = 0;
     std::vector<char16_t> cells_;
 };
 
-// One open puzzle with the player's entries and the cursor. Rows come first in the grids and
-// in `words`; the cursor and the separator lists put the column first.
+// One open puzzle with the player's entries and the cursor.
 struct TPuzzle {
-    uint8_t mx = 0;  // rows
-    uint8_t my = 0;  // columns
-    TCellGrid mat;   // solution; space = block cell
-    TCellGrid res;   // entries; space = empty
-    std::vector<TPlace> dotH;
-    std::vector<TPlace> dotV;
-    std::vector<TWordData> words;
-    QStringList Desc;  // Desc[i] is the clue of words[i]
-    uint8_t cs = 0;    // 1 = Serbian Cyrillic, anything else Latin
-    QString ftitle;
+    uint8_t rows = 0;
+    uint8_t columns = 0;
+    TCellGrid solution;  // space = block cell
+    TCellGrid entries;   // space = empty
+    // Cells drawn with a dotted left edge (ending an across word) or top edge (ending a down one).
+    std::vector<TCell> dottedLeftEdges;
+    std::vector<TCell> dottedTopEdges;
+    std::vector<TWord> words;
+    QStringList clues;  // clues[i] is the clue of words[i]
+    TAlphabet alphabet = TAlphabet::Latin;
+    QString title;
     QString author;
 
-    uint8_t posX = 0;  // cursor column
-    uint8_t posY = 0;  // cursor row
-    bool horiz = false;
-    bool show = false;
+    TCell cursor;
+    TDirection direction = TDirection::Down;
+    bool markEntries = false;  // right letters in blue, wrong ones in red
     bool solved = false;
-    int32_t blink = 0;
-    QString fn;
-    QString rfn;
+    int32_t blinkTick = 0;
+    QString puzzlePath;
+    QString progressPath;
 
-    bool IsCyrillic() const { return cs == 1; }
+    bool IsCyrillic() const { return alphabet == TAlphabet::SerbianCyrillic; }
+    bool TypingAcross() const { return direction == TDirection::Across; }
     /* (column, row) inside the grid */
-    bool IsLetterCell(int column, int row) const { return mat[row][column] != kSpace; }
+    bool IsLetterCell(int column, int row) const { return solution[row][column] != kSpace; }
     bool IsInside(int column, int row) const {
-        return column >= 0 && row >= 0 && column < my && row < mx;
+        return column >= 0 && row >= 0 && column < columns && row < rows;
     }
 
-    QString GetDescriptionH() const;
-    QString GetDescriptionV() const;
+    // The clues of the across and the down word through the cursor; empty when there is none.
+    QString AcrossClue() const;
+    QString DownClue() const;
     bool IsSolved() const;
-    bool IsDotH(int column, int row) const;
-    bool IsDotV(int column, int row) const;
+    bool HasDottedLeftEdge(int column, int row) const;
+    bool HasDottedTopEdge(int column, int row) const;
 
-    // Rebuilds the per-cell indexes of separators and words from dotH, dotV and words; call
+    // Rebuilds the per-cell indexes of separators and words from the edge lists and words; call
     // after changing any of them. Without it the queries scan the lists.
     void Reindex();
 
   private:
-    // Bit 1: a dotH entry names this cell, bit 2: a dotV entry does. Lets a full redraw of a
+    // Bit 1: the cell has a dotted left edge, bit 2: a dotted top edge. Lets a full redraw of a
     // 255x255 grid ask about every cell without scanning thousands of separators each time.
-    std::vector<uint8_t> dotIndex_;
-    // Per cell, the index of the last horizontal and the last vertical word covering it (-1 for
+    std::vector<uint8_t> edgeIndex_;
+    // Per cell, the index of the last across and the last down word covering it (-1 for
     // none), so that looking up the clues of a keystroke does not grow with the puzzle.
-    std::vector<int32_t> wordH_;
-    std::vector<int32_t> wordV_;
+    std::vector<int32_t> acrossWordAt_;
+    std::vector<int32_t> downWordAt_;
     // What the indexes were built from; lists changed in size since then are scanned instead.
-    size_t indexedDots_ = 0;
+    size_t indexedEdges_ = 0;
     size_t indexedWords_ = 0;
-    bool DotsIndexed() const;
+    bool EdgesIndexed() const;
     bool WordsIndexed() const;
 };
 

@@ -36,12 +36,13 @@ QString UnescapeQuotesView(std::u16string_view s) {
 
 // Everything ReadPuzzleFile fills, gathered before any of it reaches the puzzle.
 struct Loaded {
-    uint8_t mx = 0, my = 0, cs = 0;
-    TCellGrid mat, res;
-    std::vector<TPlace> dotH, dotV;
-    std::vector<TWordData> words;
-    QStringList Desc;
-    QString ftitle;
+    uint8_t rows = 0, columns = 0;
+    TAlphabet alphabet = TAlphabet::Latin;
+    TCellGrid solution, entries;
+    std::vector<TCell> dottedLeftEdges, dottedTopEdges;
+    std::vector<TWord> words;
+    QStringList clues;
+    QString title;
 };
 
 // Index of a member of a "words" element in the order h, x, y, length, txt, or -1. Tens of
@@ -65,19 +66,20 @@ class Reader {
 
     Loaded Read() {
         Loaded out;
-        const Value mx = Require(u"mx");
-        const Value my = Require(u"my");
-        out.mx = Low8(mx);
-        out.my = Low8(my);
-        if (out.mx == 0) Fail(NoCells(u"rows", u"mx", mx));
-        if (out.my == 0) Fail(NoCells(u"columns", u"my", my));
+        const Value rows = Require(u"mx");
+        const Value columns = Require(u"my");
+        out.rows = Low8(rows);
+        out.columns = Low8(columns);
+        if (out.rows == 0) Fail(NoCells(u"rows", u"mx", rows));
+        if (out.columns == 0) Fail(NoCells(u"columns", u"my", columns));
 
         ReadPattern(out);
 
-        out.dotV = ReadDots(u"DotV");
-        out.dotH = ReadDots(u"DotH");
-        out.cs = Low8(Require(u"cs"));
-        out.ftitle = Require(u"title").ToText();
+        out.dottedTopEdges = ReadCells(u"DotV");
+        out.dottedLeftEdges = ReadCells(u"DotH");
+        // Any value but 1 means Latin.
+        out.alphabet = Low8(Require(u"cs")) == 1 ? TAlphabet::SerbianCyrillic : TAlphabet::Latin;
+        out.title = Require(u"title").ToText();
         ReadWords(out);
         return out;
     }
@@ -129,28 +131,29 @@ class Reader {
             chars = std::u16string_view(reinterpret_cast<const char16_t*>(converted.utf16()),
                                         size_t(converted.size()));
         }
-        const size_t needed = size_t(out.mx) * out.my;
+        const size_t needed = size_t(out.rows) * out.columns;
         if (chars.size() < needed)
             Fail(QStringLiteral("\"pattern\" has %1 characters; %2 are needed for %3 rows of %4 "
                                 "columns")
                      .arg(chars.size())
                      .arg(needed)
-                     .arg(out.mx)
-                     .arg(out.my));
+                     .arg(out.rows)
+                     .arg(out.columns));
         chars = chars.substr(0, needed);
         if (std::all_of(chars.begin(), chars.end(), [](char16_t c) { return c == kSpace; }))
             Fail(QStringLiteral("the first %1 characters of \"pattern\" are all spaces, so the "
                                 "puzzle has no letter cell")
                      .arg(needed));
-        out.mat.Resize(out.mx, out.my, kSpace);
-        std::memcpy(out.mat.Cells().data(), chars.data(), needed * sizeof(char16_t));
-        out.res.Resize(out.mx, out.my, kSpace);
+        out.solution.Resize(out.rows, out.columns, kSpace);
+        std::memcpy(out.solution.Cells().data(), chars.data(), needed * sizeof(char16_t));
+        out.entries.Resize(out.rows, out.columns, kSpace);
     }
 
-    std::vector<TPlace> ReadDots(std::u16string_view member) const {
+    // A list of cells, each {"x": column, "y": row}.
+    std::vector<TCell> ReadCells(std::u16string_view member) const {
         const Value array = RequireArray(member);
-        std::vector<TPlace> dots;
-        dots.reserve(array.Size());
+        std::vector<TCell> cells;
+        cells.reserve(array.Size());
         uint32_t i = 0;
         for (const Value e : array) {
             if (!e.IsObject()) Fail(Element(member, i, e) + QStringLiteral(" is not an object"));
@@ -165,17 +168,17 @@ class Reader {
             }
             if (x.IsAbsent()) Fail(Element(member, i, e) + QStringLiteral(" has no member \"x\""));
             if (y.IsAbsent()) Fail(Element(member, i, e) + QStringLiteral(" has no member \"y\""));
-            dots.push_back(TPlace{Low8(x), Low8(y)});  // x is the column, y the row
+            cells.push_back(TCell{.column = Low8(x), .row = Low8(y)});
             ++i;
         }
-        return dots;
+        return cells;
     }
 
     void ReadWords(Loaded& out) const {
         static constexpr std::u16string_view kNames[] = {u"h", u"x", u"y", u"length", u"txt"};
         const Value array = RequireArray(u"words");
         out.words.reserve(array.Size());
-        out.Desc.reserve(array.Size());
+        out.clues.reserve(array.Size());
         uint32_t i = 0;
         for (const Value e : array) {
             if (!e.IsObject()) Fail(Element(u"words", i, e) + QStringLiteral(" is not an object"));
@@ -188,11 +191,13 @@ class Reader {
                 if (found[k].IsAbsent())
                     Fail(Element(u"words", i, e) +
                          QStringLiteral(" has no member %1").arg(Quoted(kNames[k])));
-            // Grid order: x is the row of the first letter, y its column.
-            out.words.push_back(
-                TWordData{found[0].ToFlag(), Low8(found[1]), Low8(found[2]), Low8(found[3]), 0});
+            // A word's "x" is the row of its first letter and "y" its column.
+            out.words.push_back(TWord{.across = found[0].ToFlag(),
+                                      .row = Low8(found[1]),
+                                      .column = Low8(found[2]),
+                                      .length = Low8(found[3])});
             const Value& txt = found[4];
-            out.Desc.append(txt.IsString() ? UnescapeQuotesView(txt.String())
+            out.clues.append(txt.IsString() ? UnescapeQuotesView(txt.String())
                                            : UnescapeQuotes(txt.ToText()));
             ++i;
         }
@@ -216,16 +221,16 @@ void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     Loaded in = Reader(doc, name).Read();
 
     // Nothing above touched p, so a rejected file leaves the open puzzle as it was.
-    p.mx = in.mx;
-    p.my = in.my;
-    p.mat = std::move(in.mat);
-    p.res = std::move(in.res);
-    p.dotV = std::move(in.dotV);
-    p.dotH = std::move(in.dotH);
-    p.cs = in.cs;
-    p.ftitle = std::move(in.ftitle);
+    p.rows = in.rows;
+    p.columns = in.columns;
+    p.solution = std::move(in.solution);
+    p.entries = std::move(in.entries);
+    p.dottedTopEdges = std::move(in.dottedTopEdges);
+    p.dottedLeftEdges = std::move(in.dottedLeftEdges);
+    p.alphabet = in.alphabet;
+    p.title = std::move(in.title);
     p.words = std::move(in.words);
-    p.Desc = std::move(in.Desc);
+    p.clues = std::move(in.clues);
     p.Reindex();
 }
 

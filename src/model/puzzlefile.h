@@ -7,10 +7,10 @@
 
 namespace plenwick {
 
-// Reads the puzzle file at `path` into the puzzle fields of `p` (mx, my, mat, res, dotV, dotH,
-// cs, ftitle, words, Desc; res all spaces; separator index rebuilt). The whole file is read and
-// checked first: on any failure a TError naming the file and the problem is thrown and `p` is
-// left exactly as it was. Cursor, fn, rfn and the play state are not touched.
+// Reads the puzzle file at `path` into what `p` holds of a puzzle (size, solution, dotted edges,
+// alphabet, title, words and clues; the entries all spaces; the indexes rebuilt). The whole file
+// is read and checked first: on any failure a TError naming the file and the problem is thrown
+// and `p` is left exactly as it was. The cursor, the paths and the play state are not touched.
 void ReadPuzzleFile(const QString& path, TPuzzle& p);
 
 // The same from bytes already in memory; `name` is used in messages.

@@ -48,9 +48,9 @@ QByteArray Records(const QString& entries) {
 
 QString Rows(const TPuzzle& p) {
     QString s;
-    for (int r = 0; r < p.res.Rows(); ++r) {
+    for (int r = 0; r < p.entries.Rows(); ++r) {
         if (r > 0) s += u'|';
-        for (int c = 0; c < p.res.Cols(); ++c) s += QChar(p.res[r][c]);
+        for (int c = 0; c < p.entries.Columns(); ++c) s += QChar(p.entries[r][c]);
     }
     return s;
 }
@@ -330,7 +330,7 @@ TEST_F(LoadFailure, DuringPlayARejectedPuzzleLeavesTheOpenOneAsItWas) {
         form_->Initialize({open});
         form_->show();
         ASSERT_EQ(Rows(form_->Puzzle()), "XY Z|    |    ");
-        form_->Puzzle().res[2][1] = u'Q';  // a letter typed since, not saved yet
+        form_->Puzzle().entries[2][1] = u'Q';  // a letter typed since, not saved yet
         const TPuzzle was = form_->Puzzle();
         {
             std::optional<TUnprivilegedFiles> asNobody;
@@ -344,14 +344,14 @@ TEST_F(LoadFailure, DuringPlayARejectedPuzzleLeavesTheOpenOneAsItWas) {
         ExpectMessage(log_.errors[0], c, path);
         EXPECT_TRUE(log_.errors[0].endsWith('.')) << log_.errors[0].toStdString();
         const TPuzzle& now = form_->Puzzle();
-        EXPECT_EQ(now.fn, was.fn);
-        EXPECT_EQ(now.rfn, was.rfn);
-        EXPECT_EQ(now.mx, was.mx);
-        EXPECT_EQ(now.my, was.my);
-        EXPECT_EQ(now.mat, was.mat);
-        EXPECT_EQ(now.res, was.res);
-        EXPECT_EQ(now.Desc, was.Desc);
-        EXPECT_EQ(now.ftitle, was.ftitle);
+        EXPECT_EQ(now.puzzlePath, was.puzzlePath);
+        EXPECT_EQ(now.progressPath, was.progressPath);
+        EXPECT_EQ(now.rows, was.rows);
+        EXPECT_EQ(now.columns, was.columns);
+        EXPECT_EQ(now.solution, was.solution);
+        EXPECT_EQ(now.entries, was.entries);
+        EXPECT_EQ(now.clues, was.clues);
+        EXPECT_EQ(now.title, was.title);
         EXPECT_TRUE(form_->isVisible());
         EXPECT_EQ(Snapshot(dir.path()), before);
 
@@ -390,11 +390,11 @@ TEST_F(LoadFailure, DuringPlayADamagedProgressFileOpensThePuzzleWithWhatItHolds)
             ExpectMessage(log_.errors[0], c, path);
         }
         const TPuzzle& now = form_->Puzzle();
-        EXPECT_EQ(now.fn, path);
-        EXPECT_EQ(now.rfn, ProgressPathFor(path));
+        EXPECT_EQ(now.puzzlePath, path);
+        EXPECT_EQ(now.progressPath, ProgressPathFor(path));
         EXPECT_EQ(Rows(now), c.entries);
-        EXPECT_EQ(now.posX, 0);
-        EXPECT_EQ(now.posY, 0);
+        EXPECT_EQ(now.cursor.column, 0);
+        EXPECT_EQ(now.cursor.row, 0);
         // Opening reads and never writes: the old puzzle's progress, the new one's, unchanged.
         EXPECT_EQ(Snapshot(dir.path()), before);
 
@@ -403,12 +403,12 @@ TEST_F(LoadFailure, DuringPlayADamagedProgressFileOpensThePuzzleWithWhatItHolds)
         form_->close();
         if (c.onExit.isEmpty()) {
             EXPECT_EQ(log_.errors.size(), c.kind.isEmpty() ? 0 : 1);
-            QFile saved(now.rfn);
+            QFile saved(now.progressPath);
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
             EXPECT_EQ(saved.readAll(), Records(QString(c.entries).remove('|')));
         } else {
             ASSERT_EQ(log_.errors.size(), c.kind.isEmpty() ? 1 : 2);
-            EXPECT_TRUE(log_.errors.back().contains(Native(now.rfn)))
+            EXPECT_TRUE(log_.errors.back().contains(Native(now.progressPath)))
                 << log_.errors.back().toStdString();
             EXPECT_TRUE(log_.errors.back().contains(c.onExit)) << log_.errors.back().toStdString();
             EXPECT_EQ(Snapshot(dir.path()), before);

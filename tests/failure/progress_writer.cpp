@@ -36,11 +36,11 @@ int Usage() {
 
 TPuzzle Grid(const char* file, int rows, int cols) {
     TPuzzle p;
-    p.mx = uint8_t(rows);
-    p.my = uint8_t(cols);
-    p.mat.Resize(rows, cols, u'A');
-    p.res.Resize(rows, cols, kSpace);
-    p.rfn = QString::fromLocal8Bit(file);
+    p.rows = uint8_t(rows);
+    p.columns = uint8_t(cols);
+    p.solution.Resize(rows, cols, u'A');
+    p.entries.Resize(rows, cols, kSpace);
+    p.progressPath = QString::fromLocal8Bit(file);
     return p;
 }
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
     if (command == "save" && count == 4) {
         TPuzzle p = Grid(args[0], std::atoi(args[1]), std::atoi(args[2]));
-        p.res.Fill(Cell(args[3]));
+        p.entries.Fill(Cell(args[3]));
         try {
             SaveProgress(p);
         } catch (const TError& error) {
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         TPuzzle p = Grid(args[0], std::atoi(args[1]), std::atoi(args[2]));
         const char16_t cells[2] = {Cell(args[3]), Cell(args[4])};
         for (unsigned long round = 0;; ++round) {
-            p.res.Fill(cells[round % 2]);
+            p.entries.Fill(cells[round % 2]);
             try {
                 SaveProgress(p);
             } catch (const TError& error) {

@@ -14,13 +14,13 @@ namespace {
 
 struct TSample {
     const char* file;
-    uint8_t cs;
+    TAlphabet alphabet;
 };
 
 const TSample kSamples[] = {
-    {"Starter.qxv", 0},
-    {"Harbour.qxv", 0},
-    {"Srpski.qxv", 1},
+    {"Starter.qxv", TAlphabet::Latin},
+    {"Harbour.qxv", TAlphabet::Latin},
+    {"Srpski.qxv", TAlphabet::SerbianCyrillic},
 };
 
 QString SamplePath(const char* file) {
@@ -33,25 +33,25 @@ using TRun = std::tuple<bool, int, int, int>;
 // Every stretch of two or more letter cells between blocks, the edge and separators.
 std::set<TRun> LetterRuns(const TPuzzle& p) {
     std::set<TRun> runs;
-    for (int r = 0; r < p.mx; ++r) {
-        for (int c = 0; c < p.my;) {
+    for (int r = 0; r < p.rows; ++r) {
+        for (int c = 0; c < p.columns;) {
             if (!p.IsLetterCell(c, r)) {
                 ++c;
                 continue;
             }
             const int start = c++;
-            while (c < p.my && p.IsLetterCell(c, r) && !p.IsDotH(c, r)) ++c;
+            while (c < p.columns && p.IsLetterCell(c, r) && !p.HasDottedLeftEdge(c, r)) ++c;
             if (c - start >= 2) runs.insert({true, r, start, c - start});
         }
     }
-    for (int c = 0; c < p.my; ++c) {
-        for (int r = 0; r < p.mx;) {
+    for (int c = 0; c < p.columns; ++c) {
+        for (int r = 0; r < p.rows;) {
             if (!p.IsLetterCell(c, r)) {
                 ++r;
                 continue;
             }
             const int start = r++;
-            while (r < p.mx && p.IsLetterCell(c, r) && !p.IsDotV(c, r)) ++r;
+            while (r < p.rows && p.IsLetterCell(c, r) && !p.HasDottedTopEdge(c, r)) ++r;
             if (r - start >= 2) runs.insert({false, start, c, r - start});
         }
     }
@@ -61,8 +61,8 @@ std::set<TRun> LetterRuns(const TPuzzle& p) {
 // Whether a word may end between the cell before `at` and `at` (column, row).
 bool EndsBefore(const TPuzzle& p, bool horizontal, int column, int row) {
     if (!p.IsInside(column, row)) return true;
-    if (horizontal && (column == 0 || p.IsDotH(column, row))) return true;
-    if (!horizontal && (row == 0 || p.IsDotV(column, row))) return true;
+    if (horizontal && (column == 0 || p.HasDottedLeftEdge(column, row))) return true;
+    if (!horizontal && (row == 0 || p.HasDottedTopEdge(column, row))) return true;
     const int beforeColumn = horizontal ? column - 1 : column;
     const int beforeRow = horizontal ? row : row - 1;
     return !p.IsLetterCell(column, row) || !p.IsLetterCell(beforeColumn, beforeRow);
@@ -80,30 +80,30 @@ TEST(SamplePuzzles, ReadAndEveryRunIsExactlyOneWord) {
             ADD_FAILURE() << e.what();
             continue;
         }
-        EXPECT_EQ(p.cs, sample.cs);
-        EXPECT_FALSE(p.ftitle.isEmpty());
-        ASSERT_GT(p.mx, 0);
-        ASSERT_GT(p.my, 0);
-        ASSERT_EQ(p.Desc.size(), qsizetype(p.words.size()));
+        EXPECT_EQ(p.alphabet, sample.alphabet);
+        EXPECT_FALSE(p.title.isEmpty());
+        ASSERT_GT(p.rows, 0);
+        ASSERT_GT(p.columns, 0);
+        ASSERT_EQ(p.clues.size(), qsizetype(p.words.size()));
 
         std::set<TRun> listed;
         for (size_t i = 0; i < p.words.size(); ++i) {
-            const TWordData& w = p.words[i];
-            SCOPED_TRACE(p.Desc[qsizetype(i)].toStdString());
-            EXPECT_FALSE(p.Desc[qsizetype(i)].trimmed().isEmpty());
+            const TWord& w = p.words[i];
+            SCOPED_TRACE(p.clues[qsizetype(i)].toStdString());
+            EXPECT_FALSE(p.clues[qsizetype(i)].trimmed().isEmpty());
             EXPECT_GE(w.length, 2);
-            EXPECT_TRUE(listed.insert({w.h, w.x, w.y, w.length}).second) << "listed twice";
-            const int dc = w.h ? 1 : 0;
-            const int dr = w.h ? 0 : 1;
+            EXPECT_TRUE(listed.insert({w.across, w.row, w.column, w.length}).second) << "listed twice";
+            const int dc = w.across ? 1 : 0;
+            const int dr = w.across ? 0 : 1;
             bool inside = true;
             for (int k = 0; k < w.length; ++k) {
-                const int c = w.y + k * dc, r = w.x + k * dr;
+                const int c = w.column + k * dc, r = w.row + k * dr;
                 inside = inside && p.IsInside(c, r);
                 EXPECT_TRUE(inside && p.IsLetterCell(c, r)) << "cell " << k;
             }
             if (!inside) continue;
-            EXPECT_TRUE(EndsBefore(p, w.h, w.y, w.x)) << "runs on before its start";
-            EXPECT_TRUE(EndsBefore(p, w.h, w.y + w.length * dc, w.x + w.length * dr))
+            EXPECT_TRUE(EndsBefore(p, w.across, w.column, w.row)) << "runs on before its start";
+            EXPECT_TRUE(EndsBefore(p, w.across, w.column + w.length * dc, w.row + w.length * dr))
                 << "runs on after its end";
         }
         EXPECT_EQ(LetterRuns(p), listed);
@@ -121,17 +121,17 @@ TEST(SamplePuzzles, SeparatorsSplitRunsOfLetters) {
             ADD_FAILURE() << e.what();
             continue;
         }
-        for (const TPlace& d : p.dotH) {
-            EXPECT_TRUE(d.x > 0 && p.IsInside(d.x, d.y) && p.IsLetterCell(d.x, d.y) &&
-                        p.IsLetterCell(d.x - 1, d.y))
-                << "DotH " << int(d.x) << "," << int(d.y);
+        for (const TCell& d : p.dottedLeftEdges) {
+            EXPECT_TRUE(d.column > 0 && p.IsInside(d.column, d.row) && p.IsLetterCell(d.column, d.row) &&
+                        p.IsLetterCell(d.column - 1, d.row))
+                << "DotH " << int(d.column) << "," << int(d.row);
         }
-        for (const TPlace& d : p.dotV) {
-            EXPECT_TRUE(d.y > 0 && p.IsInside(d.x, d.y) && p.IsLetterCell(d.x, d.y) &&
-                        p.IsLetterCell(d.x, d.y - 1))
-                << "DotV " << int(d.x) << "," << int(d.y);
+        for (const TCell& d : p.dottedTopEdges) {
+            EXPECT_TRUE(d.row > 0 && p.IsInside(d.column, d.row) && p.IsLetterCell(d.column, d.row) &&
+                        p.IsLetterCell(d.column, d.row - 1))
+                << "DotV " << int(d.column) << "," << int(d.row);
         }
-        bothKinds = bothKinds || (!p.dotH.empty() && !p.dotV.empty());
+        bothKinds = bothKinds || (!p.dottedLeftEdges.empty() && !p.dottedTopEdges.empty());
     }
     EXPECT_TRUE(bothKinds) << "no sample shows separators of both kinds";
 }
@@ -146,9 +146,9 @@ TEST(SamplePuzzles, LettersBelongToThePuzzlesAlphabet) {
             ADD_FAILURE() << e.what();
             continue;
         }
-        for (char16_t ch : p.mat.Cells()) {
+        for (char16_t ch : p.solution.Cells()) {
             if (ch == kSpace) continue;
-            EXPECT_TRUE(KeyValid(ch, sample.cs)) << std::hex << int(ch);
+            EXPECT_TRUE(IsValidEntry(ch, sample.alphabet)) << std::hex << int(ch);
             // Ѕ is typeable but belongs to Macedonian, not to the Serbian alphabet.
             EXPECT_NE(ch, u'\u0405');
         }
@@ -161,7 +161,7 @@ TEST(SamplePuzzles, CyrillicIsUtf16AndLatinIsPlainAscii) {
         QFile file(SamplePath(sample.file));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.errorString().toStdString();
         const QByteArray bytes = file.readAll();
-        if (sample.cs == 1) {
+        if (sample.alphabet == TAlphabet::SerbianCyrillic) {
             EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
             EXPECT_EQ(bytes.size() % 2, 0);
         } else {

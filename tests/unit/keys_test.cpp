@@ -12,10 +12,10 @@ QString Show(std::u16string_view text) {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
 
-// Applies ReplaceKey to each character of `keys`.
-std::u16string Translate(std::u16string_view keys, uint8_t cs) {
+// Applies TranslateKey to each character of `keys`.
+std::u16string Translate(std::u16string_view keys, TAlphabet alphabet) {
     std::u16string out;
-    for (char16_t key : keys) out += ReplaceKey(key, cs);
+    for (char16_t key : keys) out += TranslateKey(key, alphabet);
     return out;
 }
 
@@ -51,7 +51,7 @@ TEST(Keys, CyrillicKeyMapGivesTheSerbianLetterOfEachKey) {
         {u"`1234567890-=~!@#$%^&*()_+,./<>", u"                               "},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Show(Translate(c.keys, 1)), Show(c.letters)) << Show(c.keys).toStdString();
+        EXPECT_EQ(Show(Translate(c.keys, TAlphabet::SerbianCyrillic)), Show(c.letters)) << Show(c.keys).toStdString();
     }
 }
 
@@ -65,19 +65,17 @@ TEST(Keys, LatinModeOnlyFoldsTheBracketKeys) {
         {u"azAZ09`~,./<>?- ", u"azAZ09`~,./<>?- "},
         {u"ЉжЙ", u"ЉжЙ"},
     };
-    for (uint8_t cs : {0, 2, 255}) {
-        for (const Case& c : cases) {
-            EXPECT_EQ(Show(Translate(c.keys, cs)), Show(c.result))
-                << "cs " << int(cs) << ": " << Show(c.keys).toStdString();
-        }
+    for (const Case& c : cases) {
+        EXPECT_EQ(Show(Translate(c.keys, TAlphabet::Latin)), Show(c.result))
+            << Show(c.keys).toStdString();
     }
 }
 
 TEST(Keys, CyrillicModeLeavesKeysOutsideTheMapAlone) {
     for (char16_t key : {u'\b', u'\t', u'\r', u'\x7f', u'Љ', u'ж', u'é', u'\x00'}) {
-        EXPECT_EQ(ReplaceKey(key, 1), key) << int(key);
+        EXPECT_EQ(TranslateKey(key, TAlphabet::SerbianCyrillic), key) << int(key);
     }
-    EXPECT_EQ(ReplaceKey(u' ', 1), u' ');
+    EXPECT_EQ(TranslateKey(u' ', TAlphabet::SerbianCyrillic), u' ');
 }
 
 TEST(Keys, ValidEntriesAreSpaceAndTheCapitalsOfTheAlphabet) {
@@ -87,29 +85,30 @@ TEST(Keys, ValidEntriesAreSpaceAndTheCapitalsOfTheAlphabet) {
         const char16_t ch = char16_t(code);
         const bool latin = ch == u' ' || (ch >= u'A' && ch <= u'Z');
         const bool cyrillic = ch == u' ' || serbian.find(ch) != std::u16string_view::npos;
-        ASSERT_EQ(KeyValid(ch, 0), latin) << std::hex << int(code);
-        ASSERT_EQ(KeyValid(ch, 7), latin) << std::hex << int(code);
-        ASSERT_EQ(KeyValid(ch, 1), cyrillic) << std::hex << int(code);
+        ASSERT_EQ(IsValidEntry(ch, TAlphabet::Latin), latin) << std::hex << int(code);
+        ASSERT_EQ(IsValidEntry(ch, TAlphabet::SerbianCyrillic), cyrillic) << std::hex << int(code);
     }
 }
 
 TEST(Keys, ValidSetBoundaries) {
+    constexpr TAlphabet kLatin = TAlphabet::Latin;
+    constexpr TAlphabet kCyrillic = TAlphabet::SerbianCyrillic;
     struct Case {
         char16_t key;
-        uint8_t cs;
+        TAlphabet alphabet;
         bool valid;
     } cases[] = {
-        {u'\u0401', 1, false}, {u'\u0402', 1, true},  {u'\u0403', 1, false}, {u'\u0405', 1, true},
-        {u'\u0407', 1, false}, {u'\u0408', 1, true},  {u'\u040B', 1, true},  {u'\u040C', 1, false},
-        {u'\u040F', 1, true},  {u'\u0418', 1, true},  {u'\u0419', 1, false}, {u'\u041A', 1, true},
-        {u'\u0428', 1, true},  {u'\u0429', 1, false}, {u'\u0430', 1, false},  // а
-        {u'\u0448', 1, false},                                                // ш
-        {u'A', 1, false},      {u' ', 1, true},       {u'@', 0, false},      {u'A', 0, true},
-        {u'Z', 0, true},       {u'[', 0, false},      {u'a', 0, false},      {u' ', 0, true},
-        {u'\u0410', 0, false},
+        {u'\u0401', kCyrillic, false}, {u'\u0402', kCyrillic, true},  {u'\u0403', kCyrillic, false}, {u'\u0405', kCyrillic, true},
+        {u'\u0407', kCyrillic, false}, {u'\u0408', kCyrillic, true},  {u'\u040B', kCyrillic, true},  {u'\u040C', kCyrillic, false},
+        {u'\u040F', kCyrillic, true},  {u'\u0418', kCyrillic, true},  {u'\u0419', kCyrillic, false}, {u'\u041A', kCyrillic, true},
+        {u'\u0428', kCyrillic, true},  {u'\u0429', kCyrillic, false}, {u'\u0430', kCyrillic, false},  // а
+        {u'\u0448', kCyrillic, false},                                                // ш
+        {u'A', kCyrillic, false},      {u' ', kCyrillic, true},       {u'@', kLatin, false},      {u'A', kLatin, true},
+        {u'Z', kLatin, true},       {u'[', kLatin, false},      {u'a', kLatin, false},      {u' ', kLatin, true},
+        {u'\u0410', kLatin, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(KeyValid(c.key, c.cs), c.valid) << std::hex << int(c.key) << " cs " << int(c.cs);
+        EXPECT_EQ(IsValidEntry(c.key, c.alphabet), c.valid) << std::hex << int(c.key) << " alphabet " << int(c.alphabet);
     }
 }
 
@@ -117,11 +116,12 @@ TEST(Keys, EveryMappedKeyGivesAValidCyrillicEntry) {
     // The map and the valid set must agree: no printable US key may produce an entry that is
     // then refused, or typing some keys would silently do nothing.
     for (char16_t key = 0x20; key < 0x7F; ++key) {
-        EXPECT_TRUE(KeyValid(ReplaceKey(UpperCase(key), 1), 1)) << char(key);
+        EXPECT_TRUE(IsValidEntry(TranslateKey(UpperCase(key), TAlphabet::SerbianCyrillic),
+                                 TAlphabet::SerbianCyrillic)) << char(key);
     }
     // Digits empty the cell in a Cyrillic puzzle and are ignored in a Latin one.
-    EXPECT_EQ(ReplaceKey(u'5', 1), u' ');
-    EXPECT_FALSE(KeyValid(ReplaceKey(u'5', 0), 0));
+    EXPECT_EQ(TranslateKey(u'5', TAlphabet::SerbianCyrillic), u' ');
+    EXPECT_FALSE(IsValidEntry(TranslateKey(u'5', TAlphabet::Latin), TAlphabet::Latin));
 }
 
 TEST(Keys, UsLayoutByKeyPosition) {

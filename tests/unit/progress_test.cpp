@@ -16,10 +16,10 @@ namespace {
 
 TPuzzle Grid(int rows, int cols) {
     TPuzzle p;
-    p.mx = uint8_t(rows);
-    p.my = uint8_t(cols);
-    p.mat.Resize(rows, cols, u'A');
-    p.res.Resize(rows, cols, kSpace);
+    p.rows = uint8_t(rows);
+    p.columns = uint8_t(cols);
+    p.solution.Resize(rows, cols, u'A');
+    p.entries.Resize(rows, cols, kSpace);
     return p;
 }
 
@@ -86,50 +86,50 @@ TEST(ProgressPath, ReplacesTheLastExtensionOfTheFileName) {
 
 TEST_F(Progress, SaveWritesLittleEndianRecordsRowByRow) {
     TPuzzle p = Grid(2, 3);
-    p.rfn = Path("tiny.RES_CW");
+    p.progressPath = Path("tiny.RES_CW");
     const char16_t entries[] = {u'A', u' ', u'Ж', u'z', u'\u1234', u'\xFF'};
-    std::copy(std::begin(entries), std::end(entries), p.res.Cells().begin());
+    std::copy(std::begin(entries), std::end(entries), p.entries.Cells().begin());
     SaveProgress(p);
     const QByteArray expected("A\0 \0\x16\x04z\0\x34\x12\xFF\0", 12);
-    EXPECT_EQ(ReadAll(p.rfn), expected);
+    EXPECT_EQ(ReadAll(p.progressPath), expected);
     EXPECT_EQ(Entries(), QStringList{"tiny.RES_CW"});
 }
 
 TEST_F(Progress, RoundTripKeepsEveryEntryIncludingWrongOnes) {
     TPuzzle saved = Grid(7, 5);
-    saved.rfn = Path("round.RES_CW");
-    for (size_t i = 0; i < saved.res.Cells().size(); ++i) {
-        saved.res.Cells()[i] = char16_t(i % 3 == 0 ? kSpace : u'a' + i);  // lower case is wrong
+    saved.progressPath = Path("round.RES_CW");
+    for (size_t i = 0; i < saved.entries.Cells().size(); ++i) {
+        saved.entries.Cells()[i] = char16_t(i % 3 == 0 ? kSpace : u'a' + i);  // lower case is wrong
     }
-    saved.res[6][4] = u'\xFFFF';
+    saved.entries[6][4] = u'\xFFFF';
     SaveProgress(saved);
 
     TPuzzle restored = Grid(7, 5);
-    restored.rfn = saved.rfn;
+    restored.progressPath = saved.progressPath;
     RestoreProgress(restored);
-    EXPECT_EQ(restored.res, saved.res);
+    EXPECT_EQ(restored.entries, saved.entries);
 
     // Saving again replaces the old content completely.
-    saved.res.Fill(u'Q');
+    saved.entries.Fill(u'Q');
     SaveProgress(saved);
     RestoreProgress(restored);
-    EXPECT_EQ(restored.res, saved.res);
+    EXPECT_EQ(restored.entries, saved.entries);
 }
 
 TEST_F(Progress, MissingFileLeavesEntriesEmpty) {
     TPuzzle p = Grid(2, 2);
-    p.rfn = Path("none.RES_CW");
+    p.progressPath = Path("none.RES_CW");
     RestoreProgress(p);
-    EXPECT_EQ(p.res, Grid(2, 2).res);
+    EXPECT_EQ(p.entries, Grid(2, 2).entries);
 }
 
 TEST_F(Progress, ExtraBytesAreIgnored) {
     TPuzzle p = Grid(1, 2);
-    p.rfn = Path("long.RES_CW");
-    WriteAll(p.rfn, QByteArray("B\0C\0DEFGH", 9));
+    p.progressPath = Path("long.RES_CW");
+    WriteAll(p.progressPath, QByteArray("B\0C\0DEFGH", 9));
     RestoreProgress(p);
-    EXPECT_EQ(p.res[0][0], u'B');
-    EXPECT_EQ(p.res[0][1], u'C');
+    EXPECT_EQ(p.entries[0][0], u'B');
+    EXPECT_EQ(p.entries[0][1], u'C');
 }
 
 TEST_F(Progress, ShortFileKeepsTheRecordsReadAndReportsTheEnd) {
@@ -144,54 +144,54 @@ TEST_F(Progress, ShortFileKeepsTheRecordsReadAndReportsTheEnd) {
     };
     for (const Case& c : cases) {
         TPuzzle p = Grid(2, 2);
-        p.rfn = Path("short.RES_CW");
-        WriteAll(p.rfn, c.bytes);
+        p.progressPath = Path("short.RES_CW");
+        WriteAll(p.progressPath, c.bytes);
         ExpectError([&] { RestoreProgress(p); }, errorkind::kRead,
-                    {"Read beyond end of file", QDir::toNativeSeparators(p.rfn)});
+                    {"Read beyond end of file", QDir::toNativeSeparators(p.progressPath)});
         const char16_t letters[] = {u'B', u'C', u'D'};
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(p.res.Cells()[i], i < c.kept ? letters[i] : kSpace) << c.kept << " " << i;
+            EXPECT_EQ(p.entries.Cells()[i], i < c.kept ? letters[i] : kSpace) << c.kept << " " << i;
         }
     }
 }
 
 TEST_F(Progress, ReadOnlyFileIsStillRestored) {
     TPuzzle p = Grid(1, 1);
-    p.rfn = Path("locked.RES_CW");
-    WriteAll(p.rfn, QByteArray("K\0", 2));
-    ASSERT_TRUE(QFile::setPermissions(p.rfn, QFile::ReadOwner | QFile::ReadGroup));
+    p.progressPath = Path("locked.RES_CW");
+    WriteAll(p.progressPath, QByteArray("K\0", 2));
+    ASSERT_TRUE(QFile::setPermissions(p.progressPath, QFile::ReadOwner | QFile::ReadGroup));
     RestoreProgress(p);
-    EXPECT_EQ(p.res[0][0], u'K');
+    EXPECT_EQ(p.entries[0][0], u'K');
 }
 
 TEST_F(Progress, FolderInPlaceOfTheFileIsReportedByEveryOperation) {
     TPuzzle p = Grid(1, 1);
-    p.rfn = Path("folder.RES_CW");
+    p.progressPath = Path("folder.RES_CW");
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.RES_CW"));
-    const QString shown = QDir::toNativeSeparators(p.rfn);
+    const QString shown = QDir::toNativeSeparators(p.progressPath);
     ExpectError([&] { RestoreProgress(p); }, errorkind::kFileOpen, {shown});
     ExpectError([&] { SaveProgress(p); }, errorkind::kWrite, {shown});
     ExpectError([&] { DeleteProgress(p); }, errorkind::kWrite, {shown});
-    EXPECT_TRUE(QFileInfo(p.rfn).isDir());
+    EXPECT_TRUE(QFileInfo(p.progressPath).isDir());
     EXPECT_EQ(Entries(), QStringList{"folder.RES_CW"});
 }
 
 TEST_F(Progress, DeleteRemovesTheFileAndAcceptsAMissingOne) {
     TPuzzle p = Grid(1, 1);
-    p.rfn = Path("done.RES_CW");
+    p.progressPath = Path("done.RES_CW");
     SaveProgress(p);
-    ASSERT_TRUE(QFile::exists(p.rfn));
+    ASSERT_TRUE(QFile::exists(p.progressPath));
     DeleteProgress(p);
-    EXPECT_FALSE(QFile::exists(p.rfn));
+    EXPECT_FALSE(QFile::exists(p.progressPath));
     DeleteProgress(p);
     EXPECT_TRUE(Entries().isEmpty());
 }
 
 TEST_F(Progress, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     TPuzzle p = Grid(255, 255);
-    p.rfn = Path("big.RES_CW");
-    WriteAll(p.rfn, "old");
-    p.res.Fill(u'N');
+    p.progressPath = Path("big.RES_CW");
+    WriteAll(p.progressPath, "old");
+    p.entries.Fill(u'N');
 
     // A file size limit makes the write stop short, as a full disk would.
     rlimit old{};
@@ -212,7 +212,7 @@ TEST_F(Progress, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(failed);
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(p.rfn))) << message.toStdString();
-    EXPECT_EQ(ReadAll(p.rfn), "old");
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(p.progressPath))) << message.toStdString();
+    EXPECT_EQ(ReadAll(p.progressPath), "old");
     EXPECT_EQ(Entries(), QStringList{"big.RES_CW"});
 }

@@ -54,18 +54,18 @@ QString RejectionOf(const QByteArray& bytes, TPuzzle& p) {
 }
 
 std::string Dump(const TPuzzle& p) {
-    std::string s = std::to_string(p.mx) + "x" + std::to_string(p.my) + " cs" +
-                    std::to_string(p.cs) + " " + p.ftitle.toStdString() + "\n";
-    for (char16_t c : p.mat.Cells()) s += c == kSpace ? '.' : char(c);
+    std::string s = std::to_string(p.rows) + "x" + std::to_string(p.columns) + " cs" +
+                    std::to_string(int(p.alphabet)) + " " + p.title.toStdString() + "\n";
+    for (char16_t c : p.solution.Cells()) s += c == kSpace ? '.' : char(c);
     s += "|";
-    for (char16_t c : p.res.Cells()) s += char(c);
-    for (const TPlace& d : p.dotH) s += " H" + std::to_string(d.x) + "," + std::to_string(d.y);
-    for (const TPlace& d : p.dotV) s += " V" + std::to_string(d.x) + "," + std::to_string(d.y);
+    for (char16_t c : p.entries.Cells()) s += char(c);
+    for (const TCell& d : p.dottedLeftEdges) s += " H" + std::to_string(d.column) + "," + std::to_string(d.row);
+    for (const TCell& d : p.dottedTopEdges) s += " V" + std::to_string(d.column) + "," + std::to_string(d.row);
     for (size_t i = 0; i < p.words.size(); ++i) {
-        const TWordData& w = p.words[i];
-        s += "\n" + std::string(w.h ? "h" : "v") + std::to_string(w.x) + "," + std::to_string(w.y) +
+        const TWord& w = p.words[i];
+        s += "\n" + std::string(w.across ? "h" : "v") + std::to_string(w.row) + "," + std::to_string(w.column) +
              "+" + std::to_string(w.length) + " " +
-             (i < size_t(p.Desc.size()) ? p.Desc[qsizetype(i)].toStdString() : "?");
+             (i < size_t(p.clues.size()) ? p.clues[qsizetype(i)].toStdString() : "?");
     }
     return s;
 }
@@ -74,13 +74,13 @@ std::string Dump(const TPuzzle& p) {
 
 TEST(PuzzleFile, ReadsEveryField) {
     TPuzzle p;
-    p.posX = 2;
-    p.posY = 1;
-    p.horiz = false;
+    p.cursor.column = 2;
+    p.cursor.row = 1;
+    p.direction = TDirection::Down;
     p.solved = true;
-    p.blink = 7;
-    p.fn = "old.qxv";
-    p.rfn = "old.RES_CW";
+    p.blinkTick = 7;
+    p.puzzlePath = "old.qxv";
+    p.progressPath = "old.RES_CW";
     ReadPuzzleBytes(Tiny(), "tiny.qxv", p);
 
     EXPECT_EQ(Dump(p),
@@ -89,21 +89,21 @@ TEST(PuzzleFile, ReadsEveryField) {
               " H1,2 V2,1\n"
               "h1,0+4 Row one\n"
               "v0,1+3 Say \"hi\" C:\\dir");
-    EXPECT_EQ(p.mat.Rows(), 3);
-    EXPECT_EQ(p.mat.Cols(), 4);
-    EXPECT_EQ(p.res.Rows(), 3);
+    EXPECT_EQ(p.solution.Rows(), 3);
+    EXPECT_EQ(p.solution.Columns(), 4);
+    EXPECT_EQ(p.entries.Rows(), 3);
     // The separator index follows the new lists.
-    EXPECT_TRUE(p.IsDotV(2, 1));
-    EXPECT_TRUE(p.IsDotH(1, 2));
-    EXPECT_FALSE(p.IsDotH(2, 1));
+    EXPECT_TRUE(p.HasDottedTopEdge(2, 1));
+    EXPECT_TRUE(p.HasDottedLeftEdge(1, 2));
+    EXPECT_FALSE(p.HasDottedLeftEdge(2, 1));
     // Loading leaves the cursor and the play state to the caller.
-    EXPECT_EQ(p.posX, 2);
-    EXPECT_EQ(p.posY, 1);
-    EXPECT_FALSE(p.horiz);
+    EXPECT_EQ(p.cursor.column, 2);
+    EXPECT_EQ(p.cursor.row, 1);
+    EXPECT_FALSE(p.TypingAcross());
     EXPECT_TRUE(p.solved);
-    EXPECT_EQ(p.blink, 7);
-    EXPECT_EQ(p.fn, "old.qxv");
-    EXPECT_EQ(p.rfn, "old.RES_CW");
+    EXPECT_EQ(p.blinkTick, 7);
+    EXPECT_EQ(p.puzzlePath, "old.qxv");
+    EXPECT_EQ(p.progressPath, "old.RES_CW");
 }
 
 TEST(PuzzleFile, SeparatorXIsAColumnWhileWordXIsARow) {
@@ -111,16 +111,16 @@ TEST(PuzzleFile, SeparatorXIsAColumnWhileWordXIsARow) {
     const TPuzzle p = Read(R"({"mx":3,"my":4,"cs":0,"title":"t","pattern":"ABCDEFGHIJKL",
         "DotV":[{"x":3,"y":0}], "DotH":[{"x":2,"y":1}],
         "words":[{"h":true,"x":2,"y":1,"length":3,"txt":"row 2 from column 1"}]})");
-    EXPECT_TRUE(p.IsDotH(2, 1));   // column 2, row 1
-    EXPECT_FALSE(p.IsDotH(1, 2));  // not row 2, column 1
-    EXPECT_TRUE(p.IsDotV(3, 0));
+    EXPECT_TRUE(p.HasDottedLeftEdge(2, 1));   // column 2, row 1
+    EXPECT_FALSE(p.HasDottedLeftEdge(1, 2));  // not row 2, column 1
+    EXPECT_TRUE(p.HasDottedTopEdge(3, 0));
     ASSERT_EQ(p.words.size(), 1u);
-    EXPECT_EQ(p.words[0].x, 2);  // row
-    EXPECT_EQ(p.words[0].y, 1);  // column
+    EXPECT_EQ(p.words[0].row, 2);
+    EXPECT_EQ(p.words[0].column, 1);
     TPuzzle cursor = p;
-    cursor.posX = 3;  // column 3 of row 2 is inside the word
-    cursor.posY = 2;
-    EXPECT_EQ(cursor.GetDescriptionH(), "row 2 from column 1");
+    cursor.cursor.column = 3;  // column 3 of row 2 is inside the word
+    cursor.cursor.row = 2;
+    EXPECT_EQ(cursor.AcrossClue(), "row 2 from column 1");
 }
 
 TEST(PuzzleFile, ValuesAreConvertedAndWrapToTheirLow8Bits) {
@@ -132,7 +132,7 @@ TEST(PuzzleFile, ValuesAreConvertedAndWrapToTheirLow8Bits) {
         {R"("mx": 3, "my": 4, "cs": 0)", R"("mx": 259, "my": 260, "cs": 257)", "3x4 cs1 Tiny\n"},
         {R"("mx": 3, "my": 4)", R"("mx": "3", "my": "$4")", "3x4 cs0 Tiny\n"},
         {R"("mx": 3, "my": 4)", R"("mx": 2.5, "my": 3.5)", "2x4 cs0 Tiny\n"},
-        {R"("cs": 0)", R"("cs": -1)", "3x4 cs255 Tiny\n"},
+        {R"("cs": 0)", R"("cs": -1)", "3x4 cs0 Tiny\n"},
         {R"("title": "Tiny")", R"("title": 12.50)", "3x4 cs0 12.50\n"},
         {R"("title": "Tiny")", R"(title: Tiny puzzle  )", "3x4 cs0 Tiny puzzle\n"},
         {R"({"x": 1, "y": 2})", R"({"x": 257, "y": -2})", " H1,254 "},
@@ -159,9 +159,9 @@ TEST(PuzzleFile, PatternLongerThanTheGridAndCyrillicThroughUtf16) {
     QByteArray bytes("\xFF\xFE");
     for (char16_t c : text) bytes += QByteArray(reinterpret_cast<const char*>(&c), 2);
     const TPuzzle p = Read(bytes);
-    EXPECT_EQ(p.mat.Cells(), (std::vector<char16_t>{u'Љ', u'Њ'}));
-    EXPECT_EQ(p.ftitle, QString::fromUtf16(u"Ђ"));
-    EXPECT_EQ(p.Desc, QStringList{QString::fromUtf16(u"Ж")});
+    EXPECT_EQ(p.solution.Cells(), (std::vector<char16_t>{u'Љ', u'Њ'}));
+    EXPECT_EQ(p.title, QString::fromUtf16(u"Ђ"));
+    EXPECT_EQ(p.clues, QStringList{QString::fromUtf16(u"Ж")});
     EXPECT_TRUE(p.IsCyrillic());
 }
 
@@ -181,7 +181,7 @@ TEST(PuzzleFile, UnescapeQuotes) {
 
 TEST(PuzzleFile, RejectionsNameTheFileAndTheFaultAndLeaveThePuzzleAlone) {
     TPuzzle p = Read(Tiny());
-    p.posX = 1;
+    p.cursor.column = 1;
     const std::string before = Dump(p);
 
     struct Case {
@@ -218,7 +218,7 @@ TEST(PuzzleFile, RejectionsNameTheFileAndTheFaultAndLeaveThePuzzleAlone) {
             << message.toStdString();
         EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
         EXPECT_EQ(Dump(p), before) << c.message;
-        EXPECT_EQ(p.posX, 1);
+        EXPECT_EQ(p.cursor.column, 1);
     }
 
     // Every member of the puzzle and of its elements is required.
@@ -254,7 +254,7 @@ TEST(PuzzleFile, ReadsFromDiskAndReportsFilesThatCannotBeOpened) {
     }
     TPuzzle p;
     ReadPuzzleFile(path, p);
-    EXPECT_EQ(p.ftitle, "Tiny");
+    EXPECT_EQ(p.title, "Tiny");
 
     const QString missing = dir.filePath("missing.qxv");
     try {
@@ -265,11 +265,11 @@ TEST(PuzzleFile, ReadsFromDiskAndReportsFilesThatCannotBeOpened) {
         EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(missing)));
         EXPECT_TRUE(e.message().contains("No such file")) << e.message().toStdString();
     }
-    EXPECT_EQ(p.ftitle, "Tiny");
+    EXPECT_EQ(p.title, "Tiny");
 
     // A folder in place of the file is refused too, whatever the kind of error.
     EXPECT_THROW(ReadPuzzleFile(dir.path(), p), TError);
-    EXPECT_EQ(p.ftitle, "Tiny");
+    EXPECT_EQ(p.title, "Tiny");
 
     // A device that never ends is read only up to the size limit.
     if (QFile::exists("/dev/zero")) {
@@ -280,5 +280,5 @@ TEST(PuzzleFile, ReadsFromDiskAndReportsFilesThatCannotBeOpened) {
             EXPECT_TRUE(e.message().contains("larger than")) << e.message().toStdString();
         }
     }
-    EXPECT_EQ(p.ftitle, "Tiny");
+    EXPECT_EQ(p.title, "Tiny");
 }

@@ -13,14 +13,14 @@ TPuzzle Grid(std::u16string_view picture =
                  u"AB.C"
                  u"DEFG"
                  u".HIJ",
-             uint8_t cs = 0) {
+             TAlphabet alphabet = TAlphabet::Latin) {
     TPuzzle p;
-    p.mx = 3;
-    p.my = 4;
-    p.cs = cs;
-    p.mat.Resize(3, 4, kSpace);
-    p.res.Resize(3, 4, kSpace);
-    for (int i = 0; i < 12; ++i) p.mat.Cells()[i] = picture[i] == u'.' ? kSpace : picture[i];
+    p.rows = 3;
+    p.columns = 4;
+    p.alphabet = alphabet;
+    p.solution.Resize(3, 4, kSpace);
+    p.entries.Resize(3, 4, kSpace);
+    for (int i = 0; i < 12; ++i) p.solution.Cells()[i] = picture[i] == u'.' ? kSpace : picture[i];
     p.Reindex();
     return p;
 }
@@ -45,7 +45,7 @@ TEST(Typing, EntersAndReportsWhereTheCursorGoes) {
     struct Case {
         const char* what;
         int col, row;
-        bool horiz;
+        bool across;
         char16_t typed;
         TTypeOutcome outcome;
         int toCol, toRow;
@@ -68,21 +68,21 @@ TEST(Typing, EntersAndReportsWhereTheCursorGoes) {
     };
     for (const Case& c : cases) {
         TPuzzle p = Grid();
-        p.res.Fill(u'*');
-        p.posX = uint8_t(c.col);
-        p.posY = uint8_t(c.row);
-        p.horiz = c.horiz;
+        p.entries.Fill(u'*');
+        p.cursor.column = uint8_t(c.col);
+        p.cursor.row = uint8_t(c.row);
+        p.direction = c.across ? TDirection::Across : TDirection::Down;
         const TTypeResult r = TypeChar(p, c.typed);
         EXPECT_STREQ(Name(r.outcome), Name(c.outcome)) << c.what;
         EXPECT_EQ(r.column, c.toCol) << c.what;
         EXPECT_EQ(r.row, c.toRow) << c.what;
-        EXPECT_EQ(p.res[c.row][c.col], c.stored) << c.what;
+        EXPECT_EQ(p.entries[c.row][c.col], c.stored) << c.what;
         // The caller moves the cursor.
-        EXPECT_EQ(p.posX, c.col) << c.what;
-        EXPECT_EQ(p.posY, c.row) << c.what;
+        EXPECT_EQ(p.cursor.column, c.col) << c.what;
+        EXPECT_EQ(p.cursor.row, c.row) << c.what;
         // No other cell changes.
         int changed = 0;
-        for (char16_t cell : p.res.Cells()) changed += cell != u'*';
+        for (char16_t cell : p.entries.Cells()) changed += cell != u'*';
         EXPECT_EQ(changed, c.stored != u'*' ? 1 : 0) << c.what;
     }
 }
@@ -105,21 +105,21 @@ TEST(Typing, CyrillicPuzzleTranslatesTheKeys) {
             u"ЉЊ.Е"
             u"РТЗУ"
             u".ИОП",
-            1);
-        p.horiz = true;
+            TAlphabet::SerbianCyrillic);
+        p.direction = TDirection::Across;
         const TTypeResult r = TypeChar(p, c.typed);
         EXPECT_STREQ(Name(r.outcome), Name(c.outcome)) << int(c.typed);
         EXPECT_EQ(r.key, c.key) << int(c.typed);
         const char16_t stored = c.outcome == TTypeOutcome::Advanced ? c.key : kSpace;
-        EXPECT_EQ(p.res[0][0], stored) << int(c.typed);
+        EXPECT_EQ(p.entries[0][0], stored) << int(c.typed);
     }
 }
 
 TEST(Typing, SolvedPuzzleIgnoresEverything) {
     TPuzzle p = Grid();
     p.solved = true;
-    p.horiz = true;
-    const TCellGrid before = p.res;
+    p.direction = TDirection::Across;
+    const TCellGrid before = p.entries;
     for (char16_t typed : {u'a', u'A', u' ', u'1'}) {
         const TTypeResult r = TypeChar(p, typed);
         EXPECT_EQ(r.outcome, TTypeOutcome::Ignored);
@@ -127,7 +127,7 @@ TEST(Typing, SolvedPuzzleIgnoresEverything) {
         EXPECT_EQ(r.column, 0);
         EXPECT_EQ(r.row, 0);
     }
-    EXPECT_EQ(p.res, before);
+    EXPECT_EQ(p.entries, before);
 }
 
 TEST(Typing, CursorOutsideTheGridIsRejectedWithoutTouchingCells) {
@@ -136,12 +136,12 @@ TEST(Typing, CursorOutsideTheGridIsRejectedWithoutTouchingCells) {
     } cases[] = {{4, 0}, {0, 3}, {255, 255}};
     for (const Case& c : cases) {
         TPuzzle p = Grid();
-        p.posX = uint8_t(c.col);
-        p.posY = uint8_t(c.row);
-        p.horiz = true;
-        const TCellGrid before = p.res;
+        p.cursor.column = uint8_t(c.col);
+        p.cursor.row = uint8_t(c.row);
+        p.direction = TDirection::Across;
+        const TCellGrid before = p.entries;
         EXPECT_EQ(TypeChar(p, u'a').outcome, TTypeOutcome::Rejected) << c.col << "," << c.row;
-        EXPECT_EQ(p.res, before);
+        EXPECT_EQ(p.entries, before);
     }
     // An empty puzzle has no cell to type into.
     TPuzzle empty;

@@ -17,21 +17,21 @@ namespace {
 struct PanelFixture {
     PanelFixture() {
         const char16_t* rows[] = {u"ABCD", u"E FG", u"HIJ "};
-        p.mx = 3;
-        p.my = 4;
-        p.mat.Resize(3, 4, kSpace);
-        p.res.Resize(3, 4, kSpace);
+        p.rows = 3;
+        p.columns = 4;
+        p.solution.Resize(3, 4, kSpace);
+        p.entries.Resize(3, 4, kSpace);
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c) p.mat[r][c] = rows[r][c];
-        p.words = {{true, 0, 0, 4, 0}, {false, 0, 0, 3, 0}};
-        p.Desc = {"Across", "Down"};
-        p.ftitle = "Title";
-        p.horiz = true;
+            for (int c = 0; c < 4; ++c) p.solution[r][c] = rows[r][c];
+        p.words = {{true, 0, 0, 4}, {false, 0, 0, 3}};
+        p.clues = {"Across", "Down"};
+        p.title = "Title";
+        p.direction = TDirection::Across;
         p.Reindex();
     }
     int Draw(int column, int row) {
-        p.posX = static_cast<uint8_t>(column);
-        p.posY = static_cast<uint8_t>(row);
+        p.cursor.column = static_cast<uint8_t>(column);
+        p.cursor.row = static_cast<uint8_t>(row);
         return panel.DrawCluePanel(p, width);
     }
     const QImage& Image() const { return panel.Image(); }
@@ -132,7 +132,7 @@ TEST(CluePanel, HeightFollowsTheNumberOfClueLines) {
     };
     for (const auto& tc : cases) {
         PanelFixture f;
-        f.p.Desc[0] = tc.across;
+        f.p.clues[0] = tc.across;
         const int height = f.Draw(tc.column, tc.row);
         const int expected = tc.lines < 0 ? f.top + 20 : tc.lines * f.h + f.top + 6;
         EXPECT_EQ(height, expected) << tc.what;
@@ -187,7 +187,7 @@ TEST(CluePanel, CluesSitOnCreamInsideAGreyFrameAfterTheirIcons) {
 // The clue of the typing direction is black, the other grey.
 TEST(CluePanel, TypingDirectionDecidesWhichClueIsBlack) {
     const struct {
-        bool horiz;
+        bool typingAcross;
         QColor across, down;
     } cases[] = {
         {true, TCluePanel::kBlack, TCluePanel::kGrey},
@@ -195,29 +195,29 @@ TEST(CluePanel, TypingDirectionDecidesWhichClueIsBlack) {
     };
     for (const auto& tc : cases) {
         PanelFixture f;
-        f.p.horiz = tc.horiz;
+        f.p.direction = tc.typingAcross ? TDirection::Across : TDirection::Down;
         f.Draw(0, 0);
         const int first = f.top + 1;
         const QRect across(18, first, f.width - 19, f.h);
         const QRect down(18, first + f.h + 2, f.width - 19, f.h);
         for (const auto& [band, ink] : {std::pair{across, tc.across}, std::pair{down, tc.down}}) {
             const QColor other = ink == TCluePanel::kBlack ? TCluePanel::kGrey : TCluePanel::kBlack;
-            EXPECT_GT(f.Count(band, ink), 10) << "horiz " << tc.horiz << " band y " << band.y();
-            EXPECT_EQ(f.Count(band, other), 0) << "horiz " << tc.horiz << " band y " << band.y();
+            EXPECT_GT(f.Count(band, ink), 10) << "typing across " << tc.typingAcross << " band y " << band.y();
+            EXPECT_EQ(f.Count(band, other), 0) << "typing across " << tc.typingAcross << " band y " << band.y();
         }
     }
 }
 
 TEST(CluePanel, ClueOfThousandsOfLinesIsPaintedOnlyAsFarAsTheImageLimit) {
     PanelFixture f;
-    f.p.Desc[0] = QString("x\n").repeated(10'000);
+    f.p.clues[0] = QString("x\n").repeated(10'000);
     EXPECT_EQ(f.Draw(3, 0), 10'000 * f.h + f.top + 6);
     EXPECT_EQ(f.Image().height(), TCluePanel::kMaxImageHeight);
 }
 
 TEST(CluePanel, ZeroWidthWindowGivesAnEmptyImageAndTheHeight) {
     PanelFixture f;
-    f.p.posX = 0;
+    f.p.cursor.column = 0;
     EXPECT_EQ(f.panel.DrawCluePanel(f.p, 0), 2 * f.h + f.top + 6);
     EXPECT_TRUE(f.Image().isNull());
 }

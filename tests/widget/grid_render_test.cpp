@@ -12,12 +12,12 @@ namespace {
 // Rows of the solution; a space is a block cell.
 TPuzzle MakePuzzle(const std::vector<QString>& rows) {
     TPuzzle p;
-    p.mx = static_cast<uint8_t>(rows.size());
-    p.my = static_cast<uint8_t>(rows.front().size());
-    p.mat.Resize(p.mx, p.my, kSpace);
-    p.res.Resize(p.mx, p.my, kSpace);
-    for (int r = 0; r < p.mx; ++r)
-        for (int c = 0; c < p.my; ++c) p.mat[r][c] = rows[r][c].unicode();
+    p.rows = static_cast<uint8_t>(rows.size());
+    p.columns = static_cast<uint8_t>(rows.front().size());
+    p.solution.Resize(p.rows, p.columns, kSpace);
+    p.entries.Resize(p.rows, p.columns, kSpace);
+    for (int r = 0; r < p.rows; ++r)
+        for (int c = 0; c < p.columns; ++c) p.solution[r][c] = rows[r][c].unicode();
     p.Reindex();
     return p;
 }
@@ -47,7 +47,7 @@ class GridRenderTest : public ::testing::Test {
             bmp = QImage(size, QImage::Format_RGB32);
             bmp.fill(kSentinel);
         }
-        renderer.DrawGrid(bmp, p, p.my * 20 + 2, p.mx * 20 + 2);
+        renderer.DrawGrid(bmp, p, p.columns * 20 + 2, p.rows * 20 + 2);
     }
     QRgb At(int x, int y) const { return bmp.pixel(x, y); }
     int Count(const QRect& r, QRgb colour) const {
@@ -68,7 +68,7 @@ TEST_F(GridRenderTest, BitmapOfFiveRowsSevenColumnsIsOnePixelShorterThanTheWindo
 TEST_F(GridRenderTest, FirstPixelRowAndColumnAreNeverDrawn) {
     TPuzzle p = FiveBySeven();
     Draw(p);
-    p.posX = 1;
+    p.cursor.column = 1;
     Draw(p);
     EXPECT_EQ(Count(QRect(0, 0, bmp.width(), 1), kSentinel), bmp.width());
     EXPECT_EQ(Count(QRect(0, 0, 1, bmp.height()), kSentinel), bmp.height());
@@ -111,9 +111,9 @@ TEST_F(GridRenderTest, BlockCellIsANavySquareInsideAWhiteMargin) {
 
 TEST_F(GridRenderTest, CursorCellIsYellowWithANavyOutline) {
     TPuzzle p = FiveBySeven();
-    p.posX = 1;
-    p.posY = 2;
-    p.res[2][1] = u'M';
+    p.cursor.column = 1;
+    p.cursor.row = 2;
+    p.entries[2][1] = u'M';
     Draw(p);
     // Rectangle (22, 42, 41, 61).
     const QRgb navy = Rgb(TGridRenderer::kNavy);
@@ -133,8 +133,8 @@ TEST_F(GridRenderTest, CursorCellIsYellowWithANavyOutline) {
 
 TEST_F(GridRenderTest, CursorOnABlockCellIsARedSquareWithANavyOutline) {
     TPuzzle p = FiveBySeven();
-    p.posX = 3;
-    p.posY = 0;
+    p.cursor.column = 3;
+    p.cursor.row = 0;
     Draw(p);
     // Rectangle (62, 2, 81, 21).
     EXPECT_EQ(Count(QRect(63, 3, 17, 17), Rgb(TGridRenderer::kRed)), 17 * 17);
@@ -147,9 +147,9 @@ TEST_F(GridRenderTest, CursorOnABlockCellIsARedSquareWithANavyOutline) {
 
 TEST_F(GridRenderTest, CursorOnABlockCellHoldingALetterShowsTheLetterOnYellow) {
     TPuzzle p = FiveBySeven();
-    p.posX = 3;
-    p.posY = 0;
-    p.res[0][3] = u'Q';
+    p.cursor.column = 3;
+    p.cursor.row = 0;
+    p.entries[0][3] = u'Q';
     Draw(p);
     const QRect inside(63, 3, 17, 17);
     EXPECT_EQ(Count(inside, Rgb(TGridRenderer::kRed)), 0);
@@ -162,7 +162,7 @@ TEST_F(GridRenderTest, SeparatorsDrawDottedEdges) {
     const struct {
         const char* what;
         bool vertical;  // a dotV entry (top edge) or a dotH entry (left edge)
-        TPlace place;   // column, row
+        TCell place;   // column, row
         QPoint first;   // first pixel of the dotted edge
         QPoint step;
     } cases[] = {
@@ -173,9 +173,9 @@ TEST_F(GridRenderTest, SeparatorsDrawDottedEdges) {
     };
     for (const auto& tc : cases) {
         TPuzzle p = FiveBySeven();
-        p.posX = 6;
-        p.posY = 4;
-        (tc.vertical ? p.dotV : p.dotH).push_back(tc.place);
+        p.cursor.column = 6;
+        p.cursor.row = 4;
+        (tc.vertical ? p.dottedTopEdges : p.dottedLeftEdges).push_back(tc.place);
         p.Reindex();
         bmp = QImage();
         renderer = TGridRenderer();  // a first pass: black pen
@@ -197,9 +197,9 @@ TEST_F(GridRenderTest, SeparatorOutsideTheGridChangesNothing) {
     const QImage reference = bmp;
 
     TPuzzle p = FiveBySeven();
-    p.dotH.push_back({7, 0});
-    p.dotV.push_back({0, 5});
-    p.dotV.push_back({200, 200});
+    p.dottedLeftEdges.push_back({7, 0});
+    p.dottedTopEdges.push_back({0, 5});
+    p.dottedTopEdges.push_back({200, 200});
     p.Reindex();
     TGridRenderer fresh;
     QImage other(bmp.size(), QImage::Format_RGB32);
@@ -213,7 +213,7 @@ TEST_F(GridRenderTest, SeparatorOutsideTheGridChangesNothing) {
 TEST_F(GridRenderTest, LetterColourFollowsMarking) {
     const struct {
         const char* what;
-        bool show;
+        bool markEntries;
         char16_t entry;
         QRgb expected;
     } cases[] = {
@@ -228,8 +228,8 @@ TEST_F(GridRenderTest, LetterColourFollowsMarking) {
                             Rgb(TGridRenderer::kBlack)};
     for (const auto& tc : cases) {
         TPuzzle p = FiveBySeven();
-        p.show = tc.show;
-        p.res[2][2] = tc.entry;
+        p.markEntries = tc.markEntries;
+        p.entries[2][2] = tc.entry;
         Draw(p);
         for (QRgb colour : colours) {
             const int n = Count(cell, colour);
@@ -246,14 +246,14 @@ TEST_F(GridRenderTest, LetterColourFollowsMarking) {
 
 TEST_F(GridRenderTest, EmptyLetterCellShowsNothingEvenWhenMarking) {
     TPuzzle p = FiveBySeven();
-    p.show = true;
+    p.markEntries = true;
     Draw(p);
     EXPECT_EQ(Count(QRect(43, 43, 17, 17), Rgb(TGridRenderer::kWhite)), 17 * 17);
 }
 
 TEST_F(GridRenderTest, CursorLetterIsMarkedTooButBlackWithoutMarking) {
     const struct {
-        bool show;
+        bool markEntries;
         char16_t entry;
         QRgb expected;
     } cases[] = {
@@ -263,10 +263,10 @@ TEST_F(GridRenderTest, CursorLetterIsMarkedTooButBlackWithoutMarking) {
     };
     for (const auto& tc : cases) {
         TPuzzle p = FiveBySeven();
-        p.posX = 0;
-        p.posY = 2;
-        p.show = tc.show;
-        p.res[2][0] = tc.entry;
+        p.cursor.column = 0;
+        p.cursor.row = 2;
+        p.markEntries = tc.markEntries;
+        p.entries[2][0] = tc.entry;
         Draw(p);
         EXPECT_GT(Count(QRect(3, 43, 17, 17), tc.expected), 10) << int(tc.entry);
     }
@@ -274,8 +274,8 @@ TEST_F(GridRenderTest, CursorLetterIsMarkedTooButBlackWithoutMarking) {
 
 TEST_F(GridRenderTest, SameInputGivesTheSamePixels) {
     TPuzzle p = FiveBySeven();
-    for (int r = 0; r < p.mx; ++r)
-        for (int c = 0; c < p.my; ++c) p.res[r][c] = p.mat[r][c];
+    for (int r = 0; r < p.rows; ++r)
+        for (int c = 0; c < p.columns; ++c) p.entries[r][c] = p.solution[r][c];
     Draw(p);
     Draw(p);  // the pen is navy from now on
     const QImage second = bmp;
@@ -285,8 +285,8 @@ TEST_F(GridRenderTest, SameInputGivesTheSamePixels) {
 
 TEST_F(GridRenderTest, CursorOutsideTheGridIsNotDrawn) {
     TPuzzle p = FiveBySeven();
-    p.posX = 9;
-    p.posY = 9;
+    p.cursor.column = 9;
+    p.cursor.row = 9;
     Draw(p);
     EXPECT_EQ(Count(bmp.rect(), Rgb(TGridRenderer::kYellow)), 0);
     EXPECT_EQ(renderer.State().pen, TGridRenderer::kBlack);

@@ -77,7 +77,7 @@ struct TFormFixture : public ::testing::Test {
     }
     QString Row(int row) {
         QString s;
-        for (int c = 0; c < P().my; ++c) s += QChar(P().res[row][c]);
+        for (int c = 0; c < P().columns; ++c) s += QChar(P().entries[row][c]);
         return s;
     }
 };
@@ -103,21 +103,21 @@ TEST_F(TFormFixture, WindowIsSizedToTheGridAndCentredOnTheWorkArea) {
 TEST_F(TFormFixture, CursorStartsOnTheFirstLetterCell) {
     Open(Write("blocks.qxv", R"({mx:2,my:3,pattern:"   xAB",cs:0,title:"t",DotV:[],DotH:[],
                                  words:[]})"));
-    EXPECT_EQ(P().posX, 0);
-    EXPECT_EQ(P().posY, 1);
-    EXPECT_TRUE(P().horiz);
+    EXPECT_EQ(P().cursor.column, 0);
+    EXPECT_EQ(P().cursor.row, 1);
+    EXPECT_TRUE(P().TypingAcross());
 }
 
 TEST_F(TFormFixture, LoadingANarrowerPuzzleMovesTheCursorInsideIt) {
     Open(Write("wide.qxv", R"({mx:1,my:9,pattern:"ABCDEFGHI",cs:0,title:"t",DotV:[],DotH:[],
                                words:[]})"));
     form->SelectCell(8, 0);
-    ASSERT_EQ(P().posX, 8);
+    ASSERT_EQ(P().cursor.column, 8);
     form->LoadPuzzle(Write("narrow.qxv", kLatin));
     form->DrawGrid();
-    EXPECT_EQ(P().posX, 0);
-    EXPECT_EQ(P().posY, 0);
-    EXPECT_EQ(P().my, 4);
+    EXPECT_EQ(P().cursor.column, 0);
+    EXPECT_EQ(P().cursor.row, 0);
+    EXPECT_EQ(P().columns, 4);
 }
 
 TEST_F(TFormFixture, FailedLoadLeavesTheOpenPuzzleAndItsFilesAlone) {
@@ -129,8 +129,8 @@ TEST_F(TFormFixture, FailedLoadLeavesTheOpenPuzzleAndItsFilesAlone) {
     Action("TryAnother")->trigger();
     ASSERT_EQ(log.errors.size(), 1);
     EXPECT_TRUE(log.errors[0].contains("broken.qxv")) << log.errors[0].toStdString();
-    EXPECT_EQ(P().fn, good);
-    EXPECT_EQ(P().rfn, ProgressPathFor(good));
+    EXPECT_EQ(P().puzzlePath, good);
+    EXPECT_EQ(P().progressPath, ProgressPathFor(good));
     EXPECT_EQ(Row(0), "XY  ");
 
     form->close();  // Exit: the letters go to the open puzzle's progress file only
@@ -161,22 +161,22 @@ TEST_F(TFormFixture, KeysAreReadByPositionInACyrillicPuzzle) {
         form->SelectCell(0, 0);
         // The text is what a German layout would make of the key; the position decides.
         Key(c.keyCode, QStringLiteral("z"));
-        EXPECT_EQ(P().res[0][0], c.expected) << c.keyCode;
+        EXPECT_EQ(P().entries[0][0], c.expected) << c.keyCode;
     }
 }
 
 TEST_F(TFormFixture, DigitEmptiesACyrillicCellAndIsIgnoredInALatinOne) {
     Open(Write("sr.qxv", kCyrillic));
-    P().res[0][0] = u'Љ';
+    P().entries[0][0] = u'Љ';
     Key(10, "1");
-    EXPECT_EQ(P().res[0][0], kSpace);
-    EXPECT_EQ(P().posX, 1);
+    EXPECT_EQ(P().entries[0][0], kSpace);
+    EXPECT_EQ(P().cursor.column, 1);
 
     form->LoadPuzzle(Write("la.qxv", kLatin));
-    P().res[0][0] = u'Q';
+    P().entries[0][0] = u'Q';
     Key(10, "1");
-    EXPECT_EQ(P().res[0][0], u'Q');
-    EXPECT_EQ(P().posX, 0);
+    EXPECT_EQ(P().entries[0][0], u'Q');
+    EXPECT_EQ(P().cursor.column, 0);
 }
 
 TEST_F(TFormFixture, LastColumnKeepsTheCursorAndPlaysTheEndCue) {
@@ -184,8 +184,8 @@ TEST_F(TFormFixture, LastColumnKeepsTheCursorAndPlaysTheEndCue) {
     form->SelectCell(3, 1);
     played.clear();
     Type("Z");
-    EXPECT_EQ(P().res[1][3], u'Z');
-    EXPECT_EQ(P().posX, 3);
+    EXPECT_EQ(P().entries[1][3], u'Z');
+    EXPECT_EQ(P().cursor.column, 3);
     EXPECT_EQ(played, (std::vector<TRecordingSound::TPlayed>{{TCue::EndOfLine, TPlayMode::Async}}));
 }
 
@@ -193,9 +193,9 @@ TEST_F(TFormFixture, BlockCellAfterAWordTakesTheCursorAndIgnoresTheNextLetter) {
     Open(Write("la.qxv", kLatin));
     form->SelectCell(2, 0);
     Type("QR");
-    EXPECT_EQ(P().res[0][2], u'Q');
-    EXPECT_EQ(P().posX, 3);
-    EXPECT_EQ(P().res[0][3], kSpace);
+    EXPECT_EQ(P().entries[0][2], u'Q');
+    EXPECT_EQ(P().cursor.column, 3);
+    EXPECT_EQ(P().entries[0][3], kSpace);
     // The cursor on a block cell is drawn as a red square.
     EXPECT_EQ(form->Bitmap().pixelColor(3 * 20 + 10, 10), QColor(Qt::red));
 }
@@ -211,10 +211,10 @@ TEST_F(TFormFixture, BackspaceIsIgnoredButStillChecksCompletion) {
     EXPECT_TRUE(form->Timer().isActive());
     EXPECT_FALSE(QFile::exists(ProgressPathFor(path)));
 
-    const TCellGrid before = P().res;
+    const TCellGrid before = P().entries;
     form->SelectCell(0, 1);
     Type("ZZ");
-    EXPECT_EQ(P().res, before);
+    EXPECT_EQ(P().entries, before);
 }
 
 TEST_F(TFormFixture, SoundCuesFollowTheSoundsToggle) {
@@ -282,8 +282,8 @@ TEST_F(TFormFixture, BlinkingAlternatesThenOffersAnotherPuzzle) {
     for (int tick = 0; tick < 20; ++tick) {
         form->Timer1Timer();
         const char16_t expected = tick % 2 ? u'A' : kSpace;
-        EXPECT_EQ(P().res[0][0], expected) << tick;
-        EXPECT_EQ(P().res[0][3], u' ');
+        EXPECT_EQ(P().entries[0][0], expected) << tick;
+        EXPECT_EQ(P().entries[0][3], u' ');
         EXPECT_EQ(log.confirms, 0);
     }
     EXPECT_TRUE(form->isVisible());
@@ -298,7 +298,7 @@ TEST_F(TFormFixture, OkThenCancelledDialogEndsTheProgramToo) {
     Make({}, {true});
     Open(path);
     P().solved = true;
-    P().blink = 20;
+    P().blinkTick = 20;
     form->Timer1Timer();
     EXPECT_EQ(log.opens, 1);
     EXPECT_FALSE(form->isVisible());
@@ -378,18 +378,18 @@ TEST_F(TFormFixture, ShortcutsOfDisabledActionsDoNothing) {
     QTest::keyClick(form.get(), Qt::Key_Right, Qt::ControlModifier);  // already typing right
     EXPECT_TRUE(played.empty());
     QTest::keyClick(form.get(), Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_FALSE(P().horiz);
+    EXPECT_FALSE(P().TypingAcross());
     QTest::keyClick(form.get(), Qt::Key_Left);  // column 0: disabled
-    EXPECT_EQ(P().posX, 0);
+    EXPECT_EQ(P().cursor.column, 0);
     QTest::keyClick(form.get(), Qt::Key_Right);
-    EXPECT_EQ(P().posX, 1);
+    EXPECT_EQ(P().cursor.column, 1);
     form->SelectCell(3, 0);
     QTest::keyClick(form.get(), Qt::Key_Return, Qt::ControlModifier);  // block cell: greyed
-    EXPECT_EQ(P().res[0][3], kSpace);
+    EXPECT_EQ(P().entries[0][3], kSpace);
     form->SelectCell(1, 2);
     QTest::keyClick(form.get(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(P().res[2][1], u'I');
-    EXPECT_EQ(P().posX, 1);
+    EXPECT_EQ(P().entries[2][1], u'I');
+    EXPECT_EQ(P().cursor.column, 1);
 }
 
 TEST_F(TFormFixture, CommandsChangeEntriesAsExpected) {
@@ -399,19 +399,19 @@ TEST_F(TFormFixture, CommandsChangeEntriesAsExpected) {
     form->SelectCell(1, 1);
     Action("DownDirection")->trigger();
     Action("Fill1")->trigger();
-    P().res[0][3] = u'Q';  // a stray letter in a block cell stays
+    P().entries[0][3] = u'Q';  // a stray letter in a block cell stays
     Action("ClearAll")->trigger();
     EXPECT_EQ(Row(0), "   Q");
     EXPECT_EQ(Row(2), "    ");
-    EXPECT_EQ(P().posX, 1);
-    EXPECT_FALSE(P().horiz);
+    EXPECT_EQ(P().cursor.column, 1);
+    EXPECT_FALSE(P().TypingAcross());
 
     Type("ZY");
     Action("TryAnother")->trigger();
-    EXPECT_EQ(P().fn, path);
-    EXPECT_EQ(P().res[1][1], u'Z');
-    EXPECT_EQ(P().res[2][1], u'Y');
-    EXPECT_EQ(P().posY, 2);
+    EXPECT_EQ(P().puzzlePath, path);
+    EXPECT_EQ(P().entries[1][1], u'Z');
+    EXPECT_EQ(P().entries[2][1], u'Y');
+    EXPECT_EQ(P().cursor.row, 2);
 
     // Marking on: the wrong letter in row 1 is drawn red.
     auto hasRed = [&](int col, int row) {
@@ -422,7 +422,7 @@ TEST_F(TFormFixture, CommandsChangeEntriesAsExpected) {
     };
     EXPECT_FALSE(hasRed(1, 1));
     Action("ChangeShow")->trigger();
-    EXPECT_TRUE(P().show);
+    EXPECT_TRUE(P().markEntries);
     EXPECT_TRUE(hasRed(1, 1));
 }
 
@@ -440,11 +440,11 @@ TEST_F(TFormFixture, ExitSavesWhatIsOnScreenAndReopeningRestoresIt) {
     Type("AB");
     form->SelectCell(2, 2);
     Type("Q");
-    const TCellGrid typed = P().res;
+    const TCellGrid typed = P().entries;
     Action("Exit1")->trigger();
     form.reset();
     Open(path);
-    EXPECT_EQ(P().res, typed);
+    EXPECT_EQ(P().entries, typed);
 }
 
 TEST_F(TFormFixture, ACloseFromOutsideSavesLikeExit) {
@@ -463,7 +463,7 @@ TEST_F(TFormFixture, MouseSelectsTheCellUnderThePointer) {
                  {81, 41, 3, 2}};  // x = my*20+1: the last pixel column selects nothing
     for (const Case& c : cases) {
         form->PaintBox1MouseDown(Qt::LeftButton, c.x, c.y);
-        EXPECT_EQ(P().posX, c.col) << c.x << "," << c.y;
-        EXPECT_EQ(P().posY, c.row) << c.x << "," << c.y;
+        EXPECT_EQ(P().cursor.column, c.col) << c.x << "," << c.y;
+        EXPECT_EQ(P().cursor.row, c.row) << c.x << "," << c.y;
     }
 }

@@ -50,33 +50,33 @@ class TRandom {
 // entries right, wrong, empty or odd.
 TPuzzle RandomPuzzle(TRandom& rnd, int rows, int cols, bool oddLetters) {
     TPuzzle p;
-    p.mx = uint8_t(rows);
-    p.my = uint8_t(cols);
-    p.mat.Resize(rows, cols, kSpace);
-    p.res.Resize(rows, cols, kSpace);
+    p.rows = uint8_t(rows);
+    p.columns = uint8_t(cols);
+    p.solution.Resize(rows, cols, kSpace);
+    p.entries.Resize(rows, cols, kSpace);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             if (rnd.Chance(20)) {
-                if (rnd.Chance(20)) p.res[r][c] = rnd.Pick(kOrdinary);  // a block holding a letter
+                if (rnd.Chance(20)) p.entries[r][c] = rnd.Pick(kOrdinary);  // a block holding a letter
                 continue;
             }
-            p.mat[r][c] = rnd.Pick(kOrdinary);
+            p.solution[r][c] = rnd.Pick(kOrdinary);
             const int kind = rnd.Below(4);
-            p.res[r][c] = kind == 0                                   ? p.mat[r][c]
+            p.entries[r][c] = kind == 0                                   ? p.solution[r][c]
                           : kind == 1                                 ? rnd.Pick(kOrdinary)
                           : kind == 2 && oddLetters && rnd.Chance(30) ? rnd.Pick(kOdd)
                                                                       : kSpace;
         }
     for (int i = rnd.Below(rows * cols / 4 + 2); i > 0; --i) {
-        const TPlace at{uint8_t(rnd.Below(cols + 1)), uint8_t(rnd.Below(rows + 1))};
-        (rnd.Chance(50) ? p.dotH : p.dotV).push_back(at);
+        const TCell at{uint8_t(rnd.Below(cols + 1)), uint8_t(rnd.Below(rows + 1))};
+        (rnd.Chance(50) ? p.dottedLeftEdges : p.dottedTopEdges).push_back(at);
     }
-    p.dotH.push_back({0, uint8_t(rnd.Below(rows))});
-    p.dotV.push_back({uint8_t(rnd.Below(cols)), 0});
+    p.dottedLeftEdges.push_back({0, uint8_t(rnd.Below(rows))});
+    p.dottedTopEdges.push_back({uint8_t(rnd.Below(cols)), 0});
     p.Reindex();
-    p.show = rnd.Chance(50);
-    p.posX = uint8_t(rnd.Below(cols));
-    p.posY = uint8_t(rnd.Below(rows));
+    p.markEntries = rnd.Chance(50);
+    p.cursor.column = uint8_t(rnd.Below(cols));
+    p.cursor.row = uint8_t(rnd.Below(rows));
     return p;
 }
 
@@ -147,7 +147,7 @@ TEST(FastFullPass, EqualsTheReferenceOnVariedGrids) {
             for (int variant = 0; variant < 4; ++variant) {
                 TPuzzle p = RandomPuzzle(rnd, grid.rows, grid.cols, grid.odd);
                 if (variant == 1)
-                    p.posX = uint8_t(grid.cols + rnd.Below(3));  // cursor off the grid
+                    p.cursor.column = uint8_t(grid.cols + rnd.Below(3));  // cursor off the grid
                 const QSize size = TGridRenderer::BitmapSize(p) + geometry.extraBitmap;
                 if (size.isEmpty()) continue;
                 QImage fast(size, QImage::Format_RGB32);
@@ -155,8 +155,8 @@ TEST(FastFullPass, EqualsTheReferenceOnVariedGrids) {
                 QImage reference = fast;
                 TGridRenderer renderer;
                 TCanvasState state;
-                const int width = p.my * 20 + 2 + geometry.extraWidth;
-                const int height = p.mx * 20 + 2 + geometry.extraHeight;
+                const int width = p.columns * 20 + 2 + geometry.extraWidth;
+                const int height = p.rows * 20 + 2 + geometry.extraHeight;
                 // The first pass draws with the black pen, later ones with what the previous left.
                 for (int pass = 0; pass < 3; ++pass) {
                     renderer.DrawGrid(fast, p, width, height);
@@ -167,9 +167,9 @@ TEST(FastFullPass, EqualsTheReferenceOnVariedGrids) {
                     ASSERT_EQ(renderer.State(), state)
                         << grid.what << ", " << geometry.what << ", pass " << pass;
                     // Between passes the player moves and types.
-                    p.posX = uint8_t(rnd.Below(grid.cols + (variant == 1 ? 2 : 0)));
-                    p.posY = uint8_t(rnd.Below(grid.rows));
-                    if (p.IsInside(p.posX, p.posY)) p.res[p.posY][p.posX] = rnd.Pick(kOrdinary);
+                    p.cursor.column = uint8_t(rnd.Below(grid.cols + (variant == 1 ? 2 : 0)));
+                    p.cursor.row = uint8_t(rnd.Below(grid.rows));
+                    if (p.IsInside(p.cursor.column, p.cursor.row)) p.entries[p.cursor.row][p.cursor.column] = rnd.Pick(kOrdinary);
                 }
             }
 }
@@ -177,10 +177,10 @@ TEST(FastFullPass, EqualsTheReferenceOnVariedGrids) {
 TEST(FastFullPass, ArraysSmallerThanTheSizeAreDrawnAsFarAsTheyReach) {
     TRandom rnd(7);
     TPuzzle p = RandomPuzzle(rnd, 6, 8, false);
-    p.res.Resize(4, 8, u'Q');
-    p.mat.Resize(6, 5, u'Q');
-    p.posX = 2;
-    p.posY = 3;
+    p.entries.Resize(4, 8, u'Q');
+    p.solution.Resize(6, 5, u'Q');
+    p.cursor.column = 2;
+    p.cursor.row = 3;
     QImage fast(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
     fast.fill(kSentinel);
     QImage reference = fast;
@@ -228,25 +228,25 @@ TEST(CellRedraw, AnySequenceOfChangesGivesTheFullPassPixels) {
         for (int step = 0; step < 1500; ++step) {
             const int what = rnd.Below(100);
             if (what < 50) {
-                if (p.IsInside(p.posX, p.posY))
-                    p.res[p.posY][p.posX] = rnd.Chance(90) ? rnd.Pick(kOrdinary) : kSpace;
-                p.posX = uint8_t(std::min(p.posX + 1, p.my - 1));
+                if (p.IsInside(p.cursor.column, p.cursor.row))
+                    p.entries[p.cursor.row][p.cursor.column] = rnd.Chance(90) ? rnd.Pick(kOrdinary) : kSpace;
+                p.cursor.column = uint8_t(std::min(p.cursor.column + 1, p.columns - 1));
             } else if (what < 75) {
-                p.posX = uint8_t(rnd.Below(p.my));
-                p.posY = uint8_t(rnd.Below(p.mx));
+                p.cursor.column = uint8_t(rnd.Below(p.columns));
+                p.cursor.row = uint8_t(rnd.Below(p.rows));
             } else if (what < 80) {
-                p.show = !p.show;
+                p.markEntries = !p.markEntries;
             } else if (what < 84) {
                 for (int i = 0; i < 3; ++i)
-                    p.res[rnd.Below(p.mx)][rnd.Below(p.my)] =
+                    p.entries[rnd.Below(p.rows)][rnd.Below(p.columns)] =
                         seed == 3 && rnd.Chance(20) ? rnd.Pick(kOdd) : rnd.Pick(kOrdinary);
             } else if (what < 86) {
-                p.res = p.mat;
+                p.entries = p.solution;
             } else if (what < 88) {
-                p.dotH.push_back({uint8_t(rnd.Below(p.my)), uint8_t(rnd.Below(p.mx))});
+                p.dottedLeftEdges.push_back({uint8_t(rnd.Below(p.columns)), uint8_t(rnd.Below(p.rows))});
                 p.Reindex();
             } else if (what < 90) {
-                p.mat[rnd.Below(p.mx)][rnd.Below(p.my)] = rnd.Chance(50) ? kSpace : u'K';
+                p.solution[rnd.Below(p.rows)][rnd.Below(p.columns)] = rnd.Chance(50) ? kSpace : u'K';
             } else if (what < 92) {
                 bmp.setPixel(1 + rnd.Below(bmp.width() - 1), 1 + rnd.Below(bmp.height() - 1),
                              kSentinel);  // someone else drew into the bitmap
@@ -270,18 +270,18 @@ class DrawCellsTest : public ::testing::Test {
     void SetUp() override {
         TRandom rnd(5);
         p = RandomPuzzle(rnd, 6, 6, false);
-        for (int r = 0; r < p.mx; ++r)
-            for (int c = 0; c < p.my; ++c) p.mat[r][c] = u'A';
-        p.res = p.mat;
-        p.posX = 0;
-        p.posY = 0;
+        for (int r = 0; r < p.rows; ++r)
+            for (int c = 0; c < p.columns; ++c) p.solution[r][c] = u'A';
+        p.entries = p.solution;
+        p.cursor.column = 0;
+        p.cursor.row = 0;
         bmp = QImage(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
         bmp.fill(Qt::white);
     }
     bool Move(int column, int row) {
-        const std::vector<QPoint> cells = {{p.posX, p.posY}, {column, row}};
-        p.posX = uint8_t(column);
-        p.posY = uint8_t(row);
+        const std::vector<QPoint> cells = {{p.cursor.column, p.cursor.row}, {column, row}};
+        p.cursor.column = uint8_t(column);
+        p.cursor.row = uint8_t(row);
         return renderer.DrawCells(bmp, p, bmp.width(), bmp.height() + 1, cells);
     }
 
@@ -328,9 +328,9 @@ TEST_F(DrawCellsTest, RefusesALetterWiderThanItsCell) {
     ASSERT_NE(wide, 0) << "no installed font draws any of the wide characters over 18 pixels";
     renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);
     renderer.DrawGrid(bmp, p, bmp.width(), bmp.height() + 1);
-    p.res[0][0] = wide;  // its box reaches over the next cell's edge
+    p.entries[0][0] = wide;  // its box reaches over the next cell's edge
     EXPECT_FALSE(renderer.DrawCells(bmp, p, bmp.width(), bmp.height() + 1, {{0, 0}}));
-    p.res[0][0] = u'B';
+    p.entries[0][0] = u'B';
     EXPECT_TRUE(renderer.DrawCells(bmp, p, bmp.width(), bmp.height() + 1, {{0, 0}}));
 }
 
@@ -351,31 +351,31 @@ TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
     for (int i = 0; i < 30; ++i) {
         const bool h = rnd.Chance(50);
         const int length = 2 + rnd.Below(5);
-        p.words.push_back({h, uint8_t(rnd.Below(7)), uint8_t(rnd.Below(9)), uint8_t(length), 0});
+        p.words.push_back({h, uint8_t(rnd.Below(7)), uint8_t(rnd.Below(9)), uint8_t(length)});
         QString clue = QStringLiteral("Clue %1").arg(i);
         for (int k = rnd.Below(12); k > 0; --k) clue += QStringLiteral(" word\u00C5j");
         if (rnd.Chance(10)) clue += QStringLiteral("\nsecond line");
-        p.Desc << clue;
+        p.clues << clue;
     }
-    p.ftitle = QStringLiteral("A title");
+    p.title = QStringLiteral("A title");
     TCluePanel panel(right, down);
     bool greyPen = false;  // the separator's pen turns grey with the first clue drawn
-    int width = p.my * 20 + 2;
+    int width = p.columns * 20 + 2;
     for (int step = 0; step < 1500; ++step) {
         const int what = rnd.Below(100);
         if (what < 70) {
-            p.posX = uint8_t(rnd.Below(p.my));
-            p.posY = uint8_t(rnd.Below(p.mx));
+            p.cursor.column = uint8_t(rnd.Below(p.columns));
+            p.cursor.row = uint8_t(rnd.Below(p.rows));
         } else if (what < 85) {
-            p.horiz = !p.horiz;
+            p.direction = p.TypingAcross() ? TDirection::Down : TDirection::Across;
         } else if (what < 92) {
-            p.Desc[rnd.Below(int(p.Desc.size()))] =
+            p.clues[rnd.Below(int(p.clues.size()))] =
                 rnd.Chance(50) ? QStringLiteral("W") : QString();
         } else if (what < 95) {
-            p.ftitle =
+            p.title =
                 rnd.Chance(50) ? QStringLiteral("Another, longer title") : QStringLiteral("T");
         } else {
-            width = p.my * 20 + 2 + rnd.Below(3);
+            width = p.columns * 20 + 2 + rnd.Below(3);
         }
         const QImage before = panel.Image().copy();
         const int height = panel.DrawCluePanel(p, width);
@@ -383,20 +383,20 @@ TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
         TCluePanel fresh(right, down);
         if (greyPen) {
             TPuzzle clue = p;
-            for (QString& text : clue.Desc) text = QStringLiteral("x");
-            const TWordData& w = clue.words[0];
-            clue.posX = w.y;
-            clue.posY = w.x;
-            clue.mat[w.x][w.y] = u'A';
+            for (QString& text : clue.clues) text = QStringLiteral("x");
+            const TWord& w = clue.words[0];
+            clue.cursor.column = w.column;
+            clue.cursor.row = w.row;
+            clue.solution[w.row][w.column] = u'A';
             fresh.DrawCluePanel(clue, width + 1);  // another layout: the next pass is whole
         }
         EXPECT_EQ(fresh.DrawCluePanel(p, width), height);
         ASSERT_TRUE(panel.Image() == fresh.Image())
             << "step " << step << ": " << FirstDifference(panel.Image(), fresh.Image());
-        greyPen = greyPen || !WrapClue(p.GetDescriptionH(), p.my * 20 - 2).isEmpty() ||
-                  !WrapClue(p.GetDescriptionV(), p.my * 20 - 2).isEmpty();
+        greyPen = greyPen || !WrapClue(p.AcrossClue(), p.columns * 20 - 2).isEmpty() ||
+                  !WrapClue(p.DownClue(), p.columns * 20 - 2).isEmpty();
         if (before.size() != panel.Image().size()) continue;
-        const QRect changed = panel.Changed().translated(0, -(p.mx * 20 + 1));
+        const QRect changed = panel.Changed().translated(0, -(p.rows * 20 + 1));
         ASSERT_EQ(UncoveredChange(before, panel.Image(), QRegion(changed)), "") << "step " << step;
     }
 }
@@ -509,8 +509,8 @@ class RedrawIdentity : public ::testing::Test {
             static const char* arrows[] = {"aLeft", "aRight", "aUp", "aDown"};
             Action(arrows[rnd.Below(4)])->trigger();
         } else if (what < 72) {
-            form->PaintBox1MouseDown(Qt::LeftButton, rnd.Below(p.my * 20 + 30) - 5,
-                                     rnd.Below(p.mx * 20 + 30) - 5);
+            form->PaintBox1MouseDown(Qt::LeftButton, rnd.Below(p.columns * 20 + 30) - 5,
+                                     rnd.Below(p.rows * 20 + 30) - 5);
         } else if (what < 78) {
             Action(rnd.Chance(50) ? "RightDirection" : "DownDirection")->trigger();
         } else if (what < 82) {
@@ -522,7 +522,7 @@ class RedrawIdentity : public ::testing::Test {
         } else if (what < 92) {
             Action("ClearAll")->trigger();
         } else if (what < 95) {
-            if (p.solved && p.blink < 20) form->Timer1Timer();
+            if (p.solved && p.blinkTick < 20) form->Timer1Timer();
         } else if (what < 97) {
             Action("TryAnother")->trigger();
             return TLoad::ThroughTheMenu;
@@ -573,7 +573,7 @@ class RedrawIdentity : public ::testing::Test {
             const QImage& panel = form->PanelImage();
             if (panel.size() != panelBefore.size()) continue;
             ASSERT_EQ(UncoveredChange(panelBefore, panel,
-                                      formPaints.painted.translated(0, -(p.mx * 20 + 1))),
+                                      formPaints.painted.translated(0, -(p.rows * 20 + 1))),
                       "")
                 << "seed " << seed << ", step " << step << ": the clue panel was not repainted";
         }
@@ -591,7 +591,7 @@ TEST_F(RedrawIdentity, RandomPlayLeavesTheBitmapOfAFullPass) {
 TEST_F(RedrawIdentity, ATypedLetterRepaintsOnlyTheCellsItChanged) {
     Make(1);                 // 9 x 12
     form->SelectCell(1, 1);  // the first pass after opening drew the edges black, this one navy
-    form->Puzzle().horiz = true;
+    form->Puzzle().direction = TDirection::Across;
     for (int column = 0; column < 4; ++column) {
         form->SelectCell(column, 0);
         QCoreApplication::processEvents();
@@ -601,7 +601,7 @@ TEST_F(RedrawIdentity, ATypedLetterRepaintsOnlyTheCellsItChanged) {
         const QImage before = form->Bitmap().copy();
         Key(u'q');
         QCoreApplication::processEvents();
-        ASSERT_EQ(form->Puzzle().posX, column + 1);
+        ASSERT_EQ(form->Puzzle().cursor.column, column + 1);
         const QRect bounds = paints.painted.boundingRect();
         EXPECT_FALSE(bounds.isEmpty()) << "column " << column;
         EXPECT_LE(bounds.width(), 2 * 20) << "column " << column;
