@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PUZZLE     ?= Data/Starter.qxv
 
-.PHONY: all deps configure build test test-asan unit run bench bench-build bench-startup fuzz clean install fuzz-replay
+.PHONY: all deps configure build test test-asan unit run bench bench-build bench-startup fuzz clean install fuzz-replay format format-check
 
 all: build
 
@@ -51,6 +51,14 @@ bench: bench-build
 # Launch-to-window time beside a minimal Qt program, and resident memory, in a private X server.
 bench-startup: bench-build
 	@bench/startup/startup.sh $(BENCH_BUILD)
+
+# Every C++ source follows .clang-format; `make test` checks it, `make format` fixes it.
+CLANG_FORMAT ?= clang-format-14
+format: deps
+	@git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) -i
+
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) --dry-run -Werror && echo "formatting: every source follows .clang-format"
 
 install: build
 	@cmake --install $(BUILD)
