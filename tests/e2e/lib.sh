@@ -70,9 +70,13 @@ stop_leftovers() {
 }
 trap stop_leftovers EXIT
 
-# Runs the command until it succeeds, for at most the given seconds.
+# Every wait below is for something that must happen; on a loaded machine it may take several
+# times as long as on a quiet one, and waiting longer only delays a failure.
+E2E_PATIENCE=${E2E_PATIENCE:-3}
+
+# Runs the command until it succeeds, for at most the given seconds (times the patience).
 eventually() { # seconds command...
-    local deadline=$((SECONDS + $1))
+    local deadline=$((SECONDS + $1 * E2E_PATIENCE))
     shift
     until "$@"; do
         ((SECONDS < deadline)) || return 1
@@ -120,7 +124,7 @@ has_ended() { # n
 
 # Waits for a visible window whose title matches the regular expression; sets WIN.
 wait_window() { # title-regex [seconds]
-    local seconds=${2:-10}
+    local seconds=$((${2:-10} * E2E_PATIENCE))
     WIN=$(timeout "$seconds" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
     [[ -n $WIN ]] || fail "no window titled /$1/ within ${seconds}s"
 }

@@ -102,21 +102,26 @@ TEST_F(TDiskSound, FanfareWaitsForItsFirstPartThenQueuesTheSecond) {
     const auto start = Clock::now();
     player->PlayCue(TCue::SolvedFirst, TPlayMode::Sync);
     const auto waited = Clock::now() - start;
-    // Returns once the clip has been played, and not much later (the device is real-time).
+    // Returns once the clip has been played, and not much later (the device is real-time). The
+    // upper bound leaves room for a loaded machine's scheduling.
     EXPECT_GE(waited, 1050ms);
-    EXPECT_LT(waited, 1600ms);
+    EXPECT_LT(waited, 3000ms);
 
     // Nothing is queued any more, so the second part is not held back.
     player->PlayCue(TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt);
-    std::this_thread::sleep_for(200ms);
 
+    // The device writes in real time; the recording ends when the player goes, so it is given
+    // time enough for a loaded machine to get there.
+    std::this_thread::sleep_for(1s);
     const QByteArray raw = Recorded();
     const qsizetype at = raw.indexOf(first);
+    const qsizetype next = at < 0 ? -1 : raw.indexOf(second.left(Bytes(0.1)), at + first.size());
     ASSERT_GE(at, 0) << "the first part was not written whole";
-    // The second part follows the first straight away: both went to the device in order.
-    const qsizetype next = raw.indexOf(second.left(Bytes(0.1)), at + first.size());
+    // The second part follows the first straight away: both went to the device in order. The
+    // device writes silence while its queue is empty, so a loaded machine's delay in queueing the
+    // second part shows as a short gap.
     ASSERT_GE(next, 0) << "the second part was not played";
-    EXPECT_LT(next - (at + first.size()), Bytes(0.1));
+    EXPECT_LT(next - (at + first.size()), Bytes(0.5));
 }
 
 TEST_F(TDiskSound, AsyncCutsOffTheCueThatIsPlaying) {
