@@ -16,17 +16,17 @@ struct TCommandLook {
 }  // namespace
 
 TCommandActions::TCommandActions(QWidget* window) {
+    const QKeySequence ctrlRight(Qt::CTRL | Qt::Key_Right), ctrlDown(Qt::CTRL | Qt::Key_Down);
+    const QKeySequence ctrlReturn(Qt::CTRL | Qt::Key_Return), ctrlEnter(Qt::CTRL | Qt::Key_Enter);
     const TCommandLook looks[] = {
         {TCommand::MoveLeft, "moveLeft", "Left", {QKeySequence(Qt::Key_Left)}},
         {TCommand::MoveRight, "moveRight", "Right", {QKeySequence(Qt::Key_Right)}},
         {TCommand::MoveUp, "moveUp", "Up", {QKeySequence(Qt::Key_Up)}},
         {TCommand::MoveDown, "moveDown", "Down", {QKeySequence(Qt::Key_Down)}},
-        {TCommand::TypeAcross, "typeAcross", "Right direction",
-         {QKeySequence(Qt::CTRL | Qt::Key_Right)}},
-        {TCommand::TypeDown, "typeDown", "Down direction", {QKeySequence(Qt::CTRL | Qt::Key_Down)}},
+        {TCommand::TypeAcross, "typeAcross", "Right direction", {ctrlRight}},
+        {TCommand::TypeDown, "typeDown", "Down direction", {ctrlDown}},
         {TCommand::MarkEntries, "markEntries", "Mark bad entries", {}},
-        {TCommand::RevealCell, "revealCell", "Cheat one field",
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}},
+        {TCommand::RevealCell, "revealCell", "Cheat one field", {ctrlReturn, ctrlEnter}},
         {TCommand::OpenAnother, "openAnother", "Try another", {}},
         {TCommand::ClearAll, "clearAll", "Clear all", {}},
         {TCommand::FindOnline, "findOnline", "Find crossword on Net", {}},

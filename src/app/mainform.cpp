@@ -96,7 +96,9 @@ void TMainForm::UpdateActions() {
     actions_.Apply(game_.Commands());
 }
 
-bool TMainForm::SoundsOn() const { return Action(TCommand::Sounds)->isChecked(); }
+bool TMainForm::SoundsOn() const {
+    return Action(TCommand::Sounds)->isChecked();
+}
 
 TSettings TMainForm::CurrentSettings() const {
     return {game_.Puzzle().markEntries, SoundsOn(), dialogFolder_};
@@ -141,8 +143,8 @@ QString TMainForm::OpenPuzzleDialog() {
 TOpenResult TMainForm::LoadPuzzle(const QString& path) {
     dialogFolder_ = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(path)) {
-        dialogs_->Message(isVisible() ? this : nullptr,
-                          QStringLiteral("File doesn't \r\n") + path + QStringLiteral("\r\n exist!"));
+        dialogs_->Message(isVisible() ? this : nullptr, QStringLiteral("File doesn't \r\n") + path +
+                                                            QStringLiteral("\r\n exist!"));
         return TOpenResult::Missing;
     }
 

@@ -108,7 +108,8 @@ void TGame::FillLetterCells(bool withSolution) {
     for (int row = 0; row < puzzle_.rows; ++row)
         for (int column = 0; column < puzzle_.columns; ++column)
             if (puzzle_.IsLetterCell(column, row))
-                puzzle_.entries[row][column] = withSolution ? puzzle_.solution[row][column] : kSpace;
+                puzzle_.entries[row][column] =
+                    withSolution ? puzzle_.solution[row][column] : kSpace;
 }
 
 }  // namespace plenwick

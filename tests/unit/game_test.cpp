@@ -161,9 +161,9 @@ TEST(GameCursor, MovesInsideTheGridOnly) {
         TCell cursor;  // afterwards; it starts at (1, 1)
     } cases[] = {
         {2, 0, TCursorMove::Moved, {2, 0}},  // onto a block cell too
-        {3, 2, TCursorMove::Moved, {3, 2}},   {1, 1, TCursorMove::Stayed, {1, 1}},
-        {-1, 1, TCursorMove::Outside, {1, 1}}, {4, 1, TCursorMove::Outside, {1, 1}},
-        {1, -1, TCursorMove::Outside, {1, 1}}, {1, 3, TCursorMove::Outside, {1, 1}},
+        {3, 2, TCursorMove::Moved, {3, 2}},     {1, 1, TCursorMove::Stayed, {1, 1}},
+        {-1, 1, TCursorMove::Outside, {1, 1}},  {4, 1, TCursorMove::Outside, {1, 1}},
+        {1, -1, TCursorMove::Outside, {1, 1}},  {1, 3, TCursorMove::Outside, {1, 1}},
         {256, 1, TCursorMove::Outside, {1, 1}},
     };
     for (const Case& c : cases) {
@@ -177,6 +177,15 @@ TEST(GameCursor, MovesInsideTheGridOnly) {
 TEST(GameCommands, RevealClearAndFillChangeTheEntriesAsThePlayerSeesThem) {
     // Two wrong letters, and a stray letter in the block cell (2, 0).
     const std::string before = "XBQC|D  G| H  ";
+    const auto reveal = [](TGame& g) { return g.RevealCursorCell(); };
+    const auto revealAll = [](TGame& g) {
+        g.RevealAll();
+        return true;
+    };
+    const auto clearAll = [](TGame& g) {
+        g.ClearAll();
+        return true;
+    };
     struct Case {
         const char* name;
         TCell cursor;
@@ -184,27 +193,13 @@ TEST(GameCommands, RevealClearAndFillChangeTheEntriesAsThePlayerSeesThem) {
         bool returned;
         std::string entries;
     } cases[] = {
-        {"reveal a wrong letter", {0, 0}, [](TGame& g) { return g.RevealCursorCell(); }, true,
-         "ABQC|D  G| H  "},
-        {"reveal an empty cell", {1, 1}, [](TGame& g) { return g.RevealCursorCell(); }, true,
-         "XBQC|DE G| H  "},
+        {"reveal a wrong letter", {0, 0}, reveal, true, "ABQC|D  G| H  "},
+        {"reveal an empty cell", {1, 1}, reveal, true, "XBQC|DE G| H  "},
         // The command is greyed on a block cell; given anyway, it empties it.
-        {"reveal a block cell", {2, 0}, [](TGame& g) { return g.RevealCursorCell(); }, true,
-         "XB C|D  G| H  "},
-        {"reveal with the cursor beyond the grid", {5, 0},
-         [](TGame& g) { return g.RevealCursorCell(); }, false, before},
-        {"reveal all", {0, 0},
-         [](TGame& g) {
-             g.RevealAll();
-             return true;
-         },
-         true, "AB C|DEFG| HIJ"},
-        {"clear all keeps the stray letter", {0, 0},
-         [](TGame& g) {
-             g.ClearAll();
-             return true;
-         },
-         true, "  Q |    |    "},
+        {"reveal a block cell", {2, 0}, reveal, true, "XB C|D  G| H  "},
+        {"reveal with the cursor beyond the grid", {5, 0}, reveal, false, before},
+        {"reveal all", {0, 0}, revealAll, true, "AB C|DEFG| HIJ"},
+        {"clear all keeps the stray letter", {0, 0}, clearAll, true, "  Q |    |    "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,36 +281,28 @@ TEST(GameBlink, OddTicksShowTheSolutionEvenOnesEmptyTheLettersThenItEnds) {
 }
 
 TEST(GameCommandStates, FollowTheCursorTheDirectionAndTheMarking) {
-    // Fields: left, right, up, down, across, choose across, choose down, marking, reveal cell.
-    const auto states = [](bool l, bool r, bool u, bool d, bool across, bool mark, bool reveal) {
-        return TCommandStates{l, r, u, d, across, !across, across, mark, reveal};
-    };
     struct Case {
-        const char* name;
         TCell cursor;
-        TDirection direction;
-        bool markEntries;
-        TCommandStates expected;
+        bool across, marking;
+        bool left, right, up, down, reveal;  // what can be done
     } cases[] = {
-        {"top left, across", {0, 0}, TDirection::Across, false,
-         states(false, true, false, true, true, false, true)},
-        {"bottom right, down, marking", {3, 2}, TDirection::Down, true,
-         states(true, false, true, false, false, true, true)},
-        {"middle", {1, 1}, TDirection::Across, false,
-         states(true, true, true, true, true, false, true)},
-        {"block cell", {2, 0}, TDirection::Across, false,
-         states(true, true, false, true, true, false, false)},
-        // Left behind by a larger puzzle: the moves point back, nothing can be revealed.
-        {"beyond the grid", {6, 5}, TDirection::Across, false,
-         states(true, false, true, false, true, false, false)},
+        {{0, 0}, true, false, false, true, false, true, true},  // top left
+        {{3, 2}, false, true, true, false, true, false, true},  // bottom right
+        {{1, 1}, true, false, true, true, true, true, true},    // middle
+        {{2, 0}, true, false, true, true, false, true, false},  // a block cell
+        // Left behind by a larger puzzle: the moves lead back, nothing can be revealed.
+        {{6, 5}, true, false, true, false, true, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(::testing::PrintToString(c.cursor));
         TGame game = GameWith(Small());
         game.Puzzle().cursor = c.cursor;
-        game.SetDirection(c.direction);
-        game.Puzzle().markEntries = c.markEntries;
-        EXPECT_EQ(game.Commands(), c.expected);
+        game.SetDirection(c.across ? TDirection::Across : TDirection::Down);
+        game.Puzzle().markEntries = c.marking;
+        // The direction being typed is checked; only the other one can be chosen.
+        const TCommandStates expected{c.left,    c.right,  c.up,      c.down,  c.across,
+                                      !c.across, c.across, c.marking, c.reveal};
+        EXPECT_EQ(game.Commands(), expected);
     }
 }
 

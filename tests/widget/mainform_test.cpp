@@ -262,7 +262,8 @@ TEST_F(TFormFixture, SoundCuesFollowTheSoundsToggle) {
         form.reset();
         played.clear();
         Open(path);
-        if (Action(TCommand::Sounds)->isChecked() != c.soundsOn) Action(TCommand::Sounds)->trigger();
+        QAction* sounds = Action(TCommand::Sounds);
+        if (sounds->isChecked() != c.soundsOn) sounds->trigger();
         played.clear();
         c.act(*this);
         EXPECT_EQ(played, c.expected) << c.name;

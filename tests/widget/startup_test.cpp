@@ -34,19 +34,18 @@ class StartUpTest : public ::testing::Test {
 TEST_F(StartUpTest, RegistersThenReadsAndAFailureSkipsWhatIsLeft) {
     const QByteArray kReadable = "[General]\nMark correct=1\nSounds=0\n[Folders]\nSolve=/p\n";
     // The booleans come before the folder, which is not UTF-8 text.
-    const QByteArray kBrokenFolder = "[General]\nMark correct=1\nSounds=0\n[Folders]\nSolve=/\xC3(\n";
+    const QByteArray kBrokenFolder =
+        "[General]\nMark correct=1\nSounds=0\n[Folders]\nSolve=/\xC3(\n";
     struct Case {
         const char* name;
         bool registrationFails;
         QByteArray settingsFile;
         TSettings expected;
-        QString error;  // part of the one box shown; none when empty
+        const char* error;  // part of the one box shown; none when empty
     } cases[] = {
-        {"both succeed", false, kReadable, {true, false, QStringLiteral("/p")}, {}},
-        {"the registration fails: the settings are not read", true, kReadable,
-         {false, true, QString()}, QStringLiteral("no mimeapps.list.")},
-        {"the folder cannot be read: the booleans are kept", false, kBrokenFolder,
-         {true, false, QString()}, QStringLiteral("crossword.conf")},
+        {"both succeed", false, kReadable, {true, false, "/p"}, ""},
+        {"the registration fails: no settings are read", true, kReadable, {}, "no mimeapps.list."},
+        {"the folder is not text", false, kBrokenFolder, {true, false, ""}, "crossword.conf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +64,7 @@ TEST_F(StartUpTest, RegistersThenReadsAndAFailureSkipsWhatIsLeft) {
         EXPECT_EQ(read.markCorrect, c.expected.markCorrect);
         EXPECT_EQ(read.sounds, c.expected.sounds);
         EXPECT_EQ(read.solveFolder, c.expected.solveFolder);
-        if (c.error.isEmpty()) {
+        if (*c.error == 0) {
             EXPECT_TRUE(log_.errors.isEmpty()) << log_.errors.join('\n').toStdString();
         } else {
             ASSERT_EQ(log_.errors.size(), 1);
@@ -79,8 +78,8 @@ TEST_F(StartUpTest, TheWindowStartsWithTheSettingsItIsGiven) {
     for (const TSettings& settings :
          {TSettings{true, false, QStringLiteral("/a")}, TSettings{false, true, QString()}}) {
         TMainFormOptions options;
-        options.dialogs = std::make_unique<TScriptedDialogs>(std::deque<QString>{},
-                                                             std::deque<bool>{}, &log_);
+        options.dialogs =
+            std::make_unique<TScriptedDialogs>(std::deque<QString>{}, std::deque<bool>{}, &log_);
         options.settings = settings;
         TMainForm form(std::move(options));
         EXPECT_EQ(form.Action(TCommand::MarkEntries)->isChecked(), settings.markCorrect);
