@@ -38,25 +38,30 @@ class TMainForm : public QWidget {
   public:
     explicit TMainForm(TMainFormOptions options = {});
 
-    // Opens the puzzle named by args[0], or the one chosen in the file dialog. Raises TError
-    // when the puzzle can't be read.
+    // Opens and draws the puzzle named by args[0], or the one chosen in the file dialog. Raises
+    // TError when the puzzle can't be read.
     TOpenResult Initialize(const QStringList& args);
     // Opens the puzzle at `path` into the window, which the caller then draws; never Cancelled.
     // Raises TError when it can't be read, leaving the open puzzle as it was, or, when only
     // its progress file is damaged, after opening it with the letters read.
     TOpenResult LoadPuzzle(const QString& path);
+    // Draws what changed into the grid image without asking for a repaint; the window's own
+    // redraws also repaint.
     void DrawGrid();
+    // Moves the cursor there and redraws what follows it; a cell outside the grid changes nothing.
     void SelectCell(int column, int row);
 
     // What the player's keys, clicks and the blink timer do; tests drive them directly.
     void TypeCharacter(char16_t ch);
     // Any button selects the cell under the pixel; the right one then opens the menu.
     void OnGridPressed(int x, int y);
+    // After the last tick the player is offered another puzzle; declining ends the program.
     void OnBlinkTick();
 
     // The settings to keep for the next run.
     TSettings CurrentSettings() const;
 
+    // The open puzzle; tests and benchmarks set up states through it.
     TPuzzle& Puzzle() { return game_.Puzzle(); }
     QAction* Action(TCommand command) const { return actions_.Action(command); }
     const QImage& GridImage() const { return gridImage_; }

@@ -47,7 +47,7 @@ TReadPuzzle ReadPuzzleWithProgress(const QString& path);
 // of it; the window turns that into a redraw, a sound or a box.
 class TGame {
   public:
-    // A solved puzzle blinks this many times, each tick alternately emptying its letter cells
+    // A solved puzzle blinks for this many ticks, each alternately emptying its letter cells
     // and showing the solution, before the player is offered another puzzle.
     static constexpr int kBlinkTicks = 20;
 
