@@ -49,7 +49,7 @@ std::vector<int> ClueLines(const plenwick::TPuzzle& p) {
     return lines;
 }
 
-// Includes: the key event's delivery to the window and FormKeyPress (translation, the entry,
+// Includes: the key event's delivery to the window and TypeCharacter (translation, the entry,
 // the cursor move), the grid bitmap's redraw, the clue panel's layout and drawing, the action
 // states, the completion check, and then the posted update request: the window's repaint of
 // the changed grid cells and of the clue panel into Qt's backing store and its flush to the
@@ -77,14 +77,11 @@ void TypeLetters(benchmark::State& state, bool resizing) {
     }
     plenwick::TMainFormOptions options;
     options.dialogs = std::make_unique<TQuietDialogs>();
-    options.programDir = dir.path();
-    options.registerFileType = false;
-    options.useSettings = false;
     TMainForm form(std::move(options));
     form.Initialize({path});
     form.show();
     TPaintCounter counter;
-    form.PaintBox()->installEventFilter(&counter);
+    form.GridView()->installEventFilter(&counter);
     QCoreApplication::processEvents();
 
     // Cells where a typed letter moves the cursor one cell right, keeping the panel's height

@@ -37,14 +37,11 @@ void BM_OpenPuzzle(benchmark::State& state) {
     }
     plenwick::TMainFormOptions options;
     options.dialogs = std::make_unique<TQuietDialogs>();
-    options.programDir = dir.path();
-    options.registerFileType = false;
-    options.useSettings = false;
     TMainForm form(std::move(options));
     for (auto _ : state) {
         form.LoadPuzzle(path);
         form.DrawGrid();
-        benchmark::DoNotOptimize(form.Bitmap().constBits());
+        benchmark::DoNotOptimize(form.GridImage().constBits());
     }
     state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1024.0;
 }

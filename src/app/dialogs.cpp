@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include "model/error.h"
+
 namespace plenwick {
 
 QString TDialogs::OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) {
@@ -43,6 +45,12 @@ void TDialogs::Error(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
     box.exec();
+}
+
+void ShowError(IDialogs& dialogs, QWidget* parent, const TError& error) {
+    QString text = error.message();
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    dialogs.Error(parent, text);
 }
 
 }  // namespace plenwick

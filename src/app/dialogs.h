@@ -6,6 +6,8 @@ class QWidget;
 
 namespace plenwick {
 
+class TError;
+
 // The boxes and the file dialog the window shows. Tests answer them without a person.
 class IDialogs {
 public:
@@ -27,6 +29,9 @@ public:
     void Message(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
 };
+
+// A failure in the standard error box: its message, ending in a full stop.
+void ShowError(IDialogs& dialogs, QWidget* parent, const TError& error);
 
 // "Crossword files", matching .QXV in any letter case.
 inline constexpr const char* kPuzzleFilter = "Crossword files (*.QXV)";

@@ -3,9 +3,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "app/dialogs.h"
 #include "app/mainform.h"
+#include "app/registration.h"
 #include "app/singleinstance.h"
 #include "app/sound.h"
+#include "app/startup.h"
 
 using namespace plenwick;
 
@@ -36,20 +39,26 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("quarnel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quarnel-plenwick-256.png")));
 
+    TDialogs dialogs;
+    const QString programPath = QCoreApplication::applicationFilePath();
     TMainFormOptions options;
+    options.settings = PrepareStart(
+        dialogs, [&] { RegisterFileType(QStringLiteral("QXV"), programPath); },
+        QCoreApplication::applicationDirPath());
     options.sound = CreateSdlSoundPlayer();
-    options.programDir = QCoreApplication::applicationDirPath();
-    options.programPath = QCoreApplication::applicationFilePath();
     TMainForm form(std::move(options));
+    const TSettingsOnExit keepSettings(form, dialogs);
 
+    TOpenResult opened;
     try {
-        form.Initialize(QCoreApplication::arguments().mid(1));
-    } catch (const TExitRequest& request) {
-        return request.code;
+        opened = form.Initialize(QCoreApplication::arguments().mid(1));
     } catch (const TError& error) {
         ShowApplicationError(error);
         return 1;
     }
+    // A cancelled file dialog ends the program, and so does a missing file once its box is
+    // answered.
+    if (opened != TOpenResult::Opened) return 0;
     form.show();
     return QApplication::exec();
 }

@@ -8,84 +8,70 @@
 #include <functional>
 #include <memory>
 
+#include "app/commandactions.h"
 #include "app/dialogs.h"
+#include "app/gridview.h"
+#include "app/settings.h"
 #include "app/sound.h"
 #include "display/cluepanel.h"
 #include "display/gridrenderer.h"
 #include "model/error.h"
-#include "model/puzzle.h"
+#include "model/game.h"
 
 namespace plenwick {
 
-// Ends the program at once with `code`, closing the window without saving progress.
-struct TExitRequest {
-    int code = 0;
-};
-
-class TMainForm;
-
-// The grid area: shows the grid bitmap and takes the mouse.
-class TPaintBox : public QWidget {
-    Q_OBJECT
-public:
-    explicit TPaintBox(TMainForm* form);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    TMainForm* form_;
-};
-
 struct TMainFormOptions {
-    std::unique_ptr<ISoundPlayer> sound;      // silent when null
-    std::unique_ptr<IDialogs> dialogs;        // real boxes when null
-    QString programDir;                       // where Data and the program live
-    QString programPath;                      // registered as the puzzle opener
-    bool registerFileType = true;
-    bool useSettings = true;
+    std::unique_ptr<ISoundPlayer> sound;  // silent when null
+    std::unique_ptr<IDialogs> dialogs;    // real boxes when null
+    TSettings settings;                   // the last run's, as main read them
+};
+
+// How opening a puzzle ended, when it did not fail with an error.
+enum class TOpenResult {
+    Opened,
+    Cancelled,  // the player chose no file
+    Missing,    // the file does not exist; the player was told
 };
 
 class TMainForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TMainForm(TMainFormOptions options = {});
-    ~TMainForm() override;
 
-    // Opens the puzzle named by args[0], or the one chosen in the file dialog. Throws
-    // TExitRequest when the program must end at once, TError when the puzzle can't be read.
-    void Initialize(const QStringList& args);
-
-    void LoadPuzzle(const QString& path);
-    void GoToFirstCell();
-    void SelectCell(int column, int row);
+    // Opens and draws the puzzle named by args[0], or the one chosen in the file dialog. Raises
+    // TError when the puzzle can't be read.
+    TOpenResult Initialize(const QStringList& args);
+    // Opens the puzzle at `path` into the window, which the caller then draws; never Cancelled.
+    // Raises TError when it can't be read, leaving the open puzzle as it was, or, when only
+    // its progress file is damaged, after opening it with the letters read.
+    TOpenResult LoadPuzzle(const QString& path);
+    // Draws what changed into the grid image without asking for a repaint; the window's own
+    // redraws also repaint.
     void DrawGrid();
-    void DrawCluePanel();
-    void CheckCompletion();
-    void FormKeyPress(char16_t ch);
-    void PaintBox1MouseDown(Qt::MouseButton button, int x, int y);
-    void Timer1Timer();
-    // Recomputes every action's enabled and checked state from the model.
-    void UpdateActions();
+    // Moves the cursor there and redraws what follows it; a cell outside the grid changes nothing.
+    void SelectCell(int column, int row);
 
-    // Reports an error the way every failure during play is reported.
-    void HandleError(const TError& error);
+    // What the player's keys, clicks and the blink timer do; tests drive them directly.
+    void TypeCharacter(char16_t ch);
+    // Any button selects the cell under the pixel; the right one then opens the menu.
+    void OnGridPressed(int x, int y);
+    // After the last tick the player is offered another puzzle; declining ends the program.
+    void OnBlinkTick();
 
-    TPuzzle& Puzzle() { return p_; }
-    const QImage& Bitmap() const { return bmp_; }
+    // The settings to keep for the next run.
+    TSettings CurrentSettings() const;
+
+    // The open puzzle; tests and benchmarks set up states through it.
+    TPuzzle& Puzzle() { return game_.Puzzle(); }
+    QAction* Action(TCommand command) const { return actions_.Action(command); }
+    const QImage& GridImage() const { return gridImage_; }
     const TGridRenderer& GridRenderer() const { return renderer_; }
     const QImage& PanelImage() const { return panel_.Image(); }
-    QWidget* PaintBox() const { return paintBox_; }
-    QMenu* PopupMenu() const { return popupMenu_; }
-    QTimer& Timer() { return timer1_; }
-    bool SoundsOn() const;
-    const QString& DialogFolder() const { return dialogFolder_; }
-    // The window closes without writing progress (declining another puzzle, a missing file).
-    void CloseQuietly(int exitCode = 0);
+    QWidget* GridView() const { return gridView_; }
+    QMenu* ContextMenu() const { return actions_.ContextMenu(); }
+    QTimer& BlinkTimer() { return blinkTimer_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -94,57 +80,48 @@ protected:
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
-private:
-    QAction* MakeAction(const char* name, const QString& caption, std::function<void()> execute,
-                        const QList<QKeySequence>& shortcuts = {});
-    void CreateMenu();
-    // Runs a handler as every command runs: errors go to the standard error box, an exit
-    // request closes the window.
+  private:
+    void ConnectCommands();
+    void UpdateActions();
+    // Runs a handler as every input is handled: errors go to the standard error box.
     void Guard(const std::function<void()>& handler);
+    // Plays the cue when the Sounds toggle is on.
     void PlayCue(TCue cue, TPlayMode mode);
-    void RepaintGrid();
+    bool SoundsOn() const;
+    void RedrawGrid();
+    void DrawCluePanel();
+    void SelectCursorCell();
+    void MoveCursorBy(int columns, int rows);
+    void FitWindowToGrid();
     QString OpenPuzzleDialog();
+    // Opens a puzzle chosen during play; a missing file ends the program.
+    void OpenChosen(const QString& path);
+    void CheckCompletion();
+    // Closes the window without writing progress and ends the program.
+    void CloseQuietly();
 
     // Commands.
-    void ChangeShowExecute();
-    void CheatOneExecute();
-    void FillExecute();
-    void ClearAllExecute();
-    void TryAnotherExecute();
-    void SetDirection(bool horizontal);
+    void SetDirection(TDirection direction);
+    void ToggleMarking();
+    void RevealCursorCell();
+    void RevealAll();
+    void ClearAll();
+    void OpenAnother();
 
-    TPuzzle p_;
-    QImage bmp_;
+    TGame game_;
+    QImage gridImage_;
     TGridRenderer renderer_;
-    QRegion gridDirty_;  // drawn into the bitmap but not yet repainted
+    QRegion gridDirty_;  // drawn into the grid image but not yet repainted
     TCluePanel panel_;
-    TPaintBox* paintBox_ = nullptr;
-    QMenu* popupMenu_ = nullptr;
-    QTimer timer1_;
+    TGridView* gridView_ = nullptr;
+    QTimer blinkTimer_;
     std::unique_ptr<ISoundPlayer> sound_;
     std::unique_ptr<IDialogs> dialogs_;
-    QString programDir_;
-    bool useSettings_ = true;
     QString dialogFolder_;  // the file dialog's initial folder
     QString lastChosen_;    // the file dialog's last choice
     bool quietClose_ = false;
     bool shownOnce_ = false;
-
-    QAction* aLeft_ = nullptr;
-    QAction* aRight_ = nullptr;
-    QAction* aUp_ = nullptr;
-    QAction* aDown_ = nullptr;
-    QAction* rightDirection_ = nullptr;
-    QAction* downDirection_ = nullptr;
-    QAction* changeShow_ = nullptr;
-    QAction* cheatOne_ = nullptr;
-    QAction* tryAnother_ = nullptr;
-    QAction* clearAll_ = nullptr;
-    QAction* findCrosswords_ = nullptr;
-    QAction* findCrosswordsSerbian_ = nullptr;
-    QAction* fill1_ = nullptr;
-    QAction* sounds1_ = nullptr;
-    QAction* exit1_ = nullptr;
+    TCommandActions actions_;
 };
 
 }  // namespace plenwick

@@ -7,12 +7,7 @@
 #include <optional>
 
 #include "app/keyfile.h"
-
-// The compiled-in icon lives in the static app library's resource object, which nothing refers
-// to by itself. (Q_INIT_RESOURCE cannot stand inside a namespace.)
-static void InitIconResource() {
-    Q_INIT_RESOURCE(plenwick);
-}
+#include "app/resources.h"
 
 namespace plenwick {
 
@@ -118,7 +113,7 @@ QByteArray DesktopEntry(const QString& extension, const QString& programPath) {
 }
 
 void RegisterFileType(const QString& extension, const QString& programPath) {
-    InitIconResource();
+    InitPlenwickResources();
     RegisterFileType(extension, programPath, StartDesktopTool, QString::fromLatin1(kIconResource));
 }
 

@@ -9,12 +9,7 @@
 #include <chrono>
 #include <thread>
 
-// The clips and icons are compiled into the static app library, whose resource object nothing
-// else refers to; naming it here makes the linker keep it wherever the player is linked in.
-// (Q_INIT_RESOURCE cannot stand inside a namespace.)
-static void InitPlenwickResources() {
-    Q_INIT_RESOURCE(plenwick);
-}
+#include "app/resources.h"
 
 namespace plenwick {
 namespace {

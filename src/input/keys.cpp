@@ -102,4 +102,15 @@ char16_t UsLayoutChar(uint32_t nativeScanCode, bool shift) {
     return shift ? key.shifted : key.plain;
 }
 
+std::optional<char16_t> CharacterForKey(uint32_t nativeScanCode, Qt::KeyboardModifiers modifiers,
+                                        QStringView text) {
+    const bool chord = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!chord && nativeScanCode != 0) {
+        const char16_t ch = UsLayoutChar(nativeScanCode, modifiers & Qt::ShiftModifier);
+        if (ch != 0) return ch;
+    }
+    if (text.isEmpty()) return std::nullopt;
+    return text.at(0).unicode();
+}
+
 }  // namespace plenwick

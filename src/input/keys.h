@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
+#include <optional>
 
 #include "model/puzzle.h"
 
@@ -21,5 +23,12 @@ bool IsValidEntry(char16_t key, TAlphabet alphabet);
 // The character a US keyboard gives at the key with this X11/Wayland key code (evdev code + 8),
 // or 0 when the code is not a character key of the US layout.
 char16_t UsLayoutChar(uint32_t nativeScanCode, bool shift);
+
+// The character a key press types: the US layout's at the key's position, so that any desktop
+// layout types what a US keyboard gives. A press without a key code (a synthesised one), a
+// chord with Ctrl, Alt or Meta, and a key the US layout has no character on type the first
+// character of the event's own text. Nothing when that text is empty too.
+std::optional<char16_t> CharacterForKey(uint32_t nativeScanCode, Qt::KeyboardModifiers modifiers,
+                                        QStringView text);
 
 }  // namespace plenwick

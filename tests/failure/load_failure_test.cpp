@@ -14,9 +14,11 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/mainform.h"
 #include "app/settings.h"
+#include "app/startup.h"
 #include "fake_dialogs.h"
 #include "model/error.h"
 #include "model/progress.h"
@@ -238,17 +240,20 @@ class LoadFailure : public ::testing::Test {
         return QDir(caseDir.path());
     }
 
+    // The window as main makes it: with the settings read before it, written back when the run
+    // ends. The file type is left alone.
     void MakeForm(std::deque<QString> files = {}) {
         TMainFormOptions options;
         options.dialogs =
             std::make_unique<TScriptedDialogs>(std::move(files), std::deque<bool>{}, &log_);
-        options.programDir = dir_.path();
-        options.registerFileType = false;
+        options.settings = PrepareStart(startDialogs_, [] {}, dir_.path());
         form_ = std::make_unique<TMainForm>(std::move(options));
+        keepSettings_.emplace(*form_, startDialogs_);
     }
 
-    // Destroys the window, which writes the settings, and checks they did not change.
+    // Ends the run as main does, writing the settings, and checks they did not change.
     void CloseAndCheckSettings() {
+        keepSettings_.reset();
         form_.reset();
         EXPECT_EQ(Snapshot(QFileInfo(SettingsFilePath()).absolutePath()), settingsBefore_);
     }
@@ -270,7 +275,9 @@ class LoadFailure : public ::testing::Test {
     XdgSandbox sandbox_;
     QTemporaryDir dir_;
     TScriptedDialogs::TLog log_;
+    TScriptedDialogs startDialogs_{{}, {}, &log_};  // main's own boxes, before and after the window
     std::unique_ptr<TMainForm> form_;
+    std::optional<TSettingsOnExit> keepSettings_;
     std::map<QString, QByteArray> settingsBefore_;
 };
 
@@ -338,7 +345,7 @@ TEST_F(LoadFailure, DuringPlayARejectedPuzzleLeavesTheOpenOneAsItWas) {
                 asNobody.emplace();
                 if (Readable(path)) GTEST_SKIP() << "cannot make a file unreadable here";
             }
-            form_->findChild<QAction*>("TryAnother")->trigger();
+            form_->Action(TCommand::OpenAnother)->trigger();
         }
         ASSERT_EQ(log_.errors.size(), 1);
         ExpectMessage(log_.errors[0], c, path);
@@ -382,7 +389,7 @@ TEST_F(LoadFailure, DuringPlayADamagedProgressFileOpensThePuzzleWithWhatItHolds)
         MakeForm({path});
         form_->Initialize({open});
         form_->show();
-        form_->findChild<QAction*>("TryAnother")->trigger();
+        form_->Action(TCommand::OpenAnother)->trigger();
         if (c.kind.isEmpty()) {
             EXPECT_TRUE(log_.errors.isEmpty()) << log_.errors.join('\n').toStdString();
         } else {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string_view>
 
 using namespace plenwick;
@@ -152,5 +153,35 @@ TEST(Keys, NonCharacterKeysHaveNoUsLayoutChar) {
                           66u, 67u, 79u, 95u, 111u, 113u, 114u, 116u, 255u, 256u, 0xFFFFFFFFu}) {
         EXPECT_EQ(UsLayoutChar(code, false), 0) << code;
         EXPECT_EQ(UsLayoutChar(code, true), 0) << code;
+    }
+}
+
+TEST(Keys, CharacterOfAKeyPressComesFromItsPositionUnlessItIsAChord) {
+    const QString none;
+    struct Case {
+        const char* name;
+        uint32_t keyCode;
+        Qt::KeyboardModifiers modifiers;
+        QString text;  // what the desktop's layout made of the key
+        std::optional<char16_t> typed;
+    } cases[] = {
+        {"a letter key, whatever the layout says", 24, Qt::NoModifier, "z", u'q'},
+        {"with Shift", 24, Qt::ShiftModifier, "Z", u'Q'},
+        {"a digit key with Shift", 10, Qt::ShiftModifier, "1", u'!'},
+        {"the keypad is no chord", 10, Qt::KeypadModifier, "x", u'1'},
+        {"Ctrl keeps the event's text", 24, Qt::ControlModifier, "\x11", u'\x11'},
+        {"Ctrl with Shift", 24, Qt::ControlModifier | Qt::ShiftModifier, "Q", u'Q'},
+        {"Alt keeps the event's text", 24, Qt::AltModifier, "\u00E4", u'\u00E4'},
+        {"Meta keeps the event's text", 24, Qt::MetaModifier, "w", u'w'},
+        {"no US character at the key", 22, Qt::NoModifier, "\b", u'\b'},
+        {"a synthesised event has no key code", 0, Qt::NoModifier, "\u0436", u'\u0436'},
+        {"only the first of several characters", 0, Qt::NoModifier, "ab", u'a'},
+        {"a NUL is still a character", 0, Qt::NoModifier, QString(QChar(0)), char16_t(0)},
+        {"no US character and no text", 50, Qt::NoModifier, none, std::nullopt},
+        {"a chord without text", 24, Qt::ControlModifier, none, std::nullopt},
+        {"no key code and no text", 0, Qt::NoModifier, none, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CharacterForKey(c.keyCode, c.modifiers, c.text), c.typed) << c.name;
     }
 }

@@ -47,9 +47,6 @@ struct TFormFixture : public ::testing::Test {
         options.sound = std::make_unique<TRecordingSound>(&played);
         options.dialogs =
             std::make_unique<TScriptedDialogs>(std::move(files), std::move(confirms), &log);
-        options.programDir = dir.path();
-        options.registerFileType = false;
-        options.useSettings = false;
         form = std::make_unique<TMainForm>(std::move(options));
     }
 
@@ -60,7 +57,7 @@ struct TFormFixture : public ::testing::Test {
     }
 
     TPuzzle& P() { return form->Puzzle(); }
-    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
+    QAction* Action(TCommand command) { return form->Action(command); }
 
     // A key as the display server delivers it: a key code (evdev + 8) and the text the
     // desktop's layout made of it.
@@ -92,8 +89,8 @@ TEST_F(TFormFixture, WindowIsSizedToTheGridAndCentredOnTheWorkArea) {
     // The grid area and its bitmap are fixed by the grid; the window's height then follows
     // the clue panel below it.
     EXPECT_EQ(form->width(), 142);
-    EXPECT_EQ(form->PaintBox()->geometry(), QRect(0, 0, 142, 101));
-    EXPECT_EQ(form->Bitmap().size(), QSize(142, 101));
+    EXPECT_EQ(form->GridView()->geometry(), QRect(0, 0, 142, 101));
+    EXPECT_EQ(form->GridImage().size(), QSize(142, 101));
     EXPECT_GE(form->height(), 102 + 20 - 2);
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(form->x(), (work.width() - 142) / 2);
@@ -126,7 +123,7 @@ TEST_F(TFormFixture, FailedLoadLeavesTheOpenPuzzleAndItsFilesAlone) {
     Make({broken});
     Open(good);
     Type("XY");
-    Action("TryAnother")->trigger();
+    Action(TCommand::OpenAnother)->trigger();
     ASSERT_EQ(log.errors.size(), 1);
     EXPECT_TRUE(log.errors[0].contains("broken.qxv")) << log.errors[0].toStdString();
     EXPECT_EQ(P().puzzlePath, good);
@@ -144,7 +141,7 @@ TEST_F(TFormFixture, MissingFileIsReportedAndEndsWithoutSaving) {
     Make({missing});
     Open(good);
     Type("X");
-    Action("TryAnother")->trigger();
+    Action(TCommand::OpenAnother)->trigger();
     ASSERT_EQ(log.messages.size(), 1);
     EXPECT_EQ(log.messages[0], "File doesn't \r\n" + missing + "\r\n exist!");
     EXPECT_FALSE(form->isVisible());
@@ -197,18 +194,18 @@ TEST_F(TFormFixture, BlockCellAfterAWordTakesTheCursorAndIgnoresTheNextLetter) {
     EXPECT_EQ(P().cursor.column, 3);
     EXPECT_EQ(P().entries[0][3], kSpace);
     // The cursor on a block cell is drawn as a red square.
-    EXPECT_EQ(form->Bitmap().pixelColor(3 * 20 + 10, 10), QColor(Qt::red));
+    EXPECT_EQ(form->GridImage().pixelColor(3 * 20 + 10, 10), QColor(Qt::red));
 }
 
 TEST_F(TFormFixture, BackspaceIsIgnoredButStillChecksCompletion) {
     const QString path = Write("la.qxv", kLatin);
     Open(path);
-    Action("Fill1")->trigger();  // cheating alone does not finish the puzzle
+    Action(TCommand::RevealAll)->trigger();  // cheating alone does not finish the puzzle
     EXPECT_FALSE(P().solved);
     Write("la.RES_CW", QByteArray(24, 'x'));
     Type("\b");
     EXPECT_TRUE(P().solved);
-    EXPECT_TRUE(form->Timer().isActive());
+    EXPECT_TRUE(form->BlinkTimer().isActive());
     EXPECT_FALSE(QFile::exists(ProgressPathFor(path)));
 
     const TCellGrid before = P().entries;
@@ -241,21 +238,21 @@ TEST_F(TFormFixture, SoundCuesFollowTheSoundsToggle) {
          },
          {}},
         {"direction, sounds off", false,
-         [](TFormFixture& f) { f.Action("DownDirection")->trigger(); },
+         [](TFormFixture& f) { f.Action(TCommand::TypeDown)->trigger(); },
          {{TCue::EndOfLine, TPlayMode::Async}}},
-        {"cheat one", true, [](TFormFixture& f) { f.Action("CheatOne")->trigger(); },
+        {"cheat one", true, [](TFormFixture& f) { f.Action(TCommand::RevealCell)->trigger(); },
          {{TCue::EndOfLine, TPlayMode::Sync}}},
         {"cheat one, sounds off", false,
-         [](TFormFixture& f) { f.Action("CheatOne")->trigger(); }, {}},
+         [](TFormFixture& f) { f.Action(TCommand::RevealCell)->trigger(); }, {}},
         {"solved", true,
          [](TFormFixture& f) {
-             f.Action("Fill1")->trigger();
+             f.Action(TCommand::RevealAll)->trigger();
              f.Type("\b");
          },
          {{TCue::SolvedFirst, TPlayMode::Sync}, {TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt}}},
         {"solved, sounds off", false,
          [](TFormFixture& f) {
-             f.Action("Fill1")->trigger();
+             f.Action(TCommand::RevealAll)->trigger();
              f.Type("\b");
          },
          {}},
@@ -265,7 +262,8 @@ TEST_F(TFormFixture, SoundCuesFollowTheSoundsToggle) {
         form.reset();
         played.clear();
         Open(path);
-        if (Action("Sounds1")->isChecked() != c.soundsOn) Action("Sounds1")->trigger();
+        QAction* sounds = Action(TCommand::Sounds);
+        if (sounds->isChecked() != c.soundsOn) sounds->trigger();
         played.clear();
         c.act(*this);
         EXPECT_EQ(played, c.expected) << c.name;
@@ -276,18 +274,18 @@ TEST_F(TFormFixture, BlinkingAlternatesThenOffersAnotherPuzzle) {
     const QString path = Write("la.qxv", kLatin);
     Make({}, {false});
     Open(path);
-    Action("Fill1")->trigger();
+    Action(TCommand::RevealAll)->trigger();
     Type("\b");
     ASSERT_TRUE(P().solved);
     for (int tick = 0; tick < 20; ++tick) {
-        form->Timer1Timer();
+        form->OnBlinkTick();
         const char16_t expected = tick % 2 ? u'A' : kSpace;
         EXPECT_EQ(P().entries[0][0], expected) << tick;
         EXPECT_EQ(P().entries[0][3], u' ');
         EXPECT_EQ(log.confirms, 0);
     }
     EXPECT_TRUE(form->isVisible());
-    form->Timer1Timer();  // the 21st tick asks; Cancel ends the program without saving
+    form->OnBlinkTick();  // the 21st tick asks; Cancel ends the program without saving
     EXPECT_EQ(log.confirms, 1);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(QFile::exists(ProgressPathFor(path)));
@@ -299,7 +297,7 @@ TEST_F(TFormFixture, OkThenCancelledDialogEndsTheProgramToo) {
     Open(path);
     P().solved = true;
     P().blinkTick = 20;
-    form->Timer1Timer();
+    form->OnBlinkTick();
     EXPECT_EQ(log.opens, 1);
     EXPECT_FALSE(form->isVisible());
 }
@@ -314,11 +312,11 @@ TEST_F(TFormFixture, PuzzleOpenedDuringTheBlinkingKeepsItsLettersAndProgress) {
     Write("sr.RES_CW", progress);
     Make({second});
     Open(first);
-    Action("Fill1")->trigger();
+    Action(TCommand::RevealAll)->trigger();
     Type("\b");
-    form->Timer1Timer();
-    Action("TryAnother")->trigger();
-    EXPECT_FALSE(form->Timer().isActive());
+    form->OnBlinkTick();
+    Action(TCommand::OpenAnother)->trigger();
+    EXPECT_FALSE(form->BlinkTimer().isActive());
     EXPECT_FALSE(P().solved);
     EXPECT_EQ(Row(0), QString::fromStdU16String(u"ЉЊЗ"));
     EXPECT_TRUE(QFile::exists(ProgressPathFor(second)));
@@ -348,7 +346,7 @@ TEST_F(TFormFixture, MenuListsTheCommandsInOrder) {
         {"", {}, false},
         {"Exit", QKeySequence(Qt::ALT | Qt::Key_F4), false},
     };
-    const QList<QAction*> items = form->PopupMenu()->actions();
+    const QList<QAction*> items = form->ContextMenu()->actions();
     ASSERT_EQ(items.size(), 16);
     for (int i = 0; i < 16; ++i) {
         const Row& row = expected[i];
@@ -359,17 +357,17 @@ TEST_F(TFormFixture, MenuListsTheCommandsInOrder) {
         EXPECT_EQ(items[i]->isCheckable(), row.checkable) << i;
     }
     // Start: typing right, sounds on, marking off, cursor on a letter cell.
-    EXPECT_TRUE(Action("Sounds1")->isChecked());
-    EXPECT_FALSE(Action("ChangeShow")->isChecked());
-    EXPECT_TRUE(Action("RightDirection")->isChecked());
-    EXPECT_FALSE(Action("RightDirection")->isEnabled());
-    EXPECT_TRUE(Action("DownDirection")->isEnabled());
-    EXPECT_TRUE(Action("CheatOne")->isEnabled());
+    EXPECT_TRUE(Action(TCommand::Sounds)->isChecked());
+    EXPECT_FALSE(Action(TCommand::MarkEntries)->isChecked());
+    EXPECT_TRUE(Action(TCommand::TypeAcross)->isChecked());
+    EXPECT_FALSE(Action(TCommand::TypeAcross)->isEnabled());
+    EXPECT_TRUE(Action(TCommand::TypeDown)->isEnabled());
+    EXPECT_TRUE(Action(TCommand::RevealCell)->isEnabled());
     form->SelectCell(3, 0);  // a block cell
-    EXPECT_FALSE(Action("CheatOne")->isEnabled());
-    EXPECT_FALSE(Action("aRight")->isEnabled());
-    EXPECT_FALSE(Action("aUp")->isEnabled());
-    EXPECT_TRUE(Action("aDown")->isEnabled());
+    EXPECT_FALSE(Action(TCommand::RevealCell)->isEnabled());
+    EXPECT_FALSE(Action(TCommand::MoveRight)->isEnabled());
+    EXPECT_FALSE(Action(TCommand::MoveUp)->isEnabled());
+    EXPECT_TRUE(Action(TCommand::MoveDown)->isEnabled());
 }
 
 TEST_F(TFormFixture, ShortcutsOfDisabledActionsDoNothing) {
@@ -397,17 +395,17 @@ TEST_F(TFormFixture, CommandsChangeEntriesAsExpected) {
     Make({});  // Try another is cancelled
     Open(path);
     form->SelectCell(1, 1);
-    Action("DownDirection")->trigger();
-    Action("Fill1")->trigger();
+    Action(TCommand::TypeDown)->trigger();
+    Action(TCommand::RevealAll)->trigger();
     P().entries[0][3] = u'Q';  // a stray letter in a block cell stays
-    Action("ClearAll")->trigger();
+    Action(TCommand::ClearAll)->trigger();
     EXPECT_EQ(Row(0), "   Q");
     EXPECT_EQ(Row(2), "    ");
     EXPECT_EQ(P().cursor.column, 1);
     EXPECT_FALSE(P().TypingAcross());
 
     Type("ZY");
-    Action("TryAnother")->trigger();
+    Action(TCommand::OpenAnother)->trigger();
     EXPECT_EQ(P().puzzlePath, path);
     EXPECT_EQ(P().entries[1][1], u'Z');
     EXPECT_EQ(P().entries[2][1], u'Y');
@@ -417,11 +415,11 @@ TEST_F(TFormFixture, CommandsChangeEntriesAsExpected) {
     auto hasRed = [&](int col, int row) {
         for (int y = row * 20 + 3; y < row * 20 + 20; ++y)
             for (int x = col * 20 + 3; x < col * 20 + 20; ++x)
-                if (form->Bitmap().pixelColor(x, y) == QColor(Qt::red)) return true;
+                if (form->GridImage().pixelColor(x, y) == QColor(Qt::red)) return true;
         return false;
     };
     EXPECT_FALSE(hasRed(1, 1));
-    Action("ChangeShow")->trigger();
+    Action(TCommand::MarkEntries)->trigger();
     EXPECT_TRUE(P().markEntries);
     EXPECT_TRUE(hasRed(1, 1));
 }
@@ -429,7 +427,7 @@ TEST_F(TFormFixture, CommandsChangeEntriesAsExpected) {
 TEST_F(TFormFixture, ExitSavesWhatIsOnScreenAndReopeningRestoresIt) {
     const QString path = Write("la.qxv", kLatin);
     Open(path);
-    Action("Exit1")->trigger();
+    Action(TCommand::Exit)->trigger();
     QFile saved(ProgressPathFor(path));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("\x20\x00", 2).repeated(12));
@@ -441,7 +439,7 @@ TEST_F(TFormFixture, ExitSavesWhatIsOnScreenAndReopeningRestoresIt) {
     form->SelectCell(2, 2);
     Type("Q");
     const TCellGrid typed = P().entries;
-    Action("Exit1")->trigger();
+    Action(TCommand::Exit)->trigger();
     form.reset();
     Open(path);
     EXPECT_EQ(P().entries, typed);
@@ -462,7 +460,7 @@ TEST_F(TFormFixture, MouseSelectsTheCellUnderThePointer) {
     } cases[] = {{0, 0, 0, 0}, {21, 1, 1, 0}, {20, 20, 0, 0}, {61, 41, 3, 2},
                  {81, 41, 3, 2}};  // x = my*20+1: the last pixel column selects nothing
     for (const Case& c : cases) {
-        form->PaintBox1MouseDown(Qt::LeftButton, c.x, c.y);
+        form->OnGridPressed(c.x, c.y);
         EXPECT_EQ(P().cursor.column, c.col) << c.x << "," << c.y;
         EXPECT_EQ(P().cursor.row, c.row) << c.x << "," << c.y;
     }

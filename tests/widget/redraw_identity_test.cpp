@@ -478,18 +478,15 @@ class RedrawIdentity : public ::testing::Test {
         TMainFormOptions options;
         options.dialogs = std::make_unique<TPickingDialogs>(
             [this] { return puzzles[size_t(rnd.Below(int(puzzles.size())))]; });
-        options.programDir = dir.path();
-        options.registerFileType = false;
-        options.useSettings = false;
         form = std::make_unique<TMainForm>(std::move(options));
         form->Initialize({puzzles[0]});
         form->show();
-        form->PaintBox()->installEventFilter(&paints);
+        form->GridView()->installEventFilter(&paints);
         form->installEventFilter(&formPaints);
         QCoreApplication::processEvents();
     }
 
-    QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
+    QAction* Action(TCommand command) { return form->Action(command); }
 
     void Key(char16_t ch) {
         QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, QString(QChar(ch)));
@@ -506,25 +503,26 @@ class RedrawIdentity : public ::testing::Test {
             static const char16_t keys[] = u"abcwmqyxz[];'\\ 0123ABCZ\b\t.,-";
             Key(keys[rnd.Below(int(std::size(keys)) - 1)]);
         } else if (what < 60) {
-            static const char* arrows[] = {"aLeft", "aRight", "aUp", "aDown"};
+            static const TCommand arrows[] = {TCommand::MoveLeft, TCommand::MoveRight,
+                                              TCommand::MoveUp, TCommand::MoveDown};
             Action(arrows[rnd.Below(4)])->trigger();
         } else if (what < 72) {
-            form->PaintBox1MouseDown(Qt::LeftButton, rnd.Below(p.columns * 20 + 30) - 5,
-                                     rnd.Below(p.rows * 20 + 30) - 5);
+            form->OnGridPressed(rnd.Below(p.columns * 20 + 30) - 5,
+                                rnd.Below(p.rows * 20 + 30) - 5);
         } else if (what < 78) {
-            Action(rnd.Chance(50) ? "RightDirection" : "DownDirection")->trigger();
+            Action(rnd.Chance(50) ? TCommand::TypeAcross : TCommand::TypeDown)->trigger();
         } else if (what < 82) {
-            Action("ChangeShow")->trigger();
+            Action(TCommand::MarkEntries)->trigger();
         } else if (what < 88) {
-            Action("CheatOne")->trigger();
+            Action(TCommand::RevealCell)->trigger();
         } else if (what < 90) {
-            Action("Fill1")->trigger();
+            Action(TCommand::RevealAll)->trigger();
         } else if (what < 92) {
-            Action("ClearAll")->trigger();
+            Action(TCommand::ClearAll)->trigger();
         } else if (what < 95) {
-            if (p.solved && p.blinkTick < 20) form->Timer1Timer();
+            if (p.solved && p.blinkTick < 20) form->OnBlinkTick();
         } else if (what < 97) {
-            Action("TryAnother")->trigger();
+            Action(TCommand::OpenAnother)->trigger();
             return TLoad::ThroughTheMenu;
         } else {
             // As the tests of loading do: the grid area is not told to repaint.
@@ -538,7 +536,7 @@ class RedrawIdentity : public ::testing::Test {
     void Run(uint32_t seed, int steps) {
         Make(seed);
         for (int step = 0; step < steps; ++step) {
-            const QImage before = form->Bitmap().copy();
+            const QImage before = form->GridImage().copy();
             const TCanvasState stateBefore = form->GridRenderer().State();
             const long passesBefore = form->GridRenderer().Passes();
             const QImage panelBefore = form->PanelImage().copy();
@@ -546,12 +544,12 @@ class RedrawIdentity : public ::testing::Test {
             formPaints.painted = QRegion();
 
             const TLoad load = Step();
-            form->Timer().stop();  // ticks are steps of their own
+            form->BlinkTimer().stop();  // ticks are steps of their own
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
 
             const TPuzzle& p = form->Puzzle();
-            const QImage& after = form->Bitmap();
+            const QImage& after = form->GridImage();
             const long passes = form->GridRenderer().Passes() - passesBefore;
             // What the plain pass makes of the same start, as often as the window drew.
             QImage reference = before;
@@ -598,7 +596,7 @@ TEST_F(RedrawIdentity, ATypedLetterRepaintsOnlyTheCellsItChanged) {
         if (!form->Puzzle().IsLetterCell(column, 0) || !form->Puzzle().IsLetterCell(column + 1, 0))
             continue;
         paints.painted = QRegion();
-        const QImage before = form->Bitmap().copy();
+        const QImage before = form->GridImage().copy();
         Key(u'q');
         QCoreApplication::processEvents();
         ASSERT_EQ(form->Puzzle().cursor.column, column + 1);
@@ -606,7 +604,7 @@ TEST_F(RedrawIdentity, ATypedLetterRepaintsOnlyTheCellsItChanged) {
         EXPECT_FALSE(bounds.isEmpty()) << "column " << column;
         EXPECT_LE(bounds.width(), 2 * 20) << "column " << column;
         EXPECT_LE(bounds.height(), 20) << "column " << column;
-        EXPECT_FALSE(before == form->Bitmap());
+        EXPECT_FALSE(before == form->GridImage());
     }
 }
 

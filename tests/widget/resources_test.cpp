@@ -4,20 +4,17 @@
 #include <QFile>
 #include <QImage>
 
+#include "app/resources.h"
 #include "app/sound.h"
 
 using namespace plenwick;
-
-static void InitResources() {
-    Q_INIT_RESOURCE(plenwick);
-}
 
 namespace {
 
 // One device format plays every clip, so they must all share it; the lengths are the ones the
 // cues are timed by (the fanfare's first part blocks the window while it plays).
 TEST(SoundClips, AreCompiledInWithTheirLengthsAndOneFormat) {
-    InitResources();
+    InitPlenwickResources();
     const struct {
         TCue cue;
         double seconds;
@@ -47,7 +44,7 @@ TEST(SoundClips, AreCompiledInWithTheirLengthsAndOneFormat) {
 }
 
 TEST(Icons, AreCompiledInAtTheirSizesWithTransparency) {
-    InitResources();
+    InitPlenwickResources();
     const struct {
         const char* path;
         int size;

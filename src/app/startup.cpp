@@ -1,0 +1,28 @@
+#include "app/startup.h"
+
+#include "app/mainform.h"
+#include "model/error.h"
+
+namespace plenwick {
+
+TSettings PrepareStart(IDialogs& dialogs, const std::function<void()>& registerFileType,
+                       const QString& programDir) {
+    TSettings settings;
+    try {
+        registerFileType();
+        ReadSettings(settings, programDir);
+    } catch (const TError& error) {
+        ShowError(dialogs, nullptr, error);
+    }
+    return settings;
+}
+
+TSettingsOnExit::~TSettingsOnExit() {
+    try {
+        WriteSettings(form_.CurrentSettings());
+    } catch (const TError& error) {
+        ShowError(dialogs_, form_.isVisible() ? &form_ : nullptr, error);
+    }
+}
+
+}  // namespace plenwick

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "app/dialogs.h"
+#include "app/settings.h"
+
+namespace plenwick {
+
+class TMainForm;
+
+// What main does beside the window: the steps before it is built, and the one on every way out.
+// Their failures are shown in the standard error box and end nothing.
+
+// Runs `registerFileType`, then reads the last run's settings. A failure skips what is left of
+// the two, but the window still opens: with the settings read by then, the rest at their
+// initial values.
+TSettings PrepareStart(IDialogs& dialogs, const std::function<void()>& registerFileType,
+                       const QString& programDir);
+
+// Writes the window's settings (marking, sounds, the file dialog's folder) when it goes out of
+// scope, so that every return from main keeps them: the early ones after a cancelled dialog or a
+// first puzzle that could not be opened too. Made after the window, it writes before the window
+// goes.
+class TSettingsOnExit {
+  public:
+    TSettingsOnExit(TMainForm& form, IDialogs& dialogs) : form_(form), dialogs_(dialogs) {}
+    ~TSettingsOnExit();
+    TSettingsOnExit(const TSettingsOnExit&) = delete;
+    TSettingsOnExit& operator=(const TSettingsOnExit&) = delete;
+
+  private:
+    TMainForm& form_;
+    IDialogs& dialogs_;
+};
+
+}  // namespace plenwick

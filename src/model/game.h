@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "input/typing.h"
+#include "model/error.h"
+#include "model/puzzle.h"
+
+namespace plenwick {
+
+// What the window's commands can do now and which of its toggles are on.
+struct TCommandStates {
+    bool canMoveLeft = false;
+    bool canMoveRight = false;
+    bool canMoveUp = false;
+    bool canMoveDown = false;
+    // The direction being typed is the checked one, and only the other can be chosen.
+    bool typingAcross = false;
+    bool canChooseAcross = false;
+    bool canChooseDown = false;
+    bool markingEntries = false;
+    bool canRevealCell = false;  // the cursor is on a letter cell of an open puzzle
+
+    bool operator==(const TCommandStates&) const = default;
+};
+
+// What a cursor move did, so the window redraws the grid only when the cursor moved.
+enum class TCursorMove {
+    Outside,  // the cell is outside the grid: nothing changes
+    Stayed,   // the cursor was already there
+    Moved,
+};
+
+// A puzzle read from its file, with the letters of its progress file.
+struct TReadPuzzle {
+    TPuzzle puzzle;  // with its paths; the cursor and the play state as a new TPuzzle has them
+    // Set when the progress file is damaged; the letters read before the damage are in place.
+    std::optional<TError> progressError;
+};
+
+// Reads the puzzle file at `path` and restores its progress. Raises TError when the puzzle
+// itself can't be used.
+TReadPuzzle ReadPuzzleWithProgress(const QString& path);
+
+// The rules of play over the open puzzle. Each command changes the puzzle and says what came
+// of it; the window turns that into a redraw, a sound or a box.
+class TGame {
+  public:
+    // A solved puzzle blinks for this many ticks, each alternately emptying its letter cells
+    // and showing the solution, before the player is offered another puzzle.
+    static constexpr int kBlinkTicks = 20;
+
+    enum class TBlink {
+        Showing,   // a tick of the blinking was shown
+        Finished,  // the blinking is over; the puzzle stays as the last tick left it
+    };
+
+    // `markEntries` is the marking that the first puzzle opened takes on.
+    explicit TGame(bool markEntries = false);
+
+    // The puzzle as it stands. Changing it directly goes around the rules: for tests and
+    // benchmarks that set up a state.
+    const TPuzzle& Puzzle() const { return puzzle_; }
+    TPuzzle& Puzzle() { return puzzle_; }
+
+    // Makes `next` the open puzzle. It keeps the previous puzzle's cursor, which may lie outside
+    // the new grid until the cursor is moved, and its marking; typing goes across, and the new
+    // puzzle is neither solved nor blinking.
+    void Open(TPuzzle next);
+    // The first letter cell, row by row; none in a grid of block cells.
+    std::optional<TCell> FirstLetterCell() const;
+
+    TCursorMove MoveCursor(int column, int row);
+    void SetDirection(TDirection direction);
+    // Enters `ch` at the cursor as typing does; the cursor stays where it is (see TypeChar).
+    TTypeResult Type(char16_t ch);
+
+    // Copies the solution into the cursor cell, a block cell too; false when the cursor lies
+    // outside the grid and nothing changed.
+    bool RevealCursorCell();
+    // Copies the whole solution into the entries. It does not count as solving the puzzle
+    // until the completion check says so.
+    void RevealAll();
+    // Empties every letter cell; a stray letter in a block cell stays.
+    void ClearAll();
+    void ToggleMarking();
+
+    // Marks the puzzle solved when every letter cell holds its solution, and says so. Whether
+    // it was solved before does not count.
+    bool CompleteIfSolved();
+    // One tick of the blinking of a solved puzzle: odd ticks show the solution, even ones
+    // empty the letter cells. After kBlinkTicks ticks it reports the end and changes nothing.
+    TBlink AdvanceBlink();
+
+    TCommandStates Commands() const;
+
+  private:
+    // Puts the solution into every letter cell, or empties them all.
+    void FillLetterCells(bool withSolution);
+
+    TPuzzle puzzle_;
+};
+
+}  // namespace plenwick

@@ -1,0 +1,356 @@
+#include "model/game.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "model/progress.h"
+
+namespace plenwick {
+
+// Readable failure messages.
+void PrintTo(const TCell& cell, std::ostream* os) {
+    *os << "(" << int(cell.column) << ", " << int(cell.row) << ")";
+}
+void PrintTo(const TCommandStates& s, std::ostream* os) {
+    *os << "{left " << s.canMoveLeft << ", right " << s.canMoveRight << ", up " << s.canMoveUp
+        << ", down " << s.canMoveDown << ", across " << s.typingAcross << ", choose across "
+        << s.canChooseAcross << ", choose down " << s.canChooseDown << ", marking "
+        << s.markingEntries << ", reveal cell " << s.canRevealCell << "}";
+}
+
+}  // namespace plenwick
+
+using namespace plenwick;
+
+namespace {
+
+// A puzzle from the rows of its solution, '.' for a block cell, with every entry empty.
+TPuzzle Puzzle(const std::vector<std::string>& rows) {
+    TPuzzle p;
+    p.rows = uint8_t(rows.size());
+    p.columns = uint8_t(rows.front().size());
+    p.solution.Resize(p.rows, p.columns, kSpace);
+    p.entries.Resize(p.rows, p.columns, kSpace);
+    for (int row = 0; row < p.rows; ++row)
+        for (int column = 0; column < p.columns; ++column) {
+            const char letter = rows[row][column];
+            p.solution[row][column] = letter == '.' ? kSpace : char16_t(letter);
+        }
+    p.Reindex();
+    return p;
+}
+
+// The entries, rows joined by '|', an empty cell as a space.
+std::string Entries(const TPuzzle& p) {
+    std::string text;
+    for (int row = 0; row < p.entries.Rows(); ++row) {
+        if (row > 0) text += '|';
+        for (int column = 0; column < p.entries.Columns(); ++column)
+            text += char(p.entries[row][column]);
+    }
+    return text;
+}
+
+// Sets the entries from rows joined by '|'.
+void SetEntries(TPuzzle& p, const std::string& text) {
+    int row = 0, column = 0;
+    for (char c : text) {
+        if (c == '|') {
+            ++row;
+            column = 0;
+        } else {
+            p.entries[row][column++] = char16_t(c);
+        }
+    }
+}
+
+// 3 rows x 4 columns with block cells at (2, 0) and (0, 2).
+TPuzzle Small() {
+    return Puzzle({"AB.C", "DEFG", ".HIJ"});
+}
+
+TGame GameWith(TPuzzle p) {
+    TGame game;
+    game.Puzzle() = std::move(p);
+    return game;
+}
+
+}  // namespace
+
+TEST(GameOpen, ANewPuzzleKeepsTheCursorAndMarkingAndStartsPlayAfresh) {
+    struct Case {
+        const char* name;
+        TCell cursor;  // the previous puzzle's
+        bool markEntries;
+    } cases[] = {
+        {"cursor inside the new grid, marking on", {1, 1}, true},
+        // A cursor beyond the new grid stays there until it is moved.
+        {"cursor beyond the new grid, marking off", {9, 7}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGame game;
+        TPuzzle& before = game.Puzzle();
+        before = Puzzle({"ABCDEFGHIJ", "ABCDEFGHIJ", "ABCDEFGHIJ", "ABCDEFGHIJ", "ABCDEFGHIJ",
+                         "ABCDEFGHIJ", "ABCDEFGHIJ", "ABCDEFGHIJ"});
+        before.cursor = c.cursor;
+        before.markEntries = c.markEntries;
+        before.direction = TDirection::Down;
+        before.solved = true;
+        before.blinkTick = 7;
+
+        // Whatever the new puzzle says of its own play state does not count.
+        TPuzzle next = Small();
+        SetEntries(next, "XY.Z|    | Q  ");
+        next.puzzlePath = QStringLiteral("/p/next.qxv");
+        next.cursor = {3, 2};
+        next.markEntries = !c.markEntries;
+        next.direction = TDirection::Down;
+        next.solved = true;
+        next.blinkTick = 3;
+        game.Open(next);
+
+        const TPuzzle& now = game.Puzzle();
+        EXPECT_EQ(now.cursor, c.cursor);
+        EXPECT_EQ(now.markEntries, c.markEntries);
+        EXPECT_EQ(now.direction, TDirection::Across);
+        EXPECT_FALSE(now.solved);
+        EXPECT_EQ(now.blinkTick, 0);
+        EXPECT_EQ(now.rows, 3);
+        EXPECT_EQ(now.solution, next.solution);
+        EXPECT_EQ(Entries(now), "XY.Z|    | Q  ");
+        EXPECT_EQ(now.puzzlePath, next.puzzlePath);
+    }
+}
+
+TEST(GameOpen, TheFirstPuzzleTakesTheMarkingTheGameStartedWith) {
+    for (bool marking : {false, true}) {
+        TGame game(marking);
+        game.Open(Small());
+        EXPECT_EQ(game.Puzzle().markEntries, marking);
+        EXPECT_EQ(game.Commands().markingEntries, marking);
+    }
+}
+
+TEST(GameCursor, FirstLetterCellIsFoundRowByRow) {
+    struct Case {
+        std::vector<std::string> rows;
+        std::optional<TCell> first;
+    } cases[] = {
+        {{"AB", "CD"}, TCell{0, 0}},
+        {{"..A", "B.."}, TCell{2, 0}},  // the first row before the first column
+        {{"...", ".A."}, TCell{1, 1}},
+        {{"..", ".."}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GameWith(Puzzle(c.rows)).FirstLetterCell(), c.first) << c.rows[0];
+    }
+}
+
+TEST(GameCursor, MovesInsideTheGridOnly) {
+    struct Case {
+        int column, row;
+        TCursorMove move;
+        TCell cursor;  // afterwards; it starts at (1, 1)
+    } cases[] = {
+        {2, 0, TCursorMove::Moved, {2, 0}},  // onto a block cell too
+        {3, 2, TCursorMove::Moved, {3, 2}},     {1, 1, TCursorMove::Stayed, {1, 1}},
+        {-1, 1, TCursorMove::Outside, {1, 1}},  {4, 1, TCursorMove::Outside, {1, 1}},
+        {1, -1, TCursorMove::Outside, {1, 1}},  {1, 3, TCursorMove::Outside, {1, 1}},
+        {256, 1, TCursorMove::Outside, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        TGame game = GameWith(Small());
+        game.Puzzle().cursor = {1, 1};
+        EXPECT_EQ(game.MoveCursor(c.column, c.row), c.move) << c.column << "," << c.row;
+        EXPECT_EQ(game.Puzzle().cursor, c.cursor) << c.column << "," << c.row;
+    }
+}
+
+TEST(GameCommands, RevealClearAndFillChangeTheEntriesAsThePlayerSeesThem) {
+    // Two wrong letters, and a stray letter in the block cell (2, 0).
+    const std::string before = "XBQC|D  G| H  ";
+    const auto reveal = [](TGame& g) { return g.RevealCursorCell(); };
+    const auto revealAll = [](TGame& g) {
+        g.RevealAll();
+        return true;
+    };
+    const auto clearAll = [](TGame& g) {
+        g.ClearAll();
+        return true;
+    };
+    struct Case {
+        const char* name;
+        TCell cursor;
+        std::function<bool(TGame&)> act;  // what the command returned, where it returns anything
+        bool returned;
+        std::string entries;
+    } cases[] = {
+        {"reveal a wrong letter", {0, 0}, reveal, true, "ABQC|D  G| H  "},
+        {"reveal an empty cell", {1, 1}, reveal, true, "XBQC|DE G| H  "},
+        // The command is greyed on a block cell; given anyway, it empties it.
+        {"reveal a block cell", {2, 0}, reveal, true, "XB C|D  G| H  "},
+        {"reveal with the cursor beyond the grid", {5, 0}, reveal, false, before},
+        {"reveal all", {0, 0}, revealAll, true, "AB C|DEFG| HIJ"},
+        {"clear all keeps the stray letter", {0, 0}, clearAll, true, "  Q |    |    "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGame game = GameWith(Small());
+        SetEntries(game.Puzzle(), before);
+        game.Puzzle().cursor = c.cursor;
+        EXPECT_EQ(c.act(game), c.returned);
+        EXPECT_EQ(Entries(game.Puzzle()), c.entries);
+        EXPECT_EQ(game.Puzzle().cursor, c.cursor);
+        // Revealing never counts as solving: that is the completion check's to say.
+        EXPECT_FALSE(game.Puzzle().solved);
+    }
+}
+
+TEST(GameCommands, MarkingAndDirectionAreTheGamesToSet) {
+    TGame game = GameWith(Small());
+    game.ToggleMarking();
+    EXPECT_TRUE(game.Puzzle().markEntries);
+    game.ToggleMarking();
+    EXPECT_FALSE(game.Puzzle().markEntries);
+    game.SetDirection(TDirection::Across);
+    EXPECT_TRUE(game.Puzzle().TypingAcross());
+    game.SetDirection(TDirection::Down);
+    EXPECT_FALSE(game.Puzzle().TypingAcross());
+}
+
+TEST(GameCommands, TypingEntersAtTheCursorAndLeavesTheMoveToTheCaller) {
+    TGame game = GameWith(Small());
+    game.SetDirection(TDirection::Across);
+    const TTypeResult result = game.Type(u'x');
+    EXPECT_EQ(result.outcome, TTypeOutcome::Advanced);
+    EXPECT_EQ(result.column, 1);
+    EXPECT_EQ(Entries(game.Puzzle()), "X   |    |    ");
+    EXPECT_EQ(game.Puzzle().cursor, (TCell{0, 0}));
+}
+
+TEST(GameCompletion, SolvedWhenEveryLetterCellHoldsItsSolution) {
+    struct Case {
+        const char* name;
+        std::string entries;
+        bool solved;
+    } cases[] = {
+        {"all right", "AB C|DEFG| HIJ", true},
+        {"all right, a stray letter in a block cell", "ABXC|DEFG|ZHIJ", true},
+        {"one empty cell", "AB C|DEFG| HI ", false},
+        {"one wrong letter", "AB C|DEFG| HIK", false},
+        {"nothing typed", "    |    |    ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGame game = GameWith(Small());
+        SetEntries(game.Puzzle(), c.entries);
+        EXPECT_EQ(game.CompleteIfSolved(), c.solved);
+        EXPECT_EQ(game.Puzzle().solved, c.solved);
+    }
+}
+
+TEST(GameCompletion, AGridOfBlockCellsIsSolvedAtOnce) {
+    TGame game = GameWith(Puzzle({"..", ".."}));
+    EXPECT_TRUE(game.CompleteIfSolved());
+}
+
+TEST(GameBlink, OddTicksShowTheSolutionEvenOnesEmptyTheLettersThenItEnds) {
+    ASSERT_EQ(TGame::kBlinkTicks, 20);
+    TGame game = GameWith(Small());
+    SetEntries(game.Puzzle(), "ABXC|DEFG|ZHIJ");  // solved, with stray letters in the blocks
+    ASSERT_TRUE(game.CompleteIfSolved());
+    for (int tick = 0; tick < TGame::kBlinkTicks; ++tick) {
+        ASSERT_EQ(game.AdvanceBlink(), TGame::TBlink::Showing) << tick;
+        EXPECT_EQ(Entries(game.Puzzle()), tick % 2 ? "ABXC|DEFG|ZHIJ" : "  X |    |Z   ") << tick;
+        EXPECT_EQ(game.Puzzle().blinkTick, tick + 1);
+    }
+    // The last tick showed the solution, and it stays.
+    for (int extra = 0; extra < 2; ++extra) {
+        EXPECT_EQ(game.AdvanceBlink(), TGame::TBlink::Finished);
+        EXPECT_EQ(Entries(game.Puzzle()), "ABXC|DEFG|ZHIJ");
+        EXPECT_EQ(game.Puzzle().blinkTick, TGame::kBlinkTicks);
+    }
+}
+
+TEST(GameCommandStates, FollowTheCursorTheDirectionAndTheMarking) {
+    struct Case {
+        TCell cursor;
+        bool across, marking;
+        bool left, right, up, down, reveal;  // what can be done
+    } cases[] = {
+        {{0, 0}, true, false, false, true, false, true, true},  // top left
+        {{3, 2}, false, true, true, false, true, false, true},  // bottom right
+        {{1, 1}, true, false, true, true, true, true, true},    // middle
+        {{2, 0}, true, false, true, true, false, true, false},  // a block cell
+        // Left behind by a larger puzzle: the moves lead back, nothing can be revealed.
+        {{6, 5}, true, false, true, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.cursor));
+        TGame game = GameWith(Small());
+        game.Puzzle().cursor = c.cursor;
+        game.SetDirection(c.across ? TDirection::Across : TDirection::Down);
+        game.Puzzle().markEntries = c.marking;
+        // The direction being typed is checked; only the other one can be chosen.
+        const TCommandStates expected{c.left,    c.right,  c.up,      c.down,  c.across,
+                                      !c.across, c.across, c.marking, c.reveal};
+        EXPECT_EQ(game.Commands(), expected);
+    }
+}
+
+TEST(GameCommandStates, BeforeAnyPuzzleOnlyTheAcrossDirectionCanBeChosen) {
+    const TCommandStates expected{false, false, false, false, false, true, false, false, false};
+    EXPECT_EQ(TGame().Commands(), expected);
+}
+
+TEST(GameReading, APuzzleComesWithItsProgressOrTheReasonItIsIncomplete) {
+    const QByteArray kPuzzle = R"({mx:2, my:3, pattern:"LMNOPR", cs:0, title:"t",
+      DotV:[], DotH:[], words:[]})";
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> progress;  // none: no progress file
+        std::string entries;
+        QString errorKind;  // empty: no error
+    } cases[] = {
+        {"no progress file", std::nullopt, "   |   ", {}},
+        {"whole progress file", QByteArray("L\0X\0N\0O\0 \0R\0", 12), "LXN|O R", {}},
+        {"progress file cut short", QByteArray("L\0X\0N\0O", 7), "LXN|   ", errorkind::kRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.qxv"));
+        QFile puzzle(path);
+        ASSERT_TRUE(puzzle.open(QIODevice::WriteOnly));
+        puzzle.write(kPuzzle);
+        puzzle.close();
+        if (c.progress) {
+            QFile progress(ProgressPathFor(path));
+            ASSERT_TRUE(progress.open(QIODevice::WriteOnly));
+            progress.write(*c.progress);
+        }
+        const TReadPuzzle read = ReadPuzzleWithProgress(path);
+        EXPECT_EQ(read.puzzle.puzzlePath, path);
+        EXPECT_EQ(read.puzzle.progressPath, ProgressPathFor(path));
+        EXPECT_EQ(Entries(read.puzzle), c.entries);
+        EXPECT_EQ(read.progressError ? read.progressError->kind() : QString(), c.errorKind);
+    }
+}
+
+TEST(GameReading, APuzzleThatCannotBeUsedRaises) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.qxv"));
+    QFile puzzle(path);
+    ASSERT_TRUE(puzzle.open(QIODevice::WriteOnly));
+    puzzle.write("{mx:2, my:");
+    puzzle.close();
+    EXPECT_THROW(ReadPuzzleWithProgress(path), TError);
+}
