@@ -456,7 +456,7 @@ void TMainForm::FormKeyPress(char16_t ch) {
 }
 
 void TMainForm::PaintBox1MouseDown(Qt::MouseButton, int x, int y) {
-    Guard([&] { SelectCell(CellFromPixel(x), CellFromPixel(y)); });
+    Guard([&] { SelectCell(CellAtPixel(x), CellAtPixel(y)); });
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* event) {

@@ -5,6 +5,8 @@
 #include <QTextLayout>
 #include <algorithm>
 
+#include "display/gridgeometry.h"
+
 namespace plenwick {
 
 namespace {
@@ -121,9 +123,9 @@ int TCluePanel::LineHeight() {
 int TCluePanel::DrawCluePanel(const TPuzzle& p, int windowWidth) {
     const QFont font = ClueFont();
     const int h = QFontMetrics(font).height();
-    int top = p.rows * 20 + 2;
+    int top = GridBitmapSize(p).height() + 1;
     const int originY = top - 1;
-    const int memoWidth = p.columns * 20 - 2;
+    const int memoWidth = p.columns * kCellSize - 2;
     const QStringList lh = WrapClue(p.AcrossClue(), memoWidth);
     const QStringList lv = WrapClue(p.DownClue(), memoWidth);
     const bool titleOnly = lh.isEmpty() && lv.isEmpty();

@@ -6,9 +6,9 @@
 
 namespace plenwick {
 
-namespace {
+using namespace gridcolour;
 
-constexpr int kCell = 20;
+namespace {
 
 // One pass over the bitmap: the painter and the canvas colours it draws with.
 class TCanvas {
@@ -66,43 +66,33 @@ class TCanvas {
     QFontMetrics fm_;
 };
 
-QColor MarkColour(bool show, char16_t entry, char16_t solution) {
-    if (!show) return TGridRenderer::kBlack;
-    return entry == solution ? TGridRenderer::kBlue : TGridRenderer::kRed;
-}
-
 }  // namespace
 
 void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
                        TCanvasState& state) {
-    const QColor& kWhite = TGridRenderer::kWhite;
-    const QColor& kBlack = TGridRenderer::kBlack;
-    const QColor& kNavy = TGridRenderer::kNavy;
-    const QColor& kYellow = TGridRenderer::kYellow;
-    const QColor& kRed = TGridRenderer::kRed;
     if (bmp.isNull()) return;
-    // A puzzle whose arrays disagree with its size is drawn only as far as both reach.
-    const int columns = std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()});
-    const int rows = std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()});
+    const TExtent extent = DrawableExtent(p);
+    const int columns = extent.columns;
+    const int rows = extent.rows;
 
-    TCanvas canvas(bmp, state, TGridRenderer::LetterFont());
+    TCanvas canvas(bmp, state, LetterFont());
 
     state.brush = kWhite;
     canvas.Rectangle(1, 1, windowWidth, windowHeight);
 
     for (int c = 0; c < columns; ++c) {
         for (int r = 0; r < rows; ++r) {
-            const int x = c * kCell + 1;
-            const int y = r * kCell + 1;
-            canvas.HorizontalLine(x, x + kCell, y, p.HasDottedTopEdge(c, r));
-            canvas.VerticalLine(x, y, y + kCell, p.HasDottedLeftEdge(c, r));
+            const int x = c * kCellSize + 1;
+            const int y = r * kCellSize + 1;
+            canvas.HorizontalLine(x, x + kCellSize, y, p.HasDottedTopEdge(c, r));
+            canvas.VerticalLine(x, y, y + kCellSize, p.HasDottedLeftEdge(c, r));
         }
     }
 
     for (int c = 0; c < columns; ++c) {
         for (int r = 0; r < rows; ++r) {
-            const int x = c * kCell;
-            const int y = r * kCell;
+            const int x = c * kCellSize;
+            const int y = r * kCellSize;
             if (!p.IsLetterCell(c, r)) {
                 state.brush = kNavy;
                 canvas.Rectangle(x + 3, y + 3, x + 20, y + 20);
@@ -119,8 +109,8 @@ void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windo
     const int cx = p.cursor.column;
     const int cy = p.cursor.row;
     if (cx >= columns || cy >= rows) return;
-    const int x = cx * kCell;
-    const int y = cy * kCell;
+    const int x = cx * kCellSize;
+    const int y = cy * kCellSize;
     state.brush = kYellow;
     state.pen = kNavy;
     canvas.Rectangle(x + 2, y + 2, x + 21, y + 21);

@@ -2,7 +2,8 @@
 
 #include <QImage>
 
-#include "display/gridrenderer.h"
+#include "display/gridgeometry.h"
+#include "display/gridstyle.h"
 #include "model/puzzle.h"
 
 namespace plenwick {

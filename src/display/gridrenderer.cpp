@@ -15,18 +15,9 @@
 
 namespace plenwick {
 
+using namespace gridcolour;
+
 namespace {
-
-constexpr int kCell = 20;
-// A cell's interior: x = c*20+2 .. c*20+20, y likewise. Edges and the outline never touch it,
-// and the cursor's rectangle covers exactly it.
-constexpr int kInner = 2;
-constexpr int kInnerSize = 19;
-
-QColor MarkColour(bool show, char16_t entry, char16_t solution) {
-    if (!show) return TGridRenderer::kBlack;
-    return entry == solution ? TGridRenderer::kBlue : TGridRenderer::kRed;
-}
 
 bool IsDirect(QImage::Format format) {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
@@ -35,8 +26,8 @@ bool IsDirect(QImage::Format format) {
 
 // Letters are stamped in one of three colours on one of two backgrounds.
 int ColourIndex(const QColor& font, const QColor& background) {
-    const int f = font == TGridRenderer::kBlue ? 1 : font == TGridRenderer::kRed ? 2 : 0;
-    return f * 2 + (background == TGridRenderer::kYellow ? 1 : 0);
+    const int f = font == kBlue ? 1 : font == kRed ? 2 : 0;
+    return f * 2 + (background == kYellow ? 1 : 0);
 }
 
 // The 32-bit pixels of the bitmap; every write is clipped to it.
@@ -117,7 +108,7 @@ struct TGlyph {
 
 class TGlyphCache {
   public:
-    TGlyphCache() : font_(TGridRenderer::LetterFont()), fm_(font_, &probe_) {
+    TGlyphCache() : font_(LetterFont()), fm_(font_, &probe_) {
         index_.assign(0x10000, -1);
     }
 
@@ -215,9 +206,9 @@ class TGlyphCache {
                     if (!m) g.whole[size_t(y)] = 0;
                 }
         }
-        g.contained = g.width == 0 || (g.left >= kInner && g.top >= kInner &&
-                                       g.left + g.width <= kInner + kInnerSize &&
-                                       g.top + g.height <= kInner + kInnerSize);
+        g.contained = g.width == 0 || (g.left >= kInteriorOffset && g.top >= kInteriorOffset &&
+                                       g.left + g.width <= kInteriorOffset + kInteriorSize &&
+                                       g.top + g.height <= kInteriorOffset + kInteriorSize);
         return g;
     }
 
@@ -272,7 +263,7 @@ void PutLetter(TSurface& s, QImage& bmp, TGlyphCache& cache, int x, int y, char1
 
 // The navy square of a block cell with its corner at (x, y).
 void PutBlock(TSurface& s, int x, int y, QRgb pen) {
-    s.Rectangle(x + 3, y + 3, x + 20, y + 20, TGridRenderer::kNavy.rgb(), pen);
+    s.Rectangle(x + 3, y + 3, x + 20, y + 20, kNavy.rgb(), pen);
 }
 
 // The 19x19 interior of a cell as edges-then-cells leaves it: white, then the block
@@ -280,17 +271,17 @@ void PutBlock(TSurface& s, int x, int y, QRgb pen) {
 // Only for letters whose glyph stays inside the interior.
 void ComposeInterior(TGlyphCache& cache, TGlyph* glyph, char16_t ch, QRgb colour,
                      std::vector<QRgb>& tile) {
-    QImage cell(kCell + 2, kCell + 2, QImage::Format_RGB32);
-    cell.fill(TGridRenderer::kWhite);
+    QImage cell(kCellSize + 2, kCellSize + 2, QImage::Format_RGB32);
+    cell.fill(kWhite);
     TSurface s(cell);
     if (glyph)
-        PutLetter(s, cell, cache, 0, 0, ch, QColor::fromRgb(colour), TGridRenderer::kWhite);
+        PutLetter(s, cell, cache, 0, 0, ch, QColor::fromRgb(colour), kWhite);
     else
         PutBlock(s, 0, 0, colour);
-    tile.resize(size_t(kInnerSize) * kInnerSize);
-    for (int j = 0; j < kInnerSize; ++j) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(cell.constScanLine(kInner + j)) + kInner;
-        std::copy_n(from, kInnerSize, tile.data() + size_t(j) * kInnerSize);
+    tile.resize(size_t(kInteriorSize) * kInteriorSize);
+    for (int j = 0; j < kInteriorSize; ++j) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(cell.constScanLine(kInteriorOffset + j)) + kInteriorOffset;
+        std::copy_n(from, kInteriorSize, tile.data() + size_t(j) * kInteriorSize);
     }
 }
 
@@ -298,20 +289,12 @@ void ComposeInterior(TGlyphCache& cache, TGlyph* glyph, char16_t ch, QRgb colour
 const QRgb* LetterTile(TGlyphCache& cache, char16_t ch, const QColor& font) {
     TGlyph* glyph = cache.Get(ch);
     std::vector<QRgb>& tile =
-        glyph->tiles[size_t(ColourIndex(font, TGridRenderer::kWhite) / 2)];
+        glyph->tiles[size_t(ColourIndex(font, kWhite) / 2)];
     if (tile.empty()) ComposeInterior(cache, glyph, ch, font.rgb(), tile);
     return tile.data();
 }
 
 }  // namespace
-
-QFont TGridRenderer::LetterFont() {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    return font;
-}
 
 QImage TGridRenderer::NewBitmap(QSize size) {
     QImage bmp;
@@ -339,7 +322,9 @@ TGlyphCache& TGridRenderer::Glyphs() {
     return *glyphs_;
 }
 
-void TGridRenderer::FinishState(const TPuzzle& p, int columns, int rows) {
+void TGridRenderer::FinishState(const TPuzzle& p, TExtent extent) {
+    const int columns = extent.columns;
+    const int rows = extent.rows;
     state_.brush = kWhite;
     // The last letter drawn sets the font colour, unless the cursor sets it again.
     for (int c = columns - 1, found = 0; c >= 0 && !found; --c)
@@ -371,8 +356,9 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
         DrawGridReference(bmp, p, windowWidth, windowHeight, state_);
         return;
     }
-    const int columns = std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()});
-    const int rows = std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()});
+    const TExtent extent = DrawableExtent(p);
+    const int columns = extent.columns;
+    const int rows = extent.rows;
     const int cx = p.cursor.column;
     const int cy = p.cursor.row;
     const bool cursor = cx < columns && cy < rows;
@@ -400,7 +386,7 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
     }
     // The bitmap is exactly the grid, the outline's right edge on its last column and its
     // bottom edge below it.
-    const bool frame = bmp.width() == columns * kCell + 2 && bmp.height() == rows * kCell + 1 &&
+    const bool frame = bmp.width() == columns * kCellSize + 2 && bmp.height() == rows * kCellSize + 1 &&
                        windowWidth == bmp.width() && windowHeight > bmp.height();
 
     TSurface s(bmp);
@@ -413,7 +399,7 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
         // Edges alone, then blocks and letters over them, would write most of 100 MB twice.
         std::vector<QRgb> blockTile;  // its outline takes the pen, so it is made for each pass
         ComposeInterior(glyphs, nullptr, 0, pen, blockTile);
-        const int right = columns * kCell + 1;  // the last column's right edge
+        const int right = columns * kCellSize + 1;  // the last column's right edge
         std::vector<const QRgb*> tiles(static_cast<size_t>(columns));
         std::vector<uint8_t> dotH(static_cast<size_t>(columns));
         std::vector<uint8_t> dotV(static_cast<size_t>(columns));
@@ -427,20 +413,20 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
                 dotH[size_t(c)] = p.HasDottedLeftEdge(c, r);
                 dotV[size_t(c)] = p.HasDottedTopEdge(c, r);
             }
-            const int y = r * kCell + 1;
+            const int y = r * kCellSize + 1;
             QRgb* top = s.Line(y);
             std::fill_n(top + 1, right, pen);
             for (int c = 0; c < columns; ++c)
                 if (dotV[size_t(c)])
-                    for (int k = 1; k < kCell; k += 2) top[c * kCell + 1 + k] = white;
-            for (int k = 1; k < kCell; ++k) {
+                    for (int k = 1; k < kCellSize; k += 2) top[c * kCellSize + 1 + k] = white;
+            for (int k = 1; k < kCellSize; ++k) {
                 QRgb* line = s.Line(y + k);
-                const size_t offset = size_t(k - 1) * kInnerSize;
+                const size_t offset = size_t(k - 1) * kInteriorSize;
                 const bool gap = k % 2;
                 for (int c = 0; c < columns; ++c) {
-                    QRgb* cell = line + c * kCell + 1;
+                    QRgb* cell = line + c * kCellSize + 1;
                     cell[0] = gap && dotH[size_t(c)] ? white : pen;
-                    std::memcpy(cell + 1, tiles[size_t(c)] + offset, sizeof(QRgb) * kInnerSize);
+                    std::memcpy(cell + 1, tiles[size_t(c)] + offset, sizeof(QRgb) * kInteriorSize);
                 }
                 line[right] = pen;
             }
@@ -449,24 +435,24 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
         s.Rectangle(1, 1, windowWidth, windowHeight, white, pen);
         for (int c = 0; c < columns; ++c)
             for (int r = 0; r < rows; ++r) {
-                const int x = c * kCell + 1;
-                const int y = r * kCell + 1;
-                s.HorizontalLine(x, x + kCell, y, p.HasDottedTopEdge(c, r), pen, white);
-                s.VerticalLine(x, y, y + kCell, p.HasDottedLeftEdge(c, r), pen, white);
+                const int x = c * kCellSize + 1;
+                const int y = r * kCellSize + 1;
+                s.HorizontalLine(x, x + kCellSize, y, p.HasDottedTopEdge(c, r), pen, white);
+                s.VerticalLine(x, y, y + kCellSize, p.HasDottedLeftEdge(c, r), pen, white);
             }
         for (int c = 0; c < columns; ++c)
             for (int r = 0; r < rows; ++r) {
                 if (!p.IsLetterCell(c, r))
-                    PutBlock(s, c * kCell, r * kCell, pen);
+                    PutBlock(s, c * kCellSize, r * kCellSize, pen);
                 else
-                    PutLetter(s, bmp, glyphs, c * kCell, r * kCell, p.entries[r][c],
+                    PutLetter(s, bmp, glyphs, c * kCellSize, r * kCellSize, p.entries[r][c],
                               MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]), kWhite);
             }
     }
 
     if (cursor) {
-        const int x = cx * kCell;
-        const int y = cy * kCell;
+        const int x = cx * kCellSize;
+        const int y = cy * kCellSize;
         const char16_t entry = p.entries[cy][cx];
         const char16_t solution = p.solution[cy][cx];
         const bool emptyBlock = solution == kSpace && entry == kSpace;
@@ -475,7 +461,7 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
             PutLetter(s, bmp, glyphs, x, y, entry,
                       p.markEntries ? MarkColour(true, entry, solution) : kBlack, kYellow);
     }
-    FinishState(p, columns, rows);
+    FinishState(p, extent);
     Remember(bmp, p, windowWidth, windowHeight, cellwise && frame);
     drawn_.pen = penBefore;
 }
@@ -487,10 +473,9 @@ void TGridRenderer::Remember(const QImage& bmp, const TPuzzle& p, int windowWidt
     drawn_.key = bmp.cacheKey();
     drawn_.windowWidth = windowWidth;
     drawn_.windowHeight = windowHeight;
-    drawn_.columns = std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()});
-    drawn_.rows = std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()});
+    drawn_.extent = DrawableExtent(p);
     drawn_.markEntries = p.markEntries;
-    const bool cursor = p.cursor.column < drawn_.columns && p.cursor.row < drawn_.rows;
+    const bool cursor = drawn_.extent.Contains(p.cursor.column, p.cursor.row);
     drawn_.cursorColumn = cursor ? p.cursor.column : -1;
     drawn_.cursorRow = cursor ? p.cursor.row : -1;
     drawn_.solution = p.solution;
@@ -506,15 +491,15 @@ bool TGridRenderer::SameFrame(const QImage& bmp, const TPuzzle& p, int windowWid
     return drawn_.valid && bmp.cacheKey() == drawn_.key && state_.pen == drawn_.pen &&
            windowWidth == drawn_.windowWidth && windowHeight > bmp.height() &&
            p.markEntries == drawn_.markEntries &&
-           std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()}) == drawn_.columns &&
-           std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()}) == drawn_.rows;
+           DrawableExtent(p) == drawn_.extent;
 }
 
 bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
                               const std::vector<QPoint>& cells, QRegion* changed) {
     if (!SameFrame(bmp, p, windowWidth, windowHeight)) return false;
-    const int columns = drawn_.columns;
-    const int rows = drawn_.rows;
+    const TExtent extent = drawn_.extent;
+    const int columns = extent.columns;
+    const int rows = extent.rows;
     const int cx = p.cursor.column;
     const int cy = p.cursor.row;
     const bool cursor = cx < columns && cy < rows;
@@ -539,9 +524,9 @@ bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, in
         if (!inside(cell)) continue;
         const int c = cell.x();
         const int r = cell.y();
-        const int x = c * kCell;
-        const int y = r * kCell;
-        s.Fill(x + kInner, y + kInner, x + kInner + kInnerSize, y + kInner + kInnerSize,
+        const int x = c * kCellSize;
+        const int y = r * kCellSize;
+        s.Fill(x + kInteriorOffset, y + kInteriorOffset, x + kInteriorOffset + kInteriorSize, y + kInteriorOffset + kInteriorSize,
                kWhite.rgb());
         const char16_t entry = p.entries[r][c];
         const char16_t solution = p.solution[r][c];
@@ -558,10 +543,10 @@ bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, in
                           p.markEntries ? MarkColour(true, entry, solution) : kBlack, kYellow);
         }
         drawn_.entries[r][c] = entry;
-        area += QRect(x + kInner, y + kInner, kInnerSize, kInnerSize);
+        area += QRect(x + kInteriorOffset, y + kInteriorOffset, kInteriorSize, kInteriorSize);
     }
     ++passes_;
-    FinishState(p, columns, rows);
+    FinishState(p, extent);
     drawn_.cursorColumn = cursor ? cx : -1;
     drawn_.cursorRow = cursor ? cy : -1;
     drawn_.key = bmp.cacheKey();
@@ -579,9 +564,9 @@ QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, in
         p.entries.Rows() == drawn_.entries.Rows() && p.entries.Columns() == drawn_.entries.Columns() &&
         sameDots(p.dottedLeftEdges, drawn_.dottedLeftEdges) && sameDots(p.dottedTopEdges, drawn_.dottedTopEdges)) {
         std::vector<QPoint> cells;
-        const size_t limit = std::max<size_t>(16, size_t(drawn_.columns) * drawn_.rows / 8);
+        const size_t limit = std::max<size_t>(16, size_t(drawn_.extent.columns) * drawn_.extent.rows / 8);
         if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
-        if (p.cursor.column < drawn_.columns && p.cursor.row < drawn_.rows) cells.emplace_back(p.cursor.column, p.cursor.row);
+        if (drawn_.extent.Contains(p.cursor.column, p.cursor.row)) cells.emplace_back(p.cursor.column, p.cursor.row);
         // Blocks of entries compared with memcmp first: a keystroke changes one of 65025.
         const auto& now = p.entries.Cells();
         const auto& before = drawn_.entries.Cells();
