@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <algorithm>
@@ -30,6 +31,13 @@ inline constexpr int kBlockSize = 17;
 // then reach over the edges into the neighbouring cells.
 inline constexpr int kLetterOffset = 3;
 inline constexpr int kLetterSquare = 18;
+
+// Where a letter's box (its advance by the font's height) begins, relative to the cell's corner:
+// centred in the letter square. The division truncates toward zero, for boxes larger than the
+// square too.
+inline QPoint LetterBoxCorner(int width, int height) {
+    return {kLetterOffset + (kLetterSquare - width) / 2, kLetterOffset + (kLetterSquare - height) / 2};
+}
 
 inline QRect CellInterior(int column, int row) {
     return {column * kCellSize + kInteriorOffset, row * kCellSize + kInteriorOffset, kInteriorSize,
