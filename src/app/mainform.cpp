@@ -372,7 +372,7 @@ void TMainForm::RepaintGrid() {
 }
 
 void TMainForm::DrawCluePanel() {
-    const int newHeight = panel_.DrawCluePanel(p_, width());
+    const int newHeight = panel_.Update(p_, width());
     if (newHeight != height()) {
         resize(width(), newHeight);
         update(0, p_.rows * kCell + 1, width(), height());

@@ -378,7 +378,7 @@ TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
             width = p.columns * 20 + 2 + rnd.Below(3);
         }
         const QImage before = panel.Image().copy();
-        const int height = panel.DrawCluePanel(p, width);
+        const int height = panel.Update(p, width);
 
         TCluePanel fresh(right, down);
         if (greyPen) {
@@ -388,9 +388,9 @@ TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
             clue.cursor.column = w.column;
             clue.cursor.row = w.row;
             clue.solution[w.row][w.column] = u'A';
-            fresh.DrawCluePanel(clue, width + 1);  // another layout: the next pass is whole
+            fresh.Update(clue, width + 1);  // another layout: the next pass is whole
         }
-        EXPECT_EQ(fresh.DrawCluePanel(p, width), height);
+        EXPECT_EQ(fresh.Update(p, width), height);
         ASSERT_TRUE(panel.Image() == fresh.Image())
             << "step " << step << ": " << FirstDifference(panel.Image(), fresh.Image());
         greyPen = greyPen || !WrapClue(p.AcrossClue(), p.columns * 20 - 2).isEmpty() ||
