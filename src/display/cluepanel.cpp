@@ -109,7 +109,8 @@ void AddClue(TPanelLayout& layout, const QImage& icon, const QStringList& lines,
     if (lines.isEmpty()) return;
     layout.items.push_back({QPoint(0, y), &icon, {}, {}});
     for (qsizetype i = 0; i < lines.size(); ++i)
-        layout.items.push_back({QPoint(kClueLeft, y + int(i) * lineHeight), nullptr, lines[i], colour});
+        layout.items.push_back(
+            {QPoint(kClueLeft, y + int(i) * lineHeight), nullptr, lines[i], colour});
 }
 
 // The clue of the word across and of the word down through the cursor, the one being typed in
@@ -241,14 +242,16 @@ int TCluePanel::Update(const TPuzzle& p, int windowWidth) {
         return layout.windowHeight;
     }
     const int originY = layout.top - 1;
-    const TBackdrop backdrop{windowWidth,
-                       layout.windowHeight,
-                       originY,
-                       std::min(layout.windowHeight - originY, kMaxImageHeight),
-                       layout.titleOnly,
-                       layout.acrossLines,
-                       layout.downLines,
-                       (layout.titleOnly ? pen_ : kGrey).rgb()};
+    const TBackdrop backdrop{
+        .width = windowWidth,
+        .windowHeight = layout.windowHeight,
+        .originY = originY,
+        .imageHeight = std::min(layout.windowHeight - originY, kMaxImageHeight),
+        .titleOnly = layout.titleOnly,
+        .acrossLines = layout.acrossLines,
+        .downLines = layout.downLines,
+        .separator = (layout.titleOnly ? pen_ : kGrey).rgb(),
+    };
     const QRect ink = Ink(layout);
 
     // With the same backdrop the two passes differ only where either one's texts lie, so the pass

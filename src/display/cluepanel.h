@@ -61,8 +61,8 @@ class TCluePanel {
         int originY = 0;
         int imageHeight = 0;
         bool titleOnly = false;
-        qsizetype linesH = 0;
-        qsizetype linesV = 0;
+        qsizetype acrossLines = 0;
+        qsizetype downLines = 0;
         QRgb separator = 0;  // pen of the separator line
         bool operator==(const TBackdrop&) const = default;
     };
@@ -71,7 +71,7 @@ class TCluePanel {
     QImage iconDown_;
     QImage image_;
     QColor pen_ = Qt::black;  // the window surface's pen, kept between passes
-    TBackdrop backdrop_;            // of the image as it is
+    TBackdrop backdrop_;      // of the image as it is
     QRect ink_;               // where the image's texts and icons lie, window coordinates
     QRect changed_;
 };

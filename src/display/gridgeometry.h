@@ -36,7 +36,8 @@ inline constexpr int kLetterSquare = 18;
 // centred in the letter square. The division truncates toward zero, for boxes larger than the
 // square too.
 inline QPoint LetterBoxCorner(int width, int height) {
-    return {kLetterOffset + (kLetterSquare - width) / 2, kLetterOffset + (kLetterSquare - height) / 2};
+    return {kLetterOffset + (kLetterSquare - width) / 2,
+            kLetterOffset + (kLetterSquare - height) / 2};
 }
 
 inline QRect CellInterior(int column, int row) {

@@ -80,8 +80,7 @@ void PaintCellEdges(TCanvas& canvas, const TPuzzle& p, TExtent extent) {
 }
 
 // Step 3: a block cell's square or a letter cell's entry.
-void PaintBlocksAndLetters(TCanvas& canvas, TCanvasState& state, const TPuzzle& p,
-                           TExtent extent) {
+void PaintBlocksAndLetters(TCanvas& canvas, TCanvasState& state, const TPuzzle& p, TExtent extent) {
     for (int c = 0; c < extent.columns; ++c) {
         for (int r = 0; r < extent.rows; ++r) {
             const int x = c * kCellSize;

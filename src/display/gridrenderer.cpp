@@ -73,8 +73,8 @@ class TSurface {
         Fill(r - 1, t, r, b, pen);
     }
     void Rectangle(const QRect& area, QRgb brush, QRgb pen) {
-        Rectangle(area.left(), area.top(), area.left() + area.width(),
-                  area.top() + area.height(), brush, pen);
+        Rectangle(area.left(), area.top(), area.left() + area.width(), area.top() + area.height(),
+                  brush, pen);
     }
 
     void HorizontalLine(int x0, int x1, int y, bool dotted, QRgb pen, QRgb brush) {
@@ -208,8 +208,7 @@ class TGlyphCache {
             const QRgb ink = font.rgb();
             const QRgb box = background.rgb();
             stamp.resize(g.mask.size());
-            for (size_t i = 0; i < g.mask.size(); ++i)
-                stamp[i] = g.mask[i] == kMaskInk ? ink : box;
+            for (size_t i = 0; i < g.mask.size(); ++i) stamp[i] = g.mask[i] == kMaskInk ? ink : box;
         }
         return stamp.data();
     }
@@ -228,8 +227,7 @@ class TGlyphCache {
         // been cut off, and such a glyph is left to QPainter.
         const int pad = 2 * h + 8;
         const QSize canvas(w + 2 * pad, h + 2 * pad);
-        std::optional<std::vector<uint8_t>> mask =
-            InkMask(RenderOnTwoGrounds(text, canvas, pad));
+        std::optional<std::vector<uint8_t>> mask = InkMask(RenderOnTwoGrounds(text, canvas, pad));
         if (!mask) return {};
         for (int y = pad; y < pad + h; ++y)
             for (int x = pad; x < pad + w; ++x) {
@@ -304,7 +302,8 @@ void StampGlyph(TSurface& s, const TGlyph& g, const QRgb* stamp, int x, int y) {
 void PutLetter(TSurface& s, QImage& bmp, TGlyphCache& cache, int x, int y, char16_t ch,
                const QColor& font, const QColor& background) {
     TGlyph* g = cache.Get(ch);
-    if (!g || !g->simple) return PaintLetterThroughQPainter(s, bmp, cache, x, y, ch, font, background);
+    if (!g || !g->simple)
+        return PaintLetterThroughQPainter(s, bmp, cache, x, y, ch, font, background);
     if (g->width > 0) StampGlyph(s, *g, TGlyphCache::Stamp(*g, font, background), x, y);
 }
 
@@ -334,8 +333,8 @@ void ComposeInterior(TGlyphCache& cache, TGlyph* glyph, char16_t ch, QRgb colour
         PutBlock(s, 0, 0, colour);
     tile.resize(size_t(kInteriorSize) * kInteriorSize);
     for (int j = 0; j < kInteriorSize; ++j) {
-        const QRgb* from =
-            reinterpret_cast<const QRgb*>(cell.constScanLine(kInteriorOffset + j)) + kInteriorOffset;
+        const QRgb* from = reinterpret_cast<const QRgb*>(cell.constScanLine(kInteriorOffset + j)) +
+                           kInteriorOffset;
         std::copy_n(from, kInteriorSize, tile.data() + size_t(j) * kInteriorSize);
     }
 }
@@ -386,10 +385,10 @@ void CollectRow(TRowOfCells& row, TGlyphCache& glyphs, const TPuzzle& p, int r, 
     const char16_t* solution = p.solution[r];
     const char16_t* entries = p.entries[r];
     for (int c = 0; c < columns; ++c) {
-        row.tiles[size_t(c)] =
-            solution[c] == kSpace
-                ? blockTile
-                : LetterTile(glyphs, entries[c], MarkColour(p.markEntries, entries[c], solution[c]));
+        row.tiles[size_t(c)] = solution[c] == kSpace
+                                   ? blockTile
+                                   : LetterTile(glyphs, entries[c],
+                                                MarkColour(p.markEntries, entries[c], solution[c]));
         row.dottedLeftEdge[size_t(c)] = p.HasDottedLeftEdge(c, r);
         row.dottedTopEdge[size_t(c)] = p.HasDottedTopEdge(c, r);
     }
@@ -443,15 +442,16 @@ void PaintRowsFromTiles(TSurface& s, TGlyphCache& glyphs, const TPuzzle& p, TExt
 }
 
 // A block cell's square, or a letter cell's entry in its marking colour on white.
-void PaintCellContent(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p, int c,
-                      int r, QRgb pen) {
-    const char16_t entry = p.entries[r][c];
-    const char16_t solution = p.solution[r][c];
+void PaintCellContent(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p, int column,
+                      int row, QRgb pen) {
+    const char16_t entry = p.entries[row][column];
+    const char16_t solution = p.solution[row][column];
+    const int x = column * kCellSize;
+    const int y = row * kCellSize;
     if (solution == kSpace)
-        PutBlock(s, c * kCellSize, r * kCellSize, pen);
+        PutBlock(s, x, y, pen);
     else
-        PutLetter(s, bmp, glyphs, c * kCellSize, r * kCellSize, entry,
-                  MarkColour(p.markEntries, entry, solution), kWhite);
+        PutLetter(s, bmp, glyphs, x, y, entry, MarkColour(p.markEntries, entry, solution), kWhite);
 }
 
 // Steps 1 to 3 of the painting order at DrawGridReference, one after the other.
@@ -472,13 +472,14 @@ void PaintInReferenceOrder(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const 
 
 // Step 4 of the painting order: the cursor's rectangle over the cell's interior, red on a block
 // cell with no entry, otherwise yellow under the entry.
-void PaintCursor(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p, int c, int r) {
-    const char16_t entry = p.entries[r][c];
-    const char16_t solution = p.solution[r][c];
+void PaintCursor(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p, int column,
+                 int row) {
+    const char16_t entry = p.entries[row][column];
+    const char16_t solution = p.solution[row][column];
     const bool emptyBlock = solution == kSpace && entry == kSpace;
-    s.Rectangle(CellInterior(c, r), (emptyBlock ? kRed : kYellow).rgb(), kNavy.rgb());
+    s.Rectangle(CellInterior(column, row), (emptyBlock ? kRed : kYellow).rgb(), kNavy.rgb());
     if (!emptyBlock)
-        PutLetter(s, bmp, glyphs, c * kCellSize, r * kCellSize, entry,
+        PutLetter(s, bmp, glyphs, column * kCellSize, row * kCellSize, entry,
                   MarkColour(p.markEntries, entry, solution), kYellow);
 }
 
@@ -567,7 +568,8 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
     if (cellwise)
         PaintRowsFromTiles(s, glyphs, p, extent, penBefore.rgb());
     else
-        PaintInReferenceOrder(s, bmp, glyphs, p, extent, windowWidth, windowHeight, penBefore.rgb());
+        PaintInReferenceOrder(s, bmp, glyphs, p, extent, windowWidth, windowHeight,
+                              penBefore.rgb());
     if (extent.Contains(p.cursor.column, p.cursor.row))
         PaintCursor(s, bmp, glyphs, p, p.cursor.column, p.cursor.row);
     FinishState(p, extent);
@@ -633,31 +635,51 @@ bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, in
     return true;
 }
 
+namespace {
+
+bool SameCells(const std::vector<TCell>& a, const std::vector<TCell>& b) {
+    static_assert(sizeof(TCell) == 2, "cells are compared byte for byte");
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TCell)) == 0);
+}
+
+// Adds the cells whose entries differ between two grids of the same size, until there are more
+// than `limit`. Blocks of entries are compared with memcmp first: a keystroke changes one of
+// 65025.
+void AddChangedEntries(const TCellGrid& now, const TCellGrid& before, size_t limit,
+                       std::vector<QPoint>& cells) {
+    const std::vector<char16_t>& a = now.Cells();
+    const std::vector<char16_t>& b = before.Cells();
+    const int columns = now.Columns();
+    constexpr size_t kBlock = 2048;
+    for (size_t start = 0; start < a.size() && cells.size() <= limit; start += kBlock) {
+        const size_t n = std::min(kBlock, a.size() - start);
+        if (std::memcmp(a.data() + start, b.data() + start, n * sizeof(char16_t)) == 0) continue;
+        for (size_t i = start; i < start + n; ++i)
+            if (a[i] != b[i]) cells.emplace_back(int(i % columns), int(i / columns));
+    }
+}
+
+}  // namespace
+
+bool TGridRenderer::OnlyEntriesOrCursorChanged(const QImage& bmp, const TPuzzle& p, int windowWidth,
+                                               int windowHeight) const {
+    return SameFrame(bmp, p, windowWidth, windowHeight) && p.solution == drawn_.solution &&
+           p.entries.Rows() == drawn_.entries.Rows() &&
+           p.entries.Columns() == drawn_.entries.Columns() &&
+           SameCells(p.dottedLeftEdges, drawn_.dottedLeftEdges) &&
+           SameCells(p.dottedTopEdges, drawn_.dottedTopEdges);
+}
+
 QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
-    static_assert(sizeof(TCell) == 2, "separators are compared byte for byte");
-    auto sameSeparators = [](const std::vector<TCell>& a, const std::vector<TCell>& b) {
-        return a.size() == b.size() &&
-               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TCell)) == 0);
-    };
-    if (SameFrame(bmp, p, windowWidth, windowHeight) && p.solution == drawn_.solution &&
-        p.entries.Rows() == drawn_.entries.Rows() && p.entries.Columns() == drawn_.entries.Columns() &&
-        sameSeparators(p.dottedLeftEdges, drawn_.dottedLeftEdges) && sameSeparators(p.dottedTopEdges, drawn_.dottedTopEdges)) {
+    if (OnlyEntriesOrCursorChanged(bmp, p, windowWidth, windowHeight)) {
+        const TExtent extent = drawn_.extent;
+        const size_t limit = std::max<size_t>(16, size_t(extent.columns) * extent.rows / 8);
         std::vector<QPoint> cells;
-        const size_t limit = std::max<size_t>(16, size_t(drawn_.extent.columns) * drawn_.extent.rows / 8);
         if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
-        if (drawn_.extent.Contains(p.cursor.column, p.cursor.row)) cells.emplace_back(p.cursor.column, p.cursor.row);
-        // Blocks of entries compared with memcmp first: a keystroke changes one of 65025.
-        const auto& now = p.entries.Cells();
-        const auto& before = drawn_.entries.Cells();
-        const int columns = p.entries.Columns();
-        constexpr size_t kBlock = 2048;
-        for (size_t start = 0; start < now.size() && cells.size() <= limit; start += kBlock) {
-            const size_t n = std::min(kBlock, now.size() - start);
-            if (std::memcmp(now.data() + start, before.data() + start, n * sizeof(char16_t)) == 0)
-                continue;
-            for (size_t i = start; i < start + n; ++i)
-                if (now[i] != before[i]) cells.emplace_back(int(i % columns), int(i / columns));
-        }
+        if (extent.Contains(p.cursor.column, p.cursor.row))
+            cells.emplace_back(p.cursor.column, p.cursor.row);
+        AddChangedEntries(p.entries, drawn_.entries, limit, cells);
         QRegion changed;
         if (cells.size() <= limit && DrawCells(bmp, p, windowWidth, windowHeight, cells, &changed))
             return changed;

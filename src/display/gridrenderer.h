@@ -78,6 +78,9 @@ class TGridRenderer {
 
     TGlyphCache& Glyphs();
     bool SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) const;
+    // Whether, since the last pass, the puzzle changed at most in its entries and its cursor.
+    bool OnlyEntriesOrCursorChanged(const QImage& bmp, const TPuzzle& p, int windowWidth,
+                                    int windowHeight) const;
     void Remember(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
                   bool cellwise);
     void FinishState(const TPuzzle& p, TExtent extent);

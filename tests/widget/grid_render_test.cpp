@@ -161,21 +161,21 @@ TEST_F(GridRenderTest, CursorOnABlockCellHoldingALetterShowsTheLetterOnYellow) {
 TEST_F(GridRenderTest, SeparatorsDrawDottedEdges) {
     const struct {
         const char* what;
-        bool vertical;  // a dotV entry (top edge) or a dotH entry (left edge)
-        TCell place;   // column, row
-        QPoint first;   // first pixel of the dotted edge
+        bool topEdge;  // a dotted top edge, or else a dotted left edge
+        TCell cell;
+        QPoint first;  // first pixel of the dotted edge
         QPoint step;
     } cases[] = {
-        {"dotV column 2 row 3: top edge between rows 2 and 3", true, {2, 3}, {41, 61}, {1, 0}},
-        {"dotH column 4 row 1: left edge", false, {4, 1}, {81, 21}, {0, 1}},
-        {"dotH in column 0 interrupts the outline", false, {0, 2}, {1, 41}, {0, 1}},
-        {"dotV in row 0 interrupts the outline", true, {5, 0}, {101, 1}, {1, 0}},
+        {"top edge of column 2 row 3, between rows 2 and 3", true, {2, 3}, {41, 61}, {1, 0}},
+        {"left edge of column 4 row 1", false, {4, 1}, {81, 21}, {0, 1}},
+        {"left edge in column 0 interrupts the outline", false, {0, 2}, {1, 41}, {0, 1}},
+        {"top edge in row 0 interrupts the outline", true, {5, 0}, {101, 1}, {1, 0}},
     };
     for (const auto& tc : cases) {
         TPuzzle p = FiveBySeven();
         p.cursor.column = 6;
         p.cursor.row = 4;
-        (tc.vertical ? p.dottedTopEdges : p.dottedLeftEdges).push_back(tc.place);
+        (tc.topEdge ? p.dottedTopEdges : p.dottedLeftEdges).push_back(tc.cell);
         p.Reindex();
         bmp = QImage();
         renderer = TGridRenderer();  // a first pass: black pen
@@ -224,8 +224,7 @@ TEST_F(GridRenderTest, LetterColourFollowsMarking) {
         {"marking off, wrong letter", false, u'Z', Rgb(gridcolour::kBlack)},
     };
     const QRect cell(43, 43, 17, 17);  // cell (2, 2) without its edges
-    const QRgb colours[] = {Rgb(gridcolour::kBlue), Rgb(gridcolour::kRed),
-                            Rgb(gridcolour::kBlack)};
+    const QRgb colours[] = {Rgb(gridcolour::kBlue), Rgb(gridcolour::kRed), Rgb(gridcolour::kBlack)};
     for (const auto& tc : cases) {
         TPuzzle p = FiveBySeven();
         p.markEntries = tc.markEntries;

@@ -116,8 +116,8 @@ bool SamePixels(const QImage& a, const QImage& b) {
 
 struct TGeometry {
     const char* what;
-    int extraWidth;   // window width - (my*20+2)
-    int extraHeight;  // window height - (mx*20+2)
+    int extraWidth;   // window width - (columns * 20 + 2)
+    int extraHeight;  // window height - (rows * 20 + 2)
     QSize extraBitmap;
 };
 
