@@ -38,7 +38,7 @@ TPuzzle FilledPuzzle(int size) {
 void BM_FullPass(benchmark::State& state) {
     EnsureApplication();
     const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
-    QImage bmp = TGridRenderer::NewBitmap(TGridRenderer::BitmapSize(p));
+    QImage bmp = TGridRenderer::NewBitmap(plenwick::GridBitmapSize(p));
     TGridRenderer renderer;
     const int windowWidth = p.columns * 20 + 2;
     const int windowHeight = p.rows * 20 + 2;
@@ -55,7 +55,7 @@ BENCHMARK(BM_FullPass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecon
 void BM_ReferencePass(benchmark::State& state) {
     EnsureApplication();
     const TPuzzle p = FilledPuzzle(static_cast<int>(state.range(0)));
-    QImage bmp = TGridRenderer::NewBitmap(TGridRenderer::BitmapSize(p));
+    QImage bmp = TGridRenderer::NewBitmap(plenwick::GridBitmapSize(p));
     plenwick::TCanvasState canvas;
     const int windowWidth = p.columns * 20 + 2;
     const int windowHeight = p.rows * 20 + 2;
@@ -71,7 +71,7 @@ BENCHMARK(BM_ReferencePass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMilli
 void BM_FillLimit(benchmark::State& state) {
     EnsureApplication();
     const int size = static_cast<int>(state.range(0));
-    QImage bmp = TGridRenderer::NewBitmap(QSize(size * 20 + 2, size * 20 + 1));
+    QImage bmp = TGridRenderer::NewBitmap(plenwick::GridBitmapSize(size, size));
     for (auto _ : state) {
         bmp.fill(Qt::white);
         benchmark::DoNotOptimize(bmp.constBits());

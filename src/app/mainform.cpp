@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "app/resources.h"
+#include "display/gridgeometry.h"
 #include "input/keys.h"
 #include "input/typing.h"
 #include "model/progress.h"
@@ -19,7 +20,6 @@ namespace plenwick {
 
 namespace {
 
-constexpr int kCell = 20;
 constexpr std::chrono::milliseconds kBlinkInterval{200};
 
 void OpenWebPage(const char* url) {
@@ -172,10 +172,12 @@ void TMainForm::OpenChosen(const QString& path) {
 
 void TMainForm::FitWindowToGrid() {
     const TPuzzle& p = game_.Puzzle();
-    const int height = p.rows * kCell + 2;
-    const int width = p.columns * kCell + 2;
+    // The window is one pixel row taller than the grid bitmap: the clue panel's separator line.
+    const QSize grid = GridBitmapSize(p);
+    const int width = grid.width();
+    const int height = grid.height() + 1;
     resize(width, height);
-    gridView_->setGeometry(0, 0, width, height - 1);
+    gridView_->setGeometry(0, 0, grid.width(), grid.height());
     gridImage_ = QImage();  // never two grid images at once
     gridImage_ = TGridRenderer::NewBitmap(gridView_->size());
 
@@ -219,10 +221,10 @@ void TMainForm::RedrawGrid() {
 
 void TMainForm::DrawCluePanel() {
     const TPuzzle& p = game_.Puzzle();
-    const int newHeight = panel_.DrawCluePanel(p, width());
+    const int newHeight = panel_.Update(p, width());
     if (newHeight != height()) {
         resize(width(), newHeight);
-        update(0, p.rows * kCell + 1, width(), height());
+        update(0, GridBitmapSize(p).height(), width(), height());
     } else {
         // The panel keeps its layout from one cell to the next; only its texts change.
         update(panel_.Changed());
@@ -235,7 +237,7 @@ void TMainForm::paintEvent(QPaintEvent*) {
     // The clue panel is kept in an image and redrawn on every cursor change, so a repaint of
     // the window only needs to copy it back.
     QPainter painter(this);
-    painter.drawImage(0, game_.Puzzle().rows * kCell + 1, panel_.Image());
+    painter.drawImage(0, GridBitmapSize(game_.Puzzle()).height(), panel_.Image());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -318,7 +320,7 @@ void TMainForm::TypeCharacter(char16_t ch) {
 }
 
 void TMainForm::OnGridPressed(int x, int y) {
-    Guard([&] { SelectCell(CellFromPixel(x), CellFromPixel(y)); });
+    Guard([&] { SelectCell(CellAtPixel(x), CellAtPixel(y)); });
 }
 
 void TMainForm::CheckCompletion() {

@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <vector>
+
+#include "display/gridgeometry.h"
 
 namespace plenwick {
 
@@ -12,6 +15,16 @@ namespace {
 constexpr int kFrame = 2;   // sunken client edge of the text box, each side
 constexpr int kMargin = 2;  // inner margin of the text box, each side
 constexpr int kMaxLineLength = 4096;
+
+// The panel's rows below the separator line, from the top: one blank row, then the clues (or
+// the title), each line as high as the font; between the across and the down clue two more
+// rows, and below the last line two rows and the frame's bottom line.
+constexpr int kContentTop = 1;
+constexpr int kGapBetweenClues = 2;
+constexpr int kBelowClues = 3;
+constexpr int kTitleStripHeight = 20;
+constexpr int kTitleLeft = 2;
+constexpr int kClueLeft = 18;  // right of the direction icons
 
 // Splits at CR, LF and CR LF; a text ending in a line break yields a final empty paragraph.
 QStringList Paragraphs(const QString& text) {
@@ -73,6 +86,107 @@ class TPanelCanvas {
     QPainter g_;
 };
 
+// Where one pass puts its icons and lines of text, in window coordinates.
+struct TPanelLayout {
+    int top = 0;  // the first row below the separator line
+    int windowHeight = 0;
+    bool titleOnly = false;
+    qsizetype acrossLines = 0;
+    qsizetype downLines = 0;
+    QFont font;
+    QColor background;
+    struct TItem {
+        QPoint at;
+        const QImage* icon = nullptr;  // an icon, or else a line of text
+        QString text;
+        QColor colour;
+    };
+    std::vector<TItem> items;  // in painting order
+};
+
+void AddClue(TPanelLayout& layout, const QImage& icon, const QStringList& lines, int y,
+             int lineHeight, const QColor& colour) {
+    if (lines.isEmpty()) return;
+    layout.items.push_back({QPoint(0, y), &icon, {}, {}});
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        layout.items.push_back(
+            {QPoint(kClueLeft, y + int(i) * lineHeight), nullptr, lines[i], colour});
+}
+
+// The clue of the word across and of the word down through the cursor, the one being typed in
+// black and the other in grey; the title alone when neither has a clue.
+TPanelLayout LayOut(const TPuzzle& p, const QImage& iconAcross, const QImage& iconDown) {
+    TPanelLayout layout;
+    layout.top = GridBitmapSize(p).height() + 1;
+    const int clueWidth = p.columns * kCellSize - 2;
+    const QStringList across = WrapClue(p.AcrossClue(), clueWidth);
+    const QStringList down = WrapClue(p.DownClue(), clueWidth);
+    layout.acrossLines = across.size();
+    layout.downLines = down.size();
+    layout.titleOnly = across.isEmpty() && down.isEmpty();
+    const int y = layout.top + kContentTop;
+    if (layout.titleOnly) {
+        layout.windowHeight = layout.top + kTitleStripHeight;
+        layout.font = TCluePanel::ClueFont(true);
+        layout.background = TCluePanel::kMoneyGreen;
+        layout.items.push_back({QPoint(kTitleLeft, y), nullptr, p.title, TCluePanel::kGrey});
+        return layout;
+    }
+    layout.font = TCluePanel::ClueFont();
+    layout.background = TCluePanel::kCream;
+    const int h = QFontMetrics(layout.font).height();
+    const QColor& typed = TCluePanel::kBlack;
+    const QColor& other = TCluePanel::kGrey;
+    AddClue(layout, iconAcross, across, y, h, p.TypingAcross() ? typed : other);
+    AddClue(layout, iconDown, down, y + int(across.size()) * h + kGapBetweenClues, h,
+            p.TypingAcross() ? other : typed);
+    // No window grows past Qt's largest widget size, whatever the clue's length.
+    const qint64 height = layout.top + kContentTop + (across.size() + down.size()) * qint64(h) +
+                          kGapBetweenClues + kBelowClues;
+    layout.windowHeight = int(std::min<qint64>(height, TCluePanel::kMaxWindowHeight));
+    return layout;
+}
+
+// Where the layout puts text and icons: each text's background box and every pixel its glyphs
+// may cover, with a pixel to spare.
+QRect Ink(const TPanelLayout& layout) {
+    const QFontMetrics fm(layout.font);
+    QRect ink;
+    for (const TPanelLayout::TItem& item : layout.items) {
+        if (item.icon) {
+            ink |= QRect(item.at, item.icon->size());
+            continue;
+        }
+        ink |= QRect(item.at.x(), item.at.y(), fm.horizontalAdvance(item.text), fm.height());
+        ink |= fm.boundingRect(item.text)
+                   .translated(item.at.x(), item.at.y() + fm.ascent())
+                   .adjusted(-1, -1, 1, 1);
+    }
+    return ink;
+}
+
+// The background, the separator line under the grid in `pen`, the frame around the clues (also
+// in `pen`), and then the layout's icons and texts.
+void Paint(TPanelCanvas& canvas, const TPanelLayout& layout, int windowWidth, const QColor& pen) {
+    const int top = layout.top;
+    const int bottom = layout.windowHeight - 1;
+    canvas.Fill(0, top, windowWidth, layout.windowHeight, layout.background);
+    canvas.Line(windowWidth, top - 1, 0, top - 1, pen);
+    if (!layout.titleOnly) {
+        const int frameTop = top + kContentTop;
+        canvas.Line(0, frameTop, 0, bottom, pen);
+        canvas.Line(0, bottom, windowWidth - 1, bottom, pen);
+        canvas.Line(windowWidth - 1, bottom, windowWidth - 1, frameTop, pen);
+    }
+    for (const TPanelLayout::TItem& item : layout.items) {
+        if (item.icon)
+            canvas.Icon(item.at.x(), item.at.y(), *item.icon);
+        else
+            canvas.Text(item.at.x(), item.at.y(), item.text, layout.font, item.colour,
+                        layout.background);
+    }
+}
+
 }  // namespace
 
 QStringList WrapClue(const QString& text, int outerWidth) {
@@ -118,99 +232,42 @@ int TCluePanel::LineHeight() {
     return QFontMetrics(ClueFont()).height();
 }
 
-int TCluePanel::DrawCluePanel(const TPuzzle& p, int windowWidth) {
-    const QFont font = ClueFont();
-    const int h = QFontMetrics(font).height();
-    int top = p.rows * 20 + 2;
-    const int originY = top - 1;
-    const int memoWidth = p.columns * 20 - 2;
-    const QStringList lh = WrapClue(p.AcrossClue(), memoWidth);
-    const QStringList lv = WrapClue(p.DownClue(), memoWidth);
-    const bool titleOnly = lh.isEmpty() && lv.isEmpty();
-    // No window grows past Qt's largest widget size, whatever the clue's length.
-    const int windowHeight =
-        titleOnly ? top + 20
-                  : int(std::min<qint64>((lh.size() + lv.size()) * qint64(h) + top + 6,
-                                         kMaxWindowHeight));
-
+int TCluePanel::Update(const TPuzzle& p, int windowWidth) {
+    const TPanelLayout layout = LayOut(p, iconRight_, iconDown_);
     if (windowWidth <= 0) {
         image_ = QImage();
-        layout_ = TLayout();
+        backdrop_ = TBackdrop();
         changed_ = QRect();
-        if (!titleOnly) pen_ = kGrey;
-        return windowHeight;
+        if (!layout.titleOnly) pen_ = kGrey;
+        return layout.windowHeight;
     }
-    const TLayout layout{
-        windowWidth, windowHeight, originY,   std::min(windowHeight - originY, kMaxImageHeight),
-        titleOnly,   lh.size(),    lv.size(), (titleOnly ? pen_ : kGrey).rgb()};
-
-    // Where this pass puts text and icons: the text's background box and every pixel its
-    // glyphs may cover, with a pixel to spare.
-    QRect ink;
-    auto text = [&](int x, int y, const QString& line, const QFont& f) {
-        const QFontMetrics fm(f);
-        ink |= QRect(x, y, fm.horizontalAdvance(line), fm.height());
-        ink |= fm.boundingRect(line).translated(x, y + fm.ascent()).adjusted(-1, -1, 1, 1);
+    const int originY = layout.top - 1;
+    const TBackdrop backdrop{
+        .width = windowWidth,
+        .windowHeight = layout.windowHeight,
+        .originY = originY,
+        .imageHeight = std::min(layout.windowHeight - originY, kMaxImageHeight),
+        .titleOnly = layout.titleOnly,
+        .acrossLines = layout.acrossLines,
+        .downLines = layout.downLines,
+        .separator = (layout.titleOnly ? pen_ : kGrey).rgb(),
     };
-    if (titleOnly) {
-        text(2, top + 1, p.title, ClueFont(true));
-    } else {
-        int y = top + 1;
-        if (!lh.isEmpty()) {
-            ink |= QRect(QPoint(0, y), iconRight_.size());
-            for (qsizetype i = 0; i < lh.size(); ++i) text(18, y + int(i) * h, lh[i], font);
-            y += int(lh.size()) * h;
-        }
-        y += 2;
-        if (!lv.isEmpty()) {
-            ink |= QRect(QPoint(0, y), iconDown_.size());
-            for (qsizetype i = 0; i < lv.size(); ++i) text(18, y + int(i) * h, lv[i], font);
-        }
-    }
+    const QRect ink = Ink(layout);
 
-    // With the same layout the two passes differ only where either one's texts lie, so the
-    // pass is painted there alone: a 255-column panel is 5102 pixels wide, its texts a few
-    // hundred.
-    const QRect whole(0, originY, windowWidth, layout.imageHeight);
-    const bool partial = !image_.isNull() && layout == layout_;
+    // With the same backdrop the two passes differ only where either one's texts lie, so the pass
+    // is painted there alone: a 255-column panel is 5102 pixels wide, its texts a few hundred.
+    const QRect whole(0, originY, windowWidth, backdrop.imageHeight);
+    const bool partial = !image_.isNull() && backdrop == backdrop_;
     if (!partial && image_.size() != whole.size())
         image_ = QImage(whole.size(), QImage::Format_RGB32);
     changed_ = partial ? (ink | ink_) & whole : whole;
-    layout_ = layout;
+    backdrop_ = backdrop;
     ink_ = ink;
     TPanelCanvas canvas(image_, originY, changed_);
     canvas.Clear(changed_);
-
-    if (titleOnly) {
-        canvas.Fill(0, top, windowWidth, windowHeight, kMoneyGreen);
-        canvas.Line(windowWidth, top - 1, 0, top - 1, pen_);
-        top += 1;
-        canvas.Text(2, top, p.title, ClueFont(true), kGrey, kMoneyGreen);
-        return windowHeight;
-    }
-
-    pen_ = kGrey;
-    canvas.Fill(0, top, windowWidth, windowHeight, kCream);
-    canvas.Line(windowWidth, top - 1, 0, top - 1, pen_);
-    top += 1;
-    canvas.Line(0, top, 0, windowHeight - 1, pen_);
-    canvas.Line(0, windowHeight - 1, windowWidth - 1, windowHeight - 1, pen_);
-    canvas.Line(windowWidth - 1, windowHeight - 1, windowWidth - 1, top, pen_);
-    if (!lh.isEmpty()) {
-        canvas.Icon(0, top, iconRight_);
-        const QColor colour = p.TypingAcross() ? kBlack : kGrey;
-        for (qsizetype i = 0; i < lh.size(); ++i)
-            canvas.Text(18, top + int(i) * h, lh[i], font, colour, kCream);
-        top += int(lh.size()) * h;
-    }
-    top += 2;
-    if (!lv.isEmpty()) {
-        canvas.Icon(0, top, iconDown_);
-        const QColor colour = p.TypingAcross() ? kGrey : kBlack;
-        for (qsizetype i = 0; i < lv.size(); ++i)
-            canvas.Text(18, top + int(i) * h, lv[i], font, colour, kCream);
-    }
-    return windowHeight;
+    if (!layout.titleOnly) pen_ = kGrey;
+    Paint(canvas, layout, windowWidth, pen_);
+    return layout.windowHeight;
 }
 
 }  // namespace plenwick

@@ -17,23 +17,23 @@ namespace plenwick {
 QStringList WrapClue(const QString& text, int outerWidth);
 
 // The strip below the grid: the clues of the words through the cursor, or the title on a block
-// cell. It is drawn into its own image, which the window shows from y = mx*20+1 down (that first
-// row is the separator line under the grid).
+// cell. It is drawn into its own image, which the window shows from the grid bitmap's height
+// down (that first row is the separator line under the grid).
 class TCluePanel {
   public:
     TCluePanel(QImage iconRight, QImage iconDown);
 
     // Lays out and paints the panel for the cursor of `p` in a window `windowWidth` wide and
     // returns the window's new height (at most kMaxWindowHeight).
-    int DrawCluePanel(const TPuzzle& p, int windowWidth);
+    int Update(const TPuzzle& p, int windowWidth);
 
-    // The painted panel: windowWidth x (height - (mx*20+1)) pixels. A panel taller than
+    // The painted panel: windowWidth x (height - grid bitmap's height) pixels. A panel taller than
     // kMaxImageHeight (a clue of many thousand characters) is painted only that far.
     const QImage& Image() const { return image_; }
 
-    // The part of the window, in window coordinates, whose pixels the last DrawCluePanel may
-    // have changed: the whole panel after a change of layout, otherwise only where the old and
-    // the new clue texts lie.
+    // The part of the window, in window coordinates, whose pixels the last Update may have
+    // changed: the whole panel after a change of its backdrop, otherwise only where the old and the
+    // new clue texts lie.
     const QRect& Changed() const { return changed_; }
 
     // Verdana at 13 pixels (10 points at 96 dpi), used both to break and to draw the clues. Like
@@ -53,24 +53,25 @@ class TCluePanel {
     static inline const QColor kBlue{0x00, 0x00, 0xFF};
 
   private:
-    // Everything the panel's pixels depend on besides the clue texts themselves.
-    struct TLayout {
+    // Everything the panel's pixels depend on besides the clue texts themselves: its size, how
+    // many lines each clue has, the separator's pen.
+    struct TBackdrop {
         int width = 0;
         int windowHeight = 0;
         int originY = 0;
         int imageHeight = 0;
         bool titleOnly = false;
-        qsizetype linesH = 0;
-        qsizetype linesV = 0;
+        qsizetype acrossLines = 0;
+        qsizetype downLines = 0;
         QRgb separator = 0;  // pen of the separator line
-        bool operator==(const TLayout&) const = default;
+        bool operator==(const TBackdrop&) const = default;
     };
 
     QImage iconRight_;
     QImage iconDown_;
     QImage image_;
     QColor pen_ = Qt::black;  // the window surface's pen, kept between passes
-    TLayout layout_;          // of the image as it is
+    TBackdrop backdrop_;      // of the image as it is
     QRect ink_;               // where the image's texts and icons lie, window coordinates
     QRect changed_;
 };

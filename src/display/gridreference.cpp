@@ -2,13 +2,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <algorithm>
 
 namespace plenwick {
 
-namespace {
+using namespace gridcolour;
 
-constexpr int kCell = 20;
+namespace {
 
 // One pass over the bitmap: the painter and the canvas colours it draws with.
 class TCanvas {
@@ -25,6 +24,9 @@ class TCanvas {
         g_.fillRect(l, b - 1, r - l, 1, state_.pen);
         g_.fillRect(l, t, 1, b - t, state_.pen);
         g_.fillRect(r - 1, t, 1, b - t, state_.pen);
+    }
+    void Rectangle(const QRect& area) {
+        Rectangle(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
     }
 
     /* x0 <= x1; the pixel at x1 is not drawn */
@@ -47,17 +49,16 @@ class TCanvas {
         for (int y = y0; y < y1; y += 2) g_.fillRect(x, y, 1, 1, state_.pen);
     }
 
-    // Centres one character in the 18-pixel square whose top-left corner is (x, y).
+    // One character centred in the letter square of the cell whose corner is (x, y), on its box
+    // in the brush colour.
     void CentredLetter(int x, int y, char16_t ch) {
         const QString text(QChar{ch});
         const int w = fm_.horizontalAdvance(text);
         const int h = fm_.height();
-        // C++ division truncates toward zero, as the centring rule asks for wide glyphs too.
-        const int left = x + (18 - w) / 2;
-        const int top = y + (18 - h) / 2;
-        g_.fillRect(left, top, w, h, state_.brush);
+        const QPoint box = QPoint(x, y) + LetterBoxCorner(w, h);
+        g_.fillRect(box.x(), box.y(), w, h, state_.brush);
         g_.setPen(state_.font);
-        g_.drawText(left, top + fm_.ascent(), text);
+        g_.drawText(box.x(), box.y() + fm_.ascent(), text);
     }
 
   private:
@@ -66,75 +67,89 @@ class TCanvas {
     QFontMetrics fm_;
 };
 
-QColor MarkColour(bool show, char16_t entry, char16_t solution) {
-    if (!show) return TGridRenderer::kBlack;
-    return entry == solution ? TGridRenderer::kBlue : TGridRenderer::kRed;
-}
-
-}  // namespace
-
-void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
-                       TCanvasState& state) {
-    const QColor& kWhite = TGridRenderer::kWhite;
-    const QColor& kBlack = TGridRenderer::kBlack;
-    const QColor& kNavy = TGridRenderer::kNavy;
-    const QColor& kYellow = TGridRenderer::kYellow;
-    const QColor& kRed = TGridRenderer::kRed;
-    if (bmp.isNull()) return;
-    // A puzzle whose arrays disagree with its size is drawn only as far as both reach.
-    const int columns = std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()});
-    const int rows = std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()});
-
-    TCanvas canvas(bmp, state, TGridRenderer::LetterFont());
-
-    state.brush = kWhite;
-    canvas.Rectangle(1, 1, windowWidth, windowHeight);
-
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < rows; ++r) {
-            const int x = c * kCell + 1;
-            const int y = r * kCell + 1;
-            canvas.HorizontalLine(x, x + kCell, y, p.HasDottedTopEdge(c, r));
-            canvas.VerticalLine(x, y, y + kCell, p.HasDottedLeftEdge(c, r));
+// Step 2: the edges of each cell, its top edge first.
+void PaintCellEdges(TCanvas& canvas, const TPuzzle& p, TExtent extent) {
+    for (int c = 0; c < extent.columns; ++c) {
+        for (int r = 0; r < extent.rows; ++r) {
+            const int x = c * kCellSize + kEdgeOffset;
+            const int y = r * kCellSize + kEdgeOffset;
+            canvas.HorizontalLine(x, x + kCellSize, y, p.HasDottedTopEdge(c, r));
+            canvas.VerticalLine(x, y, y + kCellSize, p.HasDottedLeftEdge(c, r));
         }
     }
+}
 
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < rows; ++r) {
-            const int x = c * kCell;
-            const int y = r * kCell;
+// Step 3: a block cell's square or a letter cell's entry.
+void PaintBlocksAndLetters(TCanvas& canvas, TCanvasState& state, const TPuzzle& p, TExtent extent) {
+    for (int c = 0; c < extent.columns; ++c) {
+        for (int r = 0; r < extent.rows; ++r) {
+            const int x = c * kCellSize;
+            const int y = r * kCellSize;
             if (!p.IsLetterCell(c, r)) {
                 state.brush = kNavy;
-                canvas.Rectangle(x + 3, y + 3, x + 20, y + 20);
+                canvas.Rectangle(x + kBlockOffset, y + kBlockOffset, x + kBlockOffset + kBlockSize,
+                                 y + kBlockOffset + kBlockSize);
                 state.brush = kWhite;
             } else {
                 state.font = MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]);
-                canvas.CentredLetter(x + 3, y + 3, p.entries[r][c]);
+                canvas.CentredLetter(x, y, p.entries[r][c]);
             }
         }
     }
+}
 
-    // A cursor left outside the grid (a puzzle without letter cells keeps the old one) has no
-    // cell to highlight.
+// Step 4, for a cursor inside the grid.
+void PaintCursor(TCanvas& canvas, TCanvasState& state, const TPuzzle& p) {
     const int cx = p.cursor.column;
     const int cy = p.cursor.row;
-    if (cx >= columns || cy >= rows) return;
-    const int x = cx * kCell;
-    const int y = cy * kCell;
+    const QRect interior = CellInterior(cx, cy);
     state.brush = kYellow;
     state.pen = kNavy;
-    canvas.Rectangle(x + 2, y + 2, x + 21, y + 21);
+    canvas.Rectangle(interior);
     state.font = kBlack;
     const char16_t entry = p.entries[cy][cx];
     const char16_t solution = p.solution[cy][cx];
     if (solution == kSpace && entry == kSpace) {
         state.brush = kRed;
-        canvas.Rectangle(x + 2, y + 2, x + 21, y + 21);
+        canvas.Rectangle(interior);
         state.brush = kWhite;
         return;
     }
     if (p.markEntries) state.font = MarkColour(true, entry, solution);
-    canvas.CentredLetter(x + 3, y + 3, entry);
+    canvas.CentredLetter(cx * kCellSize, cy * kCellSize, entry);
+}
+
+}  // namespace
+
+// The painting order. Where two steps paint the same pixel the later one wins, and the fast
+// renderer has to give the same pixels:
+//  1. The outline: a rectangle from (1, 1) to the window's width and height, white inside, in
+//     the pen the previous pass left. Its left and top edges lie where the first column's and
+//     the first row's edges will; a window taller than the bitmap puts its bottom edge off it.
+//  2. The cell edges, column by column and down each column: a cell's top edge, then its left
+//     edge, each solid or dotted. A dotted edge's gaps are white, so a dotted edge in the first
+//     column or row interrupts the outline.
+//  3. Blocks and letters, in the same order: a navy square outlined in the pen on a block cell;
+//     on a letter cell its entry, on a white box, in its marking colour. A letter wider than its
+//     cell covers its neighbours' edges, and cells painted after it may cover it in turn.
+//  4. The cursor, when it lies inside the grid: a yellow rectangle outlined in navy over the
+//     cell's interior, then the entry in black or in its marking colour. On a block cell without
+//     an entry the rectangle is painted again in red, and no letter.
+// The colours each step leaves in `state` are where the next pass starts: once a cursor has
+// been painted, the next outline and edges are navy.
+void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
+                       TCanvasState& state) {
+    if (bmp.isNull()) return;
+    const TExtent extent = DrawableExtent(p);
+    TCanvas canvas(bmp, state, LetterFont());
+
+    state.brush = kWhite;
+    canvas.Rectangle(kEdgeOffset, kEdgeOffset, windowWidth, windowHeight);
+    PaintCellEdges(canvas, p, extent);
+    PaintBlocksAndLetters(canvas, state, p, extent);
+    // A cursor left outside the grid (a puzzle without letter cells keeps the old one) has no
+    // cell to highlight.
+    if (extent.Contains(p.cursor.column, p.cursor.row)) PaintCursor(canvas, state, p);
 }
 
 }  // namespace plenwick

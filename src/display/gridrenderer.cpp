@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "display/gridreference.h"
 
@@ -15,18 +16,9 @@
 
 namespace plenwick {
 
+using namespace gridcolour;
+
 namespace {
-
-constexpr int kCell = 20;
-// A cell's interior: x = c*20+2 .. c*20+20, y likewise. Edges and the outline never touch it,
-// and the cursor's rectangle covers exactly it.
-constexpr int kInner = 2;
-constexpr int kInnerSize = 19;
-
-QColor MarkColour(bool show, char16_t entry, char16_t solution) {
-    if (!show) return TGridRenderer::kBlack;
-    return entry == solution ? TGridRenderer::kBlue : TGridRenderer::kRed;
-}
 
 bool IsDirect(QImage::Format format) {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
@@ -35,8 +27,8 @@ bool IsDirect(QImage::Format format) {
 
 // Letters are stamped in one of three colours on one of two backgrounds.
 int ColourIndex(const QColor& font, const QColor& background) {
-    const int f = font == TGridRenderer::kBlue ? 1 : font == TGridRenderer::kRed ? 2 : 0;
-    return f * 2 + (background == TGridRenderer::kYellow ? 1 : 0);
+    const int f = font == kBlue ? 1 : font == kRed ? 2 : 0;
+    return f * 2 + (background == kYellow ? 1 : 0);
 }
 
 // The 32-bit pixels of the bitmap; every write is clipped to it.
@@ -63,6 +55,10 @@ class TSurface {
         if (r <= l) return;
         for (int y = t; y < b; ++y) std::fill_n(Line(y) + l, r - l, colour);
     }
+    void Fill(const QRect& area, QRgb colour) {
+        Fill(area.left(), area.top(), area.left() + area.width(), area.top() + area.height(),
+             colour);
+    }
 
     void Set(int x, int y, QRgb colour) {
         if (x >= 0 && y >= 0 && x < w_ && y < h_) Line(y)[x] = colour;
@@ -75,6 +71,10 @@ class TSurface {
         Fill(l, b - 1, r, b, pen);
         Fill(l, t, l + 1, b, pen);
         Fill(r - 1, t, r, b, pen);
+    }
+    void Rectangle(const QRect& area, QRgb brush, QRgb pen) {
+        Rectangle(area.left(), area.top(), area.left() + area.width(), area.top() + area.height(),
+                  brush, pen);
     }
 
     void HorizontalLine(int x0, int x1, int y, bool dotted, QRgb pen, QRgb brush) {
@@ -95,6 +95,11 @@ class TSurface {
     int h_ = 0;
 };
 
+// What a glyph's mask says of each pixel around its cell.
+constexpr uint8_t kMaskUntouched = 0;
+constexpr uint8_t kMaskBox = 1;  // painted in the background colour
+constexpr uint8_t kMaskInk = 2;  // painted in the font colour
+
 }  // namespace
 
 // One character as the reference draws it in a cell: its box (advance x font height) in the
@@ -104,22 +109,84 @@ class TSurface {
 struct TGlyph {
     bool simple = false;     // box plus single-colour ink, stamped from `mask`
     bool contained = false;  // simple, and everything it writes lies in the cell's interior
-    // Written pixels' bounds, relative to the cell's corner (c*20, r*20).
+    // Written pixels' bounds, relative to the cell's corner.
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> mask;                // width x height: 0 untouched, 1 background, 2 ink
+    std::vector<uint8_t> mask;                // width x height, kMaskUntouched/Box/Ink
     std::vector<uint8_t> whole;               // per row: every pixel of the row is written
     std::array<std::vector<QRgb>, 6> stamps;  // by ColourIndex, made when first needed
     std::array<std::vector<QRgb>, 3> tiles;   // by font colour: a cell interior, on white
 };
 
+namespace {
+
+// A glyph is rendered in this colour on two grounds far apart: a pixel that shows neither its
+// ground nor the ink in both renders was blended with what lay under it.
+constexpr QRgb kInkColour = 0xFF123456;
+constexpr std::array<QRgb, 2> kGrounds = {0xFFFEFDFC, 0xFF010203};
+
+// One render of a glyph's canvas per ground, each as kMaskUntouched or kMaskInk per pixel,
+// row by row. Nothing when the glyph blends, or when its ink reaches the canvas's border and
+// may have been cut off.
+std::optional<std::vector<uint8_t>> InkMask(const std::array<QImage, 2>& renders) {
+    const int width = renders[0].width();
+    const int height = renders[0].height();
+    std::vector<uint8_t> mask(size_t(width) * height, kMaskUntouched);
+    for (int y = 0; y < height; ++y) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(renders[0].constScanLine(y));
+        const QRgb* b = reinterpret_cast<const QRgb*>(renders[1].constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const bool blank = a[x] == kGrounds[0] && b[x] == kGrounds[1];
+            const bool ink = a[x] == kInkColour && b[x] == kInkColour;
+            if (!blank && !ink) return std::nullopt;
+            if (ink && (x == 0 || y == 0 || x == width - 1 || y == height - 1)) return std::nullopt;
+            if (ink) mask[size_t(y) * width + x] = kMaskInk;
+        }
+    }
+    return mask;
+}
+
+// The glyph cut down to the pixels its mask writes; `canvasCorner` is where the canvas's corner
+// lies relative to the cell's corner.
+TGlyph TrimToWrittenPixels(const std::vector<uint8_t>& mask, QSize canvas, QPoint canvasCorner) {
+    const int width = canvas.width();
+    int x0 = width, y0 = canvas.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < width; ++x)
+            if (mask[size_t(y) * width + x] != kMaskUntouched) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    TGlyph g;
+    g.simple = true;
+    if (x1 >= 0) {
+        g.left = canvasCorner.x() + x0;
+        g.top = canvasCorner.y() + y0;
+        g.width = x1 - x0 + 1;
+        g.height = y1 - y0 + 1;
+        g.mask.resize(size_t(g.width) * g.height);
+        g.whole.assign(size_t(g.height), 1);
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x) {
+                const uint8_t m = mask[size_t(y + y0) * width + x + x0];
+                g.mask[size_t(y) * g.width + x] = m;
+                if (m == kMaskUntouched) g.whole[size_t(y)] = 0;
+            }
+    }
+    g.contained =
+        g.width == 0 || CellInterior(0, 0).contains(QRect(g.left, g.top, g.width, g.height));
+    return g;
+}
+
+}  // namespace
+
 class TGlyphCache {
   public:
-    TGlyphCache() : font_(TGridRenderer::LetterFont()), fm_(font_, &probe_) {
-        index_.assign(0x10000, -1);
-    }
+    TGlyphCache() : font_(LetterFont()), fm_(font_, &probe_) { index_.assign(0x10000, -1); }
 
     const QFont& Font() const { return font_; }
     const QFontMetrics& Metrics() const { return fm_; }
@@ -141,7 +208,7 @@ class TGlyphCache {
             const QRgb ink = font.rgb();
             const QRgb box = background.rgb();
             stamp.resize(g.mask.size());
-            for (size_t i = 0; i < g.mask.size(); ++i) stamp[i] = g.mask[i] == 2 ? ink : box;
+            for (size_t i = 0; i < g.mask.size(); ++i) stamp[i] = g.mask[i] == kMaskInk ? ink : box;
         }
         return stamp.data();
     }
@@ -152,73 +219,36 @@ class TGlyphCache {
     static constexpr size_t kMaxGlyphs = 4096;
 
     TGlyph Make(char16_t ch) const {
-        TGlyph g;
         const QString text(QChar{ch});
         const int w = fm_.horizontalAdvance(text);
         const int h = fm_.height();
-        if (w < 0 || w > 256 || h <= 0 || h > 256) return g;
-        const int boxLeft = 3 + (18 - w) / 2;
-        const int boxTop = 3 + (18 - h) / 2;
+        if (w < 0 || w > 256 || h <= 0 || h > 256) return {};
         // Room for ink beyond the box (accents, overhangs); ink reaching the border may have
         // been cut off, and such a glyph is left to QPainter.
         const int pad = 2 * h + 8;
-        const int sw = w + 2 * pad;
-        const int sh = h + 2 * pad;
-        constexpr QRgb kInk = 0xFF123456;
-        const QRgb grounds[2] = {0xFFFEFDFC, 0xFF010203};
-        QImage renders[2];
-        for (int i = 0; i < 2; ++i) {
-            renders[i] = QImage(sw, sh, QImage::Format_RGB32);
-            renders[i].fill(grounds[i]);
+        const QSize canvas(w + 2 * pad, h + 2 * pad);
+        std::optional<std::vector<uint8_t>> mask = InkMask(RenderOnTwoGrounds(text, canvas, pad));
+        if (!mask) return {};
+        for (int y = pad; y < pad + h; ++y)
+            for (int x = pad; x < pad + w; ++x) {
+                uint8_t& pixel = (*mask)[size_t(y) * canvas.width() + x];
+                if (pixel == kMaskUntouched) pixel = kMaskBox;
+            }
+        return TrimToWrittenPixels(*mask, canvas, LetterBoxCorner(w, h) - QPoint(pad, pad));
+    }
+
+    // The character drawn with its box's corner at (pad, pad), on each of kGrounds.
+    std::array<QImage, 2> RenderOnTwoGrounds(const QString& text, QSize canvas, int pad) const {
+        std::array<QImage, 2> renders;
+        for (size_t i = 0; i < renders.size(); ++i) {
+            renders[i] = QImage(canvas, QImage::Format_RGB32);
+            renders[i].fill(kGrounds[i]);
             QPainter painter(&renders[i]);
             painter.setFont(font_);
-            painter.setPen(QColor::fromRgb(kInk));
+            painter.setPen(QColor::fromRgb(kInkColour));
             painter.drawText(pad, pad + fm_.ascent(), text);
         }
-        std::vector<uint8_t> mask(size_t(sw) * sh, 0);
-        for (int y = 0; y < sh; ++y) {
-            const QRgb* a = reinterpret_cast<const QRgb*>(renders[0].constScanLine(y));
-            const QRgb* b = reinterpret_cast<const QRgb*>(renders[1].constScanLine(y));
-            for (int x = 0; x < sw; ++x) {
-                const bool blank = a[x] == grounds[0] && b[x] == grounds[1];
-                const bool ink = a[x] == kInk && b[x] == kInk;
-                if (!blank && !ink) return g;
-                if (ink && (x == 0 || y == 0 || x == sw - 1 || y == sh - 1)) return g;
-                if (ink) mask[size_t(y) * sw + x] = 2;
-            }
-        }
-        for (int y = pad; y < pad + h; ++y)
-            for (int x = pad; x < pad + w; ++x)
-                if (mask[size_t(y) * sw + x] == 0) mask[size_t(y) * sw + x] = 1;
-
-        int x0 = sw, y0 = sh, x1 = -1, y1 = -1;
-        for (int y = 0; y < sh; ++y)
-            for (int x = 0; x < sw; ++x)
-                if (mask[size_t(y) * sw + x]) {
-                    x0 = std::min(x0, x);
-                    x1 = std::max(x1, x);
-                    y0 = std::min(y0, y);
-                    y1 = std::max(y1, y);
-                }
-        g.simple = true;
-        if (x1 >= 0) {
-            g.left = boxLeft - pad + x0;
-            g.top = boxTop - pad + y0;
-            g.width = x1 - x0 + 1;
-            g.height = y1 - y0 + 1;
-            g.mask.resize(size_t(g.width) * g.height);
-            g.whole.assign(size_t(g.height), 1);
-            for (int y = 0; y < g.height; ++y)
-                for (int x = 0; x < g.width; ++x) {
-                    const uint8_t m = mask[size_t(y + y0) * sw + x + x0];
-                    g.mask[size_t(y) * g.width + x] = m;
-                    if (!m) g.whole[size_t(y)] = 0;
-                }
-        }
-        g.contained = g.width == 0 || (g.left >= kInner && g.top >= kInner &&
-                                       g.left + g.width <= kInner + kInnerSize &&
-                                       g.top + g.height <= kInner + kInnerSize);
-        return g;
+        return renders;
     }
 
     QImage probe_{1, 1, QImage::Format_RGB32};  // metrics as on a bitmap of the default dpi
@@ -230,88 +260,246 @@ class TGlyphCache {
 
 namespace {
 
+// A letter the cache cannot stamp, drawn as the reference draws it.
+void PaintLetterThroughQPainter(TSurface& s, QImage& bmp, TGlyphCache& cache, int x, int y,
+                                char16_t ch, const QColor& font, const QColor& background) {
+    const QString text(QChar{ch});
+    const QFontMetrics& fm = cache.Metrics();
+    const int w = fm.horizontalAdvance(text);
+    const int h = fm.height();
+    const QPoint box = QPoint(x, y) + LetterBoxCorner(w, h);
+    {
+        QPainter painter(&bmp);
+        painter.setFont(cache.Font());
+        painter.fillRect(box.x(), box.y(), w, h, background);
+        painter.setPen(font);
+        painter.drawText(box.x(), box.y() + fm.ascent(), text);
+    }
+    s.Refresh();
+}
+
+// Copies a glyph's stamp to the cell whose corner is (x, y): whole rows at once where the
+// glyph writes every pixel of the row and the bitmap holds all of it.
+void StampGlyph(TSurface& s, const TGlyph& g, const QRgb* stamp, int x, int y) {
+    const int x0 = x + g.left;
+    const bool inside = x0 >= 0 && x0 + g.width <= s.Width();
+    for (int j = 0; j < g.height; ++j) {
+        const int yy = y + g.top + j;
+        if (yy < 0 || yy >= s.Height()) continue;
+        const QRgb* from = stamp + size_t(j) * g.width;
+        QRgb* line = s.Line(yy);
+        if (inside && g.whole[size_t(j)]) {
+            std::memcpy(line + x0, from, sizeof(QRgb) * size_t(g.width));
+            continue;
+        }
+        const uint8_t* m = g.mask.data() + size_t(j) * g.width;
+        for (int i = 0; i < g.width; ++i)
+            if (m[i] != kMaskUntouched && x0 + i >= 0 && x0 + i < s.Width()) line[x0 + i] = from[i];
+    }
+}
+
 // Paints one cell's letter at the cell corner (x, y), as the reference's centred text does.
 void PutLetter(TSurface& s, QImage& bmp, TGlyphCache& cache, int x, int y, char16_t ch,
                const QColor& font, const QColor& background) {
     TGlyph* g = cache.Get(ch);
-    if (!g || !g->simple) {
-        const QString text(QChar{ch});
-        const QFontMetrics& fm = cache.Metrics();
-        const int w = fm.horizontalAdvance(text);
-        const int h = fm.height();
-        const int left = x + 3 + (18 - w) / 2;
-        const int top = y + 3 + (18 - h) / 2;
-        {
-            QPainter painter(&bmp);
-            painter.setFont(cache.Font());
-            painter.fillRect(left, top, w, h, background);
-            painter.setPen(font);
-            painter.drawText(left, top + fm.ascent(), text);
-        }
-        s.Refresh();
-        return;
-    }
-    if (g->width == 0) return;
-    const QRgb* stamp = TGlyphCache::Stamp(*g, font, background);
-    const int x0 = x + g->left;
-    const bool inside = x0 >= 0 && x0 + g->width <= s.Width();
-    for (int j = 0; j < g->height; ++j) {
-        const int yy = y + g->top + j;
-        if (yy < 0 || yy >= s.Height()) continue;
-        const QRgb* from = stamp + size_t(j) * g->width;
-        QRgb* line = s.Line(yy);
-        if (inside && g->whole[size_t(j)]) {
-            std::memcpy(line + x0, from, sizeof(QRgb) * size_t(g->width));
-            continue;
-        }
-        const uint8_t* m = g->mask.data() + size_t(j) * g->width;
-        for (int i = 0; i < g->width; ++i)
-            if (m[i] && x0 + i >= 0 && x0 + i < s.Width()) line[x0 + i] = from[i];
-    }
+    if (!g || !g->simple)
+        return PaintLetterThroughQPainter(s, bmp, cache, x, y, ch, font, background);
+    if (g->width > 0) StampGlyph(s, *g, TGlyphCache::Stamp(*g, font, background), x, y);
 }
 
 // The navy square of a block cell with its corner at (x, y).
 void PutBlock(TSurface& s, int x, int y, QRgb pen) {
-    s.Rectangle(x + 3, y + 3, x + 20, y + 20, TGridRenderer::kNavy.rgb(), pen);
+    s.Rectangle(x + kBlockOffset, y + kBlockOffset, x + kBlockOffset + kBlockSize,
+                y + kBlockOffset + kBlockSize, kNavy.rgb(), pen);
 }
 
-// The 19x19 interior of a cell as edges-then-cells leaves it: white, then the block
-// (glyph == nullptr, drawn with the pen `colour`) or the letter in the font colour `colour`.
-// Only for letters whose glyph stays inside the interior.
+bool StaysInItsCell(TGlyphCache& glyphs, char16_t ch) {
+    const TGlyph* g = glyphs.Get(ch);
+    return g && g->contained;
+}
+
+// The interior of a cell as edges-then-cells leaves it: white, then the block (glyph ==
+// nullptr, drawn with the pen `colour`) or the letter in the font colour `colour`. Only for
+// letters whose glyph stays inside the interior.
 void ComposeInterior(TGlyphCache& cache, TGlyph* glyph, char16_t ch, QRgb colour,
                      std::vector<QRgb>& tile) {
-    QImage cell(kCell + 2, kCell + 2, QImage::Format_RGB32);
-    cell.fill(TGridRenderer::kWhite);
+    const int throughInterior = kInteriorOffset + kInteriorSize;
+    QImage cell(throughInterior, throughInterior, QImage::Format_RGB32);
+    cell.fill(kWhite);
     TSurface s(cell);
     if (glyph)
-        PutLetter(s, cell, cache, 0, 0, ch, QColor::fromRgb(colour), TGridRenderer::kWhite);
+        PutLetter(s, cell, cache, 0, 0, ch, QColor::fromRgb(colour), kWhite);
     else
         PutBlock(s, 0, 0, colour);
-    tile.resize(size_t(kInnerSize) * kInnerSize);
-    for (int j = 0; j < kInnerSize; ++j) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(cell.constScanLine(kInner + j)) + kInner;
-        std::copy_n(from, kInnerSize, tile.data() + size_t(j) * kInnerSize);
+    tile.resize(size_t(kInteriorSize) * kInteriorSize);
+    for (int j = 0; j < kInteriorSize; ++j) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(cell.constScanLine(kInteriorOffset + j)) +
+                           kInteriorOffset;
+        std::copy_n(from, kInteriorSize, tile.data() + size_t(j) * kInteriorSize);
     }
 }
 
 // A letter's interior tile is kept with its glyph, one for each font colour.
 const QRgb* LetterTile(TGlyphCache& cache, char16_t ch, const QColor& font) {
     TGlyph* glyph = cache.Get(ch);
-    std::vector<QRgb>& tile =
-        glyph->tiles[size_t(ColourIndex(font, TGridRenderer::kWhite) / 2)];
+    std::vector<QRgb>& tile = glyph->tiles[size_t(ColourIndex(font, kWhite) / 2)];
     if (tile.empty()) ComposeInterior(cache, glyph, ch, font.rgb(), tile);
     return tile.data();
 }
 
-}  // namespace
-
-QFont TGridRenderer::LetterFont() {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    return font;
+// When every letter, the cursor's included, stays inside its cell, the cells can be painted in
+// any order. Otherwise a wide letter overlaps its neighbours, and the painting order written
+// out at DrawGridReference decides which pixel wins.
+bool LettersStayInTheirCells(TGlyphCache& glyphs, const TPuzzle& p, TExtent extent) {
+    if (extent.columns <= 0 || extent.rows <= 0) return false;
+    for (int r = 0; r < extent.rows; ++r) {
+        const char16_t* solution = p.solution[r];
+        const char16_t* entries = p.entries[r];
+        for (int c = 0; c < extent.columns; ++c)
+            if (solution[c] != kSpace && !StaysInItsCell(glyphs, entries[c])) return false;
+    }
+    const TCell cursor = p.cursor;
+    return !extent.Contains(cursor.column, cursor.row) ||
+           StaysInItsCell(glyphs, p.entries[cursor.row][cursor.column]);
 }
+
+// The bitmap is exactly the grid, the outline's right edge on its last column and its bottom
+// edge below it, so the outline falls on the outer cells' edges.
+bool BitmapIsExactlyTheGrid(const QImage& bmp, TExtent extent, int windowWidth, int windowHeight) {
+    return bmp.size() == GridBitmapSize(extent.columns, extent.rows) &&
+           windowWidth == bmp.width() && windowHeight > bmp.height();
+}
+
+// One row of cells, column by column: the interior tile and which edges are dotted.
+struct TRowOfCells {
+    explicit TRowOfCells(int columns)
+        : tiles(size_t(columns)), dottedLeftEdge(size_t(columns)), dottedTopEdge(size_t(columns)) {}
+
+    std::vector<const QRgb*> tiles;
+    std::vector<uint8_t> dottedLeftEdge;
+    std::vector<uint8_t> dottedTopEdge;
+};
+
+void CollectRow(TRowOfCells& row, TGlyphCache& glyphs, const TPuzzle& p, int r, int columns,
+                const QRgb* blockTile) {
+    const char16_t* solution = p.solution[r];
+    const char16_t* entries = p.entries[r];
+    for (int c = 0; c < columns; ++c) {
+        row.tiles[size_t(c)] = solution[c] == kSpace
+                                   ? blockTile
+                                   : LetterTile(glyphs, entries[c],
+                                                MarkColour(p.markEntries, entries[c], solution[c]));
+        row.dottedLeftEdge[size_t(c)] = p.HasDottedLeftEdge(c, r);
+        row.dottedTopEdge[size_t(c)] = p.HasDottedTopEdge(c, r);
+    }
+}
+
+// The pixel row `y` of the cells' top edges, from the outline's left edge through the last
+// column's right edge; a dotted edge has a white gap in every other pixel after its first.
+void PaintTopEdgeLine(TSurface& s, const TRowOfCells& row, int y, int columns, QRgb pen) {
+    const QRgb white = kWhite.rgb();
+    QRgb* line = s.Line(y);
+    std::fill_n(line + kEdgeOffset, columns * kCellSize + 1, pen);
+    for (int c = 0; c < columns; ++c)
+        if (row.dottedTopEdge[size_t(c)])
+            for (int k = 1; k < kCellSize; k += 2) line[c * kCellSize + kEdgeOffset + k] = white;
+}
+
+// The pixel rows below the top edges at `y`: in each, every cell's left edge pixel and a line of
+// its interior tile, then the last column's right edge.
+void PaintInteriorLines(TSurface& s, const TRowOfCells& row, int y, int columns, QRgb pen) {
+    const QRgb white = kWhite.rgb();
+    const int right = columns * kCellSize + kEdgeOffset;
+    const QRgb* const* tiles = row.tiles.data();
+    const uint8_t* dottedLeftEdge = row.dottedLeftEdge.data();
+    for (int k = 1; k < kCellSize; ++k) {
+        QRgb* line = s.Line(y + k);
+        const size_t offset = size_t(k - 1) * kInteriorSize;
+        const bool gap = k % 2;
+        for (int c = 0; c < columns; ++c) {
+            QRgb* cell = line + c * kCellSize + kEdgeOffset;
+            cell[0] = gap && dottedLeftEdge[c] ? white : pen;
+            std::memcpy(cell + 1, tiles[c] + offset, sizeof(QRgb) * kInteriorSize);
+        }
+        line[right] = pen;
+    }
+}
+
+// Every pixel row is written once, left to right: a cell's left edge pixel, then its interior
+// from a tile composed once per kind of cell (a block, or a letter in a colour). Edges alone,
+// then blocks and letters over them, would write most of 100 MB twice.
+void PaintRowsFromTiles(TSurface& s, TGlyphCache& glyphs, const TPuzzle& p, TExtent extent,
+                        QRgb pen) {
+    std::vector<QRgb> blockTile;  // its outline takes the pen, so it is made for each pass
+    ComposeInterior(glyphs, nullptr, 0, pen, blockTile);
+    TRowOfCells row(extent.columns);
+    for (int r = 0; r < extent.rows; ++r) {
+        CollectRow(row, glyphs, p, r, extent.columns, blockTile.data());
+        const int y = r * kCellSize + kEdgeOffset;
+        PaintTopEdgeLine(s, row, y, extent.columns, pen);
+        PaintInteriorLines(s, row, y, extent.columns, pen);
+    }
+}
+
+// A block cell's square, or a letter cell's entry in its marking colour on white.
+void PaintCellContent(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p, int column,
+                      int row, QRgb pen) {
+    const char16_t entry = p.entries[row][column];
+    const char16_t solution = p.solution[row][column];
+    const int x = column * kCellSize;
+    const int y = row * kCellSize;
+    if (solution == kSpace)
+        PutBlock(s, x, y, pen);
+    else
+        PutLetter(s, bmp, glyphs, x, y, entry, MarkColour(p.markEntries, entry, solution), kWhite);
+}
+
+// Steps 1 to 3 of the painting order at DrawGridReference, one after the other.
+void PaintInReferenceOrder(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p,
+                           TExtent extent, int windowWidth, int windowHeight, QRgb pen) {
+    const QRgb white = kWhite.rgb();
+    s.Rectangle(kEdgeOffset, kEdgeOffset, windowWidth, windowHeight, white, pen);
+    for (int c = 0; c < extent.columns; ++c)
+        for (int r = 0; r < extent.rows; ++r) {
+            const int x = c * kCellSize + kEdgeOffset;
+            const int y = r * kCellSize + kEdgeOffset;
+            s.HorizontalLine(x, x + kCellSize, y, p.HasDottedTopEdge(c, r), pen, white);
+            s.VerticalLine(x, y, y + kCellSize, p.HasDottedLeftEdge(c, r), pen, white);
+        }
+    for (int c = 0; c < extent.columns; ++c)
+        for (int r = 0; r < extent.rows; ++r) PaintCellContent(s, bmp, glyphs, p, c, r, pen);
+}
+
+// Step 4 of the painting order: the cursor's rectangle over the cell's interior, red on a block
+// cell with no entry, otherwise yellow under the entry.
+void PaintCursor(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p, int column,
+                 int row) {
+    const char16_t entry = p.entries[row][column];
+    const char16_t solution = p.solution[row][column];
+    const bool emptyBlock = solution == kSpace && entry == kSpace;
+    s.Rectangle(CellInterior(column, row), (emptyBlock ? kRed : kYellow).rgb(), kNavy.rgb());
+    if (!emptyBlock)
+        PutLetter(s, bmp, glyphs, column * kCellSize, row * kCellSize, entry,
+                  MarkColour(p.markEntries, entry, solution), kYellow);
+}
+
+// Whether `cells` alone can be painted as a full pass would paint them: every letter they show,
+// an entry under the cursor on a block cell included, stays inside its cell.
+bool CellsStayInside(TGlyphCache& glyphs, const TPuzzle& p, TExtent extent,
+                     const std::vector<QPoint>& cells) {
+    for (const QPoint& cell : cells) {
+        const int c = cell.x();
+        const int r = cell.y();
+        if (!extent.Contains(c, r)) continue;
+        const bool onCursor = c == p.cursor.column && r == p.cursor.row;
+        const bool showsLetter =
+            p.solution[r][c] != kSpace || (onCursor && p.entries[r][c] != kSpace);
+        if (showsLetter && !StaysInItsCell(glyphs, p.entries[r][c])) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 QImage TGridRenderer::NewBitmap(QSize size) {
     QImage bmp;
@@ -339,11 +527,11 @@ TGlyphCache& TGridRenderer::Glyphs() {
     return *glyphs_;
 }
 
-void TGridRenderer::FinishState(const TPuzzle& p, int columns, int rows) {
+void TGridRenderer::FinishState(const TPuzzle& p, TExtent extent) {
     state_.brush = kWhite;
     // The last letter drawn sets the font colour, unless the cursor sets it again.
-    for (int c = columns - 1, found = 0; c >= 0 && !found; --c)
-        for (int r = rows - 1; r >= 0; --r)
+    for (int c = extent.columns - 1, found = 0; c >= 0 && !found; --c)
+        for (int r = extent.rows - 1; r >= 0; --r)
             if (p.IsLetterCell(c, r)) {
                 state_.font = MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]);
                 found = 1;
@@ -351,7 +539,7 @@ void TGridRenderer::FinishState(const TPuzzle& p, int columns, int rows) {
             }
     const int cx = p.cursor.column;
     const int cy = p.cursor.row;
-    if (cx >= columns || cy >= rows) return;
+    if (!extent.Contains(cx, cy)) return;
     state_.brush = kYellow;
     state_.pen = kNavy;
     state_.font = kBlack;
@@ -359,8 +547,8 @@ void TGridRenderer::FinishState(const TPuzzle& p, int columns, int rows) {
     const char16_t solution = p.solution[cy][cx];
     if (solution == kSpace && entry == kSpace)
         state_.brush = kWhite;
-    else if (p.markEntries)
-        state_.font = MarkColour(true, entry, solution);
+    else
+        state_.font = MarkColour(p.markEntries, entry, solution);
 }
 
 void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
@@ -371,112 +559,21 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
         DrawGridReference(bmp, p, windowWidth, windowHeight, state_);
         return;
     }
-    const int columns = std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()});
-    const int rows = std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()});
-    const int cx = p.cursor.column;
-    const int cy = p.cursor.row;
-    const bool cursor = cx < columns && cy < rows;
+    const TExtent extent = DrawableExtent(p);
     TGlyphCache& glyphs = Glyphs();
+    const bool cellwise = LettersStayInTheirCells(glyphs, p, extent) &&
+                          BitmapIsExactlyTheGrid(bmp, extent, windowWidth, windowHeight);
     const QColor penBefore = state_.pen;
-
-    // When every letter stays inside its cell the cells can be painted in any order; otherwise
-    // a wide letter overlaps its neighbours and the documented order decides which pixel wins.
-    bool cellwise = columns > 0 && rows > 0;
-    for (int r = 0; r < rows && cellwise; ++r) {
-        const char16_t* mat = p.solution[r];
-        const char16_t* res = p.entries[r];
-        for (int c = 0; c < columns; ++c) {
-            if (mat[c] == kSpace) continue;
-            const TGlyph* g = glyphs.Get(res[c]);
-            if (!g || !g->contained) {
-                cellwise = false;
-                break;
-            }
-        }
-    }
-    if (cellwise && cursor) {
-        const TGlyph* g = glyphs.Get(p.entries[cy][cx]);
-        cellwise = g && g->contained;
-    }
-    // The bitmap is exactly the grid, the outline's right edge on its last column and its
-    // bottom edge below it.
-    const bool frame = bmp.width() == columns * kCell + 2 && bmp.height() == rows * kCell + 1 &&
-                       windowWidth == bmp.width() && windowHeight > bmp.height();
-
     TSurface s(bmp);
-    const QRgb pen = state_.pen.rgb();
-    const QRgb white = kWhite.rgb();
-
-    if (cellwise && frame) {
-        // Every pixel row is written once, left to right: a cell's left edge pixel, then its
-        // interior from a tile composed once per kind of cell (a block, or a letter in a colour).
-        // Edges alone, then blocks and letters over them, would write most of 100 MB twice.
-        std::vector<QRgb> blockTile;  // its outline takes the pen, so it is made for each pass
-        ComposeInterior(glyphs, nullptr, 0, pen, blockTile);
-        const int right = columns * kCell + 1;  // the last column's right edge
-        std::vector<const QRgb*> tiles(static_cast<size_t>(columns));
-        std::vector<uint8_t> dotH(static_cast<size_t>(columns));
-        std::vector<uint8_t> dotV(static_cast<size_t>(columns));
-        for (int r = 0; r < rows; ++r) {
-            const char16_t* mat = p.solution[r];
-            const char16_t* res = p.entries[r];
-            for (int c = 0; c < columns; ++c) {
-                tiles[size_t(c)] = mat[c] == kSpace ? blockTile.data()
-                                                    : LetterTile(glyphs, res[c],
-                                                                 MarkColour(p.markEntries, res[c], mat[c]));
-                dotH[size_t(c)] = p.HasDottedLeftEdge(c, r);
-                dotV[size_t(c)] = p.HasDottedTopEdge(c, r);
-            }
-            const int y = r * kCell + 1;
-            QRgb* top = s.Line(y);
-            std::fill_n(top + 1, right, pen);
-            for (int c = 0; c < columns; ++c)
-                if (dotV[size_t(c)])
-                    for (int k = 1; k < kCell; k += 2) top[c * kCell + 1 + k] = white;
-            for (int k = 1; k < kCell; ++k) {
-                QRgb* line = s.Line(y + k);
-                const size_t offset = size_t(k - 1) * kInnerSize;
-                const bool gap = k % 2;
-                for (int c = 0; c < columns; ++c) {
-                    QRgb* cell = line + c * kCell + 1;
-                    cell[0] = gap && dotH[size_t(c)] ? white : pen;
-                    std::memcpy(cell + 1, tiles[size_t(c)] + offset, sizeof(QRgb) * kInnerSize);
-                }
-                line[right] = pen;
-            }
-        }
-    } else {
-        s.Rectangle(1, 1, windowWidth, windowHeight, white, pen);
-        for (int c = 0; c < columns; ++c)
-            for (int r = 0; r < rows; ++r) {
-                const int x = c * kCell + 1;
-                const int y = r * kCell + 1;
-                s.HorizontalLine(x, x + kCell, y, p.HasDottedTopEdge(c, r), pen, white);
-                s.VerticalLine(x, y, y + kCell, p.HasDottedLeftEdge(c, r), pen, white);
-            }
-        for (int c = 0; c < columns; ++c)
-            for (int r = 0; r < rows; ++r) {
-                if (!p.IsLetterCell(c, r))
-                    PutBlock(s, c * kCell, r * kCell, pen);
-                else
-                    PutLetter(s, bmp, glyphs, c * kCell, r * kCell, p.entries[r][c],
-                              MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]), kWhite);
-            }
-    }
-
-    if (cursor) {
-        const int x = cx * kCell;
-        const int y = cy * kCell;
-        const char16_t entry = p.entries[cy][cx];
-        const char16_t solution = p.solution[cy][cx];
-        const bool emptyBlock = solution == kSpace && entry == kSpace;
-        s.Rectangle(x + 2, y + 2, x + 21, y + 21, (emptyBlock ? kRed : kYellow).rgb(), kNavy.rgb());
-        if (!emptyBlock)
-            PutLetter(s, bmp, glyphs, x, y, entry,
-                      p.markEntries ? MarkColour(true, entry, solution) : kBlack, kYellow);
-    }
-    FinishState(p, columns, rows);
-    Remember(bmp, p, windowWidth, windowHeight, cellwise && frame);
+    if (cellwise)
+        PaintRowsFromTiles(s, glyphs, p, extent, penBefore.rgb());
+    else
+        PaintInReferenceOrder(s, bmp, glyphs, p, extent, windowWidth, windowHeight,
+                              penBefore.rgb());
+    if (extent.Contains(p.cursor.column, p.cursor.row))
+        PaintCursor(s, bmp, glyphs, p, p.cursor.column, p.cursor.row);
+    FinishState(p, extent);
+    Remember(bmp, p, windowWidth, windowHeight, cellwise);
     drawn_.pen = penBefore;
 }
 
@@ -487,10 +584,9 @@ void TGridRenderer::Remember(const QImage& bmp, const TPuzzle& p, int windowWidt
     drawn_.key = bmp.cacheKey();
     drawn_.windowWidth = windowWidth;
     drawn_.windowHeight = windowHeight;
-    drawn_.columns = std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()});
-    drawn_.rows = std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()});
+    drawn_.extent = DrawableExtent(p);
     drawn_.markEntries = p.markEntries;
-    const bool cursor = p.cursor.column < drawn_.columns && p.cursor.row < drawn_.rows;
+    const bool cursor = drawn_.extent.Contains(p.cursor.column, p.cursor.row);
     drawn_.cursorColumn = cursor ? p.cursor.column : -1;
     drawn_.cursorRow = cursor ? p.cursor.row : -1;
     drawn_.solution = p.solution;
@@ -505,95 +601,85 @@ bool TGridRenderer::SameFrame(const QImage& bmp, const TPuzzle& p, int windowWid
     // off it, so the clue panel's growing changes nothing.
     return drawn_.valid && bmp.cacheKey() == drawn_.key && state_.pen == drawn_.pen &&
            windowWidth == drawn_.windowWidth && windowHeight > bmp.height() &&
-           p.markEntries == drawn_.markEntries &&
-           std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()}) == drawn_.columns &&
-           std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()}) == drawn_.rows;
+           p.markEntries == drawn_.markEntries && DrawableExtent(p) == drawn_.extent;
 }
 
 bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
                               const std::vector<QPoint>& cells, QRegion* changed) {
     if (!SameFrame(bmp, p, windowWidth, windowHeight)) return false;
-    const int columns = drawn_.columns;
-    const int rows = drawn_.rows;
-    const int cx = p.cursor.column;
-    const int cy = p.cursor.row;
-    const bool cursor = cx < columns && cy < rows;
-    auto inside = [&](const QPoint& cell) {
-        return cell.x() >= 0 && cell.y() >= 0 && cell.x() < columns && cell.y() < rows;
-    };
+    const TExtent extent = drawn_.extent;
     TGlyphCache& glyphs = Glyphs();
-    for (const QPoint& cell : cells) {
-        if (!inside(cell)) continue;
-        const int c = cell.x();
-        const int r = cell.y();
-        const bool onCursor = cursor && c == cx && r == cy;
-        if (p.solution[r][c] == kSpace && !(onCursor && p.entries[r][c] != kSpace)) continue;
-        const TGlyph* g = glyphs.Get(p.entries[r][c]);
-        if (!g || !g->contained) return false;
-    }
+    if (!CellsStayInside(glyphs, p, extent, cells)) return false;
 
     TSurface s(bmp);
     const QRgb pen = drawn_.pen.rgb();
     QRegion area;
     for (const QPoint& cell : cells) {
-        if (!inside(cell)) continue;
         const int c = cell.x();
         const int r = cell.y();
-        const int x = c * kCell;
-        const int y = r * kCell;
-        s.Fill(x + kInner, y + kInner, x + kInner + kInnerSize, y + kInner + kInnerSize,
-               kWhite.rgb());
-        const char16_t entry = p.entries[r][c];
-        const char16_t solution = p.solution[r][c];
-        if (solution == kSpace)
-            PutBlock(s, x, y, pen);
-        else
-            PutLetter(s, bmp, glyphs, x, y, entry, MarkColour(p.markEntries, entry, solution), kWhite);
-        if (cursor && c == cx && r == cy) {
-            const bool emptyBlock = solution == kSpace && entry == kSpace;
-            s.Rectangle(x + 2, y + 2, x + 21, y + 21, (emptyBlock ? kRed : kYellow).rgb(),
-                        kNavy.rgb());
-            if (!emptyBlock)
-                PutLetter(s, bmp, glyphs, x, y, entry,
-                          p.markEntries ? MarkColour(true, entry, solution) : kBlack, kYellow);
-        }
-        drawn_.entries[r][c] = entry;
-        area += QRect(x + kInner, y + kInner, kInnerSize, kInnerSize);
+        if (!extent.Contains(c, r)) continue;
+        const QRect interior = CellInterior(c, r);
+        s.Fill(interior, kWhite.rgb());
+        PaintCellContent(s, bmp, glyphs, p, c, r, pen);
+        if (c == p.cursor.column && r == p.cursor.row) PaintCursor(s, bmp, glyphs, p, c, r);
+        drawn_.entries[r][c] = p.entries[r][c];
+        area += interior;
     }
     ++passes_;
-    FinishState(p, columns, rows);
-    drawn_.cursorColumn = cursor ? cx : -1;
-    drawn_.cursorRow = cursor ? cy : -1;
+    FinishState(p, extent);
+    const bool cursor = extent.Contains(p.cursor.column, p.cursor.row);
+    drawn_.cursorColumn = cursor ? p.cursor.column : -1;
+    drawn_.cursorRow = cursor ? p.cursor.row : -1;
     drawn_.key = bmp.cacheKey();
     if (changed) *changed = area;
     return true;
 }
 
+namespace {
+
+bool SameCells(const std::vector<TCell>& a, const std::vector<TCell>& b) {
+    static_assert(sizeof(TCell) == 2, "cells are compared byte for byte");
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TCell)) == 0);
+}
+
+// Adds the cells whose entries differ between two grids of the same size, until there are more
+// than `limit`. Blocks of entries are compared with memcmp first: a keystroke changes one of
+// 65025.
+void AddChangedEntries(const TCellGrid& now, const TCellGrid& before, size_t limit,
+                       std::vector<QPoint>& cells) {
+    const std::vector<char16_t>& a = now.Cells();
+    const std::vector<char16_t>& b = before.Cells();
+    const int columns = now.Columns();
+    constexpr size_t kBlock = 2048;
+    for (size_t start = 0; start < a.size() && cells.size() <= limit; start += kBlock) {
+        const size_t n = std::min(kBlock, a.size() - start);
+        if (std::memcmp(a.data() + start, b.data() + start, n * sizeof(char16_t)) == 0) continue;
+        for (size_t i = start; i < start + n; ++i)
+            if (a[i] != b[i]) cells.emplace_back(int(i % columns), int(i / columns));
+    }
+}
+
+}  // namespace
+
+bool TGridRenderer::OnlyEntriesOrCursorChanged(const QImage& bmp, const TPuzzle& p, int windowWidth,
+                                               int windowHeight) const {
+    return SameFrame(bmp, p, windowWidth, windowHeight) && p.solution == drawn_.solution &&
+           p.entries.Rows() == drawn_.entries.Rows() &&
+           p.entries.Columns() == drawn_.entries.Columns() &&
+           SameCells(p.dottedLeftEdges, drawn_.dottedLeftEdges) &&
+           SameCells(p.dottedTopEdges, drawn_.dottedTopEdges);
+}
+
 QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
-    static_assert(sizeof(TCell) == 2, "separators are compared byte for byte");
-    auto sameDots = [](const std::vector<TCell>& a, const std::vector<TCell>& b) {
-        return a.size() == b.size() &&
-               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TCell)) == 0);
-    };
-    if (SameFrame(bmp, p, windowWidth, windowHeight) && p.solution == drawn_.solution &&
-        p.entries.Rows() == drawn_.entries.Rows() && p.entries.Columns() == drawn_.entries.Columns() &&
-        sameDots(p.dottedLeftEdges, drawn_.dottedLeftEdges) && sameDots(p.dottedTopEdges, drawn_.dottedTopEdges)) {
+    if (OnlyEntriesOrCursorChanged(bmp, p, windowWidth, windowHeight)) {
+        const TExtent extent = drawn_.extent;
+        const size_t limit = std::max<size_t>(16, size_t(extent.columns) * extent.rows / 8);
         std::vector<QPoint> cells;
-        const size_t limit = std::max<size_t>(16, size_t(drawn_.columns) * drawn_.rows / 8);
         if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
-        if (p.cursor.column < drawn_.columns && p.cursor.row < drawn_.rows) cells.emplace_back(p.cursor.column, p.cursor.row);
-        // Blocks of entries compared with memcmp first: a keystroke changes one of 65025.
-        const auto& now = p.entries.Cells();
-        const auto& before = drawn_.entries.Cells();
-        const int cols = p.entries.Columns();
-        constexpr size_t kBlock = 2048;
-        for (size_t start = 0; start < now.size() && cells.size() <= limit; start += kBlock) {
-            const size_t n = std::min(kBlock, now.size() - start);
-            if (std::memcmp(now.data() + start, before.data() + start, n * sizeof(char16_t)) == 0)
-                continue;
-            for (size_t i = start; i < start + n; ++i)
-                if (now[i] != before[i]) cells.emplace_back(int(i % cols), int(i / cols));
-        }
+        if (extent.Contains(p.cursor.column, p.cursor.row))
+            cells.emplace_back(p.cursor.column, p.cursor.row);
+        AddChangedEntries(p.entries, drawn_.entries, limit, cells);
         QRegion changed;
         if (cells.size() <= limit && DrawCells(bmp, p, windowWidth, windowHeight, cells, &changed))
             return changed;

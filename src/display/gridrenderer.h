@@ -9,20 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "display/gridgeometry.h"
+#include "display/gridstyle.h"
 #include "model/puzzle.h"
 
 namespace plenwick {
-
-// Pen, brush and font colour of the grid bitmap. They outlive a pass: whatever one pass leaves
-// is what the next one starts with (the outline and cell edges take the pen colour left by the
-// previous pass's cursor).
-struct TCanvasState {
-    QColor pen = Qt::black;
-    QColor brush = Qt::white;
-    QColor font = Qt::black;
-
-    bool operator==(const TCanvasState&) const = default;
-};
 
 class TGlyphCache;
 
@@ -38,8 +29,8 @@ class TGlyphCache;
 // and then copied. Other bitmap formats go through QPainter.
 class TGridRenderer {
   public:
-    // Paints every cell of `p` into `bmp`, which is (my*20+2) x (mx*20+1) pixels. The window's
-    // size decides where the outline of the first step falls.
+    // Paints every cell of `p` into `bmp`, which is GridBitmapSize(p). The window's size decides
+    // where the grid's outline falls.
     void DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight);
 
     // Leaves `bmp` and the canvas state exactly as DrawGrid would, but when this renderer made
@@ -61,26 +52,10 @@ class TGridRenderer {
     // for one full pass.
     long Passes() const { return passes_; }
 
-    // The grid bitmap's size for `p`: as wide as the window, one pixel less high than the
-    // window before the clue panel grows it.
-    static QSize BitmapSize(const TPuzzle& p) { return {p.columns * 20 + 2, p.rows * 20 + 1}; }
-
     // A white-filled RGB32 bitmap for the grid. A large one is asked of the system in huge
     // pages where it has them: touching 100 MB four kilobytes at a time costs more than
     // drawing a grid into it.
     static QImage NewBitmap(QSize size);
-
-    // The letters' face: "Tahoma" at 11 pixels (8 points at 96 dpi), left to fontconfig to
-    // substitute, without antialiasing and with full hinting so that a letter has the same pixels
-    // on every machine that resolves the face to the same font file.
-    static QFont LetterFont();
-
-    static inline const QColor kWhite{0xFF, 0xFF, 0xFF};
-    static inline const QColor kBlack{0x00, 0x00, 0x00};
-    static inline const QColor kNavy{0x00, 0x00, 0x80};
-    static inline const QColor kYellow{0xFF, 0xFF, 0x00};
-    static inline const QColor kRed{0xFF, 0x00, 0x00};
-    static inline const QColor kBlue{0x00, 0x00, 0xFF};
 
   private:
     // What the bitmap shows after this renderer's last pass over it, enough to tell which cells
@@ -91,8 +66,7 @@ class TGridRenderer {
         QColor pen;          // the pen the edges and block outlines were drawn with
         int windowWidth = 0;
         int windowHeight = 0;
-        int columns = 0;
-        int rows = 0;
+        TExtent extent;
         bool markEntries = false;
         int cursorColumn = -1;  // the highlighted cell, -1 when none was
         int cursorRow = -1;
@@ -104,9 +78,12 @@ class TGridRenderer {
 
     TGlyphCache& Glyphs();
     bool SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) const;
+    // Whether, since the last pass, the puzzle changed at most in its entries and its cursor.
+    bool OnlyEntriesOrCursorChanged(const QImage& bmp, const TPuzzle& p, int windowWidth,
+                                    int windowHeight) const;
     void Remember(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
                   bool cellwise);
-    void FinishState(const TPuzzle& p, int columns, int rows);
+    void FinishState(const TPuzzle& p, TExtent extent);
 
     TCanvasState state_;
     long passes_ = 0;

@@ -31,8 +31,4 @@ TTypeResult TypeChar(TPuzzle& p, char16_t ch) {
     return result;
 }
 
-int CellFromPixel(int pixel) {
-    return (pixel - 1) / 20;
-}
-
 }  // namespace plenwick

@@ -24,7 +24,4 @@ struct TTypeResult {
 // through its SelectCell so that the views follow.
 TTypeResult TypeChar(TPuzzle& p, char16_t ch);
 
-// Grid cell under a pixel of the grid area: trunc((x-1)/20), trunc((y-1)/20) toward zero.
-int CellFromPixel(int pixel);
-
 }  // namespace plenwick

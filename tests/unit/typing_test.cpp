@@ -147,11 +147,3 @@ TEST(Typing, CursorOutsideTheGridIsRejectedWithoutTouchingCells) {
     TPuzzle empty;
     EXPECT_EQ(TypeChar(empty, u'a').outcome, TTypeOutcome::Rejected);
 }
-
-TEST(Typing, CellFromPixelTruncatesTowardZero) {
-    struct Case {
-        int pixel, cell;
-    } cases[] = {{0, 0},  {1, 0},   {20, 0},   {21, 1},    {40, 1},
-                 {41, 2}, {-18, 0}, {-19, -1}, {5101, 255}};
-    for (const Case& c : cases) EXPECT_EQ(CellFromPixel(c.pixel), c.cell) << c.pixel;
-}

@@ -32,7 +32,7 @@ struct PanelFixture {
     int Draw(int column, int row) {
         p.cursor.column = static_cast<uint8_t>(column);
         p.cursor.row = static_cast<uint8_t>(row);
-        return panel.DrawCluePanel(p, width);
+        return panel.Update(p, width);
     }
     const QImage& Image() const { return panel.Image(); }
     // Panel pixel at window coordinates.
@@ -218,7 +218,7 @@ TEST(CluePanel, ClueOfThousandsOfLinesIsPaintedOnlyAsFarAsTheImageLimit) {
 TEST(CluePanel, ZeroWidthWindowGivesAnEmptyImageAndTheHeight) {
     PanelFixture f;
     f.p.cursor.column = 0;
-    EXPECT_EQ(f.panel.DrawCluePanel(f.p, 0), 2 * f.h + f.top + 6);
+    EXPECT_EQ(f.panel.Update(f.p, 0), 2 * f.h + f.top + 6);
     EXPECT_TRUE(f.Image().isNull());
 }
 

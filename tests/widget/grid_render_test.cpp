@@ -42,7 +42,7 @@ QRgb Rgb(const QColor& c) {
 class GridRenderTest : public ::testing::Test {
   protected:
     void Draw(const TPuzzle& p) {
-        const QSize size = TGridRenderer::BitmapSize(p);
+        const QSize size = GridBitmapSize(p);
         if (bmp.size() != size) {
             bmp = QImage(size, QImage::Format_RGB32);
             bmp.fill(kSentinel);
@@ -62,7 +62,7 @@ class GridRenderTest : public ::testing::Test {
 };
 
 TEST_F(GridRenderTest, BitmapOfFiveRowsSevenColumnsIsOnePixelShorterThanTheWindow) {
-    EXPECT_EQ(TGridRenderer::BitmapSize(FiveBySeven()), QSize(142, 101));
+    EXPECT_EQ(GridBitmapSize(FiveBySeven()), QSize(142, 101));
 }
 
 TEST_F(GridRenderTest, FirstPixelRowAndColumnAreNeverDrawn) {
@@ -90,23 +90,23 @@ TEST_F(GridRenderTest, OutlineEdgesAndBlockOutlinesTakeThePenOfThePreviousPass) 
         {"block outline", {63, 10}},  // block cell (3, 0) spans x = 63..79
         {"block outline", {70, 19}},
     };
-    for (const QColor& pen : {TGridRenderer::kBlack, TGridRenderer::kNavy}) {
+    for (const QColor& pen : {gridcolour::kBlack, gridcolour::kNavy}) {
         Draw(p);
         for (const auto& probe : probes)
             EXPECT_EQ(At(probe.pixel.x(), probe.pixel.y()), Rgb(pen))
                 << probe.what << " at " << probe.pixel.x() << "," << probe.pixel.y();
-        EXPECT_EQ(renderer.State().pen, TGridRenderer::kNavy);
+        EXPECT_EQ(renderer.State().pen, gridcolour::kNavy);
     }
 }
 
 TEST_F(GridRenderTest, BlockCellIsANavySquareInsideAWhiteMargin) {
     Draw(FiveBySeven());
     // Block cell (3, 0): rectangle (63, 3, 80, 20), interior x = 64..78.
-    EXPECT_EQ(Count(QRect(64, 4, 15, 15), Rgb(TGridRenderer::kNavy)), 15 * 15);
-    EXPECT_EQ(At(62, 10), Rgb(TGridRenderer::kWhite));
-    EXPECT_EQ(At(80, 10), Rgb(TGridRenderer::kWhite));
-    EXPECT_EQ(At(70, 2), Rgb(TGridRenderer::kWhite));
-    EXPECT_EQ(At(70, 20), Rgb(TGridRenderer::kWhite));
+    EXPECT_EQ(Count(QRect(64, 4, 15, 15), Rgb(gridcolour::kNavy)), 15 * 15);
+    EXPECT_EQ(At(62, 10), Rgb(gridcolour::kWhite));
+    EXPECT_EQ(At(80, 10), Rgb(gridcolour::kWhite));
+    EXPECT_EQ(At(70, 2), Rgb(gridcolour::kWhite));
+    EXPECT_EQ(At(70, 20), Rgb(gridcolour::kWhite));
 }
 
 TEST_F(GridRenderTest, CursorCellIsYellowWithANavyOutline) {
@@ -116,7 +116,7 @@ TEST_F(GridRenderTest, CursorCellIsYellowWithANavyOutline) {
     p.entries[2][1] = u'M';
     Draw(p);
     // Rectangle (22, 42, 41, 61).
-    const QRgb navy = Rgb(TGridRenderer::kNavy);
+    const QRgb navy = Rgb(gridcolour::kNavy);
     for (int i = 22; i <= 40; ++i) {
         EXPECT_EQ(At(i, 42), navy) << i;
         EXPECT_EQ(At(i, 60), navy) << i;
@@ -124,8 +124,8 @@ TEST_F(GridRenderTest, CursorCellIsYellowWithANavyOutline) {
         EXPECT_EQ(At(40, i + 20), navy) << i;
     }
     const QRect inside(23, 43, 17, 17);
-    const int yellow = Count(inside, Rgb(TGridRenderer::kYellow));
-    const int black = Count(inside, Rgb(TGridRenderer::kBlack));
+    const int yellow = Count(inside, Rgb(gridcolour::kYellow));
+    const int black = Count(inside, Rgb(gridcolour::kBlack));
     EXPECT_GT(yellow, 150);
     EXPECT_GT(black, 10) << "the letter on the cursor";
     EXPECT_EQ(yellow + black, inside.width() * inside.height());
@@ -137,12 +137,12 @@ TEST_F(GridRenderTest, CursorOnABlockCellIsARedSquareWithANavyOutline) {
     p.cursor.row = 0;
     Draw(p);
     // Rectangle (62, 2, 81, 21).
-    EXPECT_EQ(Count(QRect(63, 3, 17, 17), Rgb(TGridRenderer::kRed)), 17 * 17);
-    EXPECT_EQ(At(62, 10), Rgb(TGridRenderer::kNavy));
-    EXPECT_EQ(At(80, 10), Rgb(TGridRenderer::kNavy));
-    EXPECT_EQ(At(70, 2), Rgb(TGridRenderer::kNavy));
-    EXPECT_EQ(At(70, 20), Rgb(TGridRenderer::kNavy));
-    EXPECT_EQ(renderer.State().brush, TGridRenderer::kWhite);
+    EXPECT_EQ(Count(QRect(63, 3, 17, 17), Rgb(gridcolour::kRed)), 17 * 17);
+    EXPECT_EQ(At(62, 10), Rgb(gridcolour::kNavy));
+    EXPECT_EQ(At(80, 10), Rgb(gridcolour::kNavy));
+    EXPECT_EQ(At(70, 2), Rgb(gridcolour::kNavy));
+    EXPECT_EQ(At(70, 20), Rgb(gridcolour::kNavy));
+    EXPECT_EQ(renderer.State().brush, gridcolour::kWhite);
 }
 
 TEST_F(GridRenderTest, CursorOnABlockCellHoldingALetterShowsTheLetterOnYellow) {
@@ -152,42 +152,42 @@ TEST_F(GridRenderTest, CursorOnABlockCellHoldingALetterShowsTheLetterOnYellow) {
     p.entries[0][3] = u'Q';
     Draw(p);
     const QRect inside(63, 3, 17, 17);
-    EXPECT_EQ(Count(inside, Rgb(TGridRenderer::kRed)), 0);
-    EXPECT_GT(Count(inside, Rgb(TGridRenderer::kYellow)), 150);
-    EXPECT_GT(Count(inside, Rgb(TGridRenderer::kBlack)), 10);
+    EXPECT_EQ(Count(inside, Rgb(gridcolour::kRed)), 0);
+    EXPECT_GT(Count(inside, Rgb(gridcolour::kYellow)), 150);
+    EXPECT_GT(Count(inside, Rgb(gridcolour::kBlack)), 10);
 }
 
 // Separators: dotted in alternate pixels starting on the line's first pixel, the gaps white.
 TEST_F(GridRenderTest, SeparatorsDrawDottedEdges) {
     const struct {
         const char* what;
-        bool vertical;  // a dotV entry (top edge) or a dotH entry (left edge)
-        TCell place;   // column, row
-        QPoint first;   // first pixel of the dotted edge
+        bool topEdge;  // a dotted top edge, or else a dotted left edge
+        TCell cell;
+        QPoint first;  // first pixel of the dotted edge
         QPoint step;
     } cases[] = {
-        {"dotV column 2 row 3: top edge between rows 2 and 3", true, {2, 3}, {41, 61}, {1, 0}},
-        {"dotH column 4 row 1: left edge", false, {4, 1}, {81, 21}, {0, 1}},
-        {"dotH in column 0 interrupts the outline", false, {0, 2}, {1, 41}, {0, 1}},
-        {"dotV in row 0 interrupts the outline", true, {5, 0}, {101, 1}, {1, 0}},
+        {"top edge of column 2 row 3, between rows 2 and 3", true, {2, 3}, {41, 61}, {1, 0}},
+        {"left edge of column 4 row 1", false, {4, 1}, {81, 21}, {0, 1}},
+        {"left edge in column 0 interrupts the outline", false, {0, 2}, {1, 41}, {0, 1}},
+        {"top edge in row 0 interrupts the outline", true, {5, 0}, {101, 1}, {1, 0}},
     };
     for (const auto& tc : cases) {
         TPuzzle p = FiveBySeven();
         p.cursor.column = 6;
         p.cursor.row = 4;
-        (tc.vertical ? p.dottedTopEdges : p.dottedLeftEdges).push_back(tc.place);
+        (tc.topEdge ? p.dottedTopEdges : p.dottedLeftEdges).push_back(tc.cell);
         p.Reindex();
         bmp = QImage();
         renderer = TGridRenderer();  // a first pass: black pen
         Draw(p);
         for (int i = 0; i < 20; ++i) {
             const QPoint px = tc.first + tc.step * i;
-            const QColor expected = i % 2 == 0 ? TGridRenderer::kBlack : TGridRenderer::kWhite;
+            const QColor expected = i % 2 == 0 ? gridcolour::kBlack : gridcolour::kWhite;
             EXPECT_EQ(At(px.x(), px.y()), Rgb(expected)) << tc.what << ", pixel " << i;
         }
         // The same edge of the next cell along stays solid: its second pixel is not a gap.
         const QPoint next = tc.first + tc.step * 21;
-        EXPECT_EQ(At(next.x(), next.y()), Rgb(TGridRenderer::kBlack)) << tc.what;
+        EXPECT_EQ(At(next.x(), next.y()), Rgb(gridcolour::kBlack)) << tc.what;
     }
 }
 
@@ -217,15 +217,14 @@ TEST_F(GridRenderTest, LetterColourFollowsMarking) {
         char16_t entry;
         QRgb expected;
     } cases[] = {
-        {"marking on, right letter", true, u'N', Rgb(TGridRenderer::kBlue)},
-        {"marking on, wrong letter", true, u'Z', Rgb(TGridRenderer::kRed)},
-        {"marking on, other letter case", true, u'n', Rgb(TGridRenderer::kRed)},
-        {"marking off, right letter", false, u'N', Rgb(TGridRenderer::kBlack)},
-        {"marking off, wrong letter", false, u'Z', Rgb(TGridRenderer::kBlack)},
+        {"marking on, right letter", true, u'N', Rgb(gridcolour::kBlue)},
+        {"marking on, wrong letter", true, u'Z', Rgb(gridcolour::kRed)},
+        {"marking on, other letter case", true, u'n', Rgb(gridcolour::kRed)},
+        {"marking off, right letter", false, u'N', Rgb(gridcolour::kBlack)},
+        {"marking off, wrong letter", false, u'Z', Rgb(gridcolour::kBlack)},
     };
     const QRect cell(43, 43, 17, 17);  // cell (2, 2) without its edges
-    const QRgb colours[] = {Rgb(TGridRenderer::kBlue), Rgb(TGridRenderer::kRed),
-                            Rgb(TGridRenderer::kBlack)};
+    const QRgb colours[] = {Rgb(gridcolour::kBlue), Rgb(gridcolour::kRed), Rgb(gridcolour::kBlack)};
     for (const auto& tc : cases) {
         TPuzzle p = FiveBySeven();
         p.markEntries = tc.markEntries;
@@ -238,7 +237,7 @@ TEST_F(GridRenderTest, LetterColourFollowsMarking) {
             else
                 EXPECT_EQ(n, 0) << tc.what;
         }
-        EXPECT_EQ(Count(cell, Rgb(TGridRenderer::kWhite)) + Count(cell, tc.expected),
+        EXPECT_EQ(Count(cell, Rgb(gridcolour::kWhite)) + Count(cell, tc.expected),
                   cell.width() * cell.height())
             << tc.what;
     }
@@ -248,7 +247,7 @@ TEST_F(GridRenderTest, EmptyLetterCellShowsNothingEvenWhenMarking) {
     TPuzzle p = FiveBySeven();
     p.markEntries = true;
     Draw(p);
-    EXPECT_EQ(Count(QRect(43, 43, 17, 17), Rgb(TGridRenderer::kWhite)), 17 * 17);
+    EXPECT_EQ(Count(QRect(43, 43, 17, 17), Rgb(gridcolour::kWhite)), 17 * 17);
 }
 
 TEST_F(GridRenderTest, CursorLetterIsMarkedTooButBlackWithoutMarking) {
@@ -257,9 +256,9 @@ TEST_F(GridRenderTest, CursorLetterIsMarkedTooButBlackWithoutMarking) {
         char16_t entry;
         QRgb expected;
     } cases[] = {
-        {true, u'L', Rgb(TGridRenderer::kBlue)},
-        {true, u'X', Rgb(TGridRenderer::kRed)},
-        {false, u'X', Rgb(TGridRenderer::kBlack)},
+        {true, u'L', Rgb(gridcolour::kBlue)},
+        {true, u'X', Rgb(gridcolour::kRed)},
+        {false, u'X', Rgb(gridcolour::kBlack)},
     };
     for (const auto& tc : cases) {
         TPuzzle p = FiveBySeven();
@@ -288,8 +287,8 @@ TEST_F(GridRenderTest, CursorOutsideTheGridIsNotDrawn) {
     p.cursor.column = 9;
     p.cursor.row = 9;
     Draw(p);
-    EXPECT_EQ(Count(bmp.rect(), Rgb(TGridRenderer::kYellow)), 0);
-    EXPECT_EQ(renderer.State().pen, TGridRenderer::kBlack);
+    EXPECT_EQ(Count(bmp.rect(), Rgb(gridcolour::kYellow)), 0);
+    EXPECT_EQ(renderer.State().pen, gridcolour::kBlack);
 }
 
 }  // namespace

@@ -116,8 +116,8 @@ bool SamePixels(const QImage& a, const QImage& b) {
 
 struct TGeometry {
     const char* what;
-    int extraWidth;   // window width - (my*20+2)
-    int extraHeight;  // window height - (mx*20+2)
+    int extraWidth;   // window width - (columns * 20 + 2)
+    int extraHeight;  // window height - (rows * 20 + 2)
     QSize extraBitmap;
 };
 
@@ -148,7 +148,7 @@ TEST(FastFullPass, EqualsTheReferenceOnVariedGrids) {
                 TPuzzle p = RandomPuzzle(rnd, grid.rows, grid.cols, grid.odd);
                 if (variant == 1)
                     p.cursor.column = uint8_t(grid.cols + rnd.Below(3));  // cursor off the grid
-                const QSize size = TGridRenderer::BitmapSize(p) + geometry.extraBitmap;
+                const QSize size = GridBitmapSize(p) + geometry.extraBitmap;
                 if (size.isEmpty()) continue;
                 QImage fast(size, QImage::Format_RGB32);
                 fast.fill(kSentinel);
@@ -181,7 +181,7 @@ TEST(FastFullPass, ArraysSmallerThanTheSizeAreDrawnAsFarAsTheyReach) {
     p.solution.Resize(6, 5, u'Q');
     p.cursor.column = 2;
     p.cursor.row = 3;
-    QImage fast(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+    QImage fast(GridBitmapSize(p), QImage::Format_RGB32);
     fast.fill(kSentinel);
     QImage reference = fast;
     TGridRenderer renderer;
@@ -199,7 +199,7 @@ TEST(FastFullPass, OtherBitmapFormatsGiveTheSamePixels) {
     const TPuzzle p = RandomPuzzle(rnd, 6, 9, false);
     for (QImage::Format format :
          {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888, QImage::Format_RGB16}) {
-        QImage fast(TGridRenderer::BitmapSize(p), format);
+        QImage fast(GridBitmapSize(p), format);
         fast.fill(Qt::white);
         QImage reference = fast;
         TGridRenderer renderer;
@@ -219,7 +219,7 @@ TEST(CellRedraw, AnySequenceOfChangesGivesTheFullPassPixels) {
     for (uint32_t seed : {1u, 2u, 3u}) {
         TRandom rnd(seed);
         TPuzzle p = RandomPuzzle(rnd, 9 + int(seed), 12, seed == 3);
-        QImage bmp(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+        QImage bmp(GridBitmapSize(p), QImage::Format_RGB32);
         bmp.fill(kSentinel);
         QImage reference = bmp;
         TGridRenderer renderer;
@@ -275,7 +275,7 @@ class DrawCellsTest : public ::testing::Test {
         p.entries = p.solution;
         p.cursor.column = 0;
         p.cursor.row = 0;
-        bmp = QImage(TGridRenderer::BitmapSize(p), QImage::Format_RGB32);
+        bmp = QImage(GridBitmapSize(p), QImage::Format_RGB32);
         bmp.fill(Qt::white);
     }
     bool Move(int column, int row) {
@@ -310,7 +310,7 @@ TEST_F(DrawCellsTest, RefusesABitmapItDidNotDrawLast) {
 // Bismillah ligature are wide where a font has them, and DejaVu Sans, which the package list
 // installs, draws the per-ten-thousand sign 19 pixels wide. The widest of them is taken.
 char16_t LetterWiderThanACell() {
-    const QFontMetrics metrics(TGridRenderer::LetterFont());
+    const QFontMetrics metrics(LetterFont());
     char16_t widest = 0;
     int widestAdvance = 0;
     for (const char16_t ch : {u'\u2E3B', u'\uFDFD', u'\u2E3A', u'\u2031'}) {
@@ -378,7 +378,7 @@ TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
             width = p.columns * 20 + 2 + rnd.Below(3);
         }
         const QImage before = panel.Image().copy();
-        const int height = panel.DrawCluePanel(p, width);
+        const int height = panel.Update(p, width);
 
         TCluePanel fresh(right, down);
         if (greyPen) {
@@ -388,9 +388,9 @@ TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
             clue.cursor.column = w.column;
             clue.cursor.row = w.row;
             clue.solution[w.row][w.column] = u'A';
-            fresh.DrawCluePanel(clue, width + 1);  // another layout: the next pass is whole
+            fresh.Update(clue, width + 1);  // another layout: the next pass is whole
         }
-        EXPECT_EQ(fresh.DrawCluePanel(p, width), height);
+        EXPECT_EQ(fresh.Update(p, width), height);
         ASSERT_TRUE(panel.Image() == fresh.Image())
             << "step " << step << ": " << FirstDifference(panel.Image(), fresh.Image());
         greyPen = greyPen || !WrapClue(p.AcrossClue(), p.columns * 20 - 2).isEmpty() ||

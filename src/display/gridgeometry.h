@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <algorithm>
+
+#include "model/puzzle.h"
+
+namespace plenwick {
+
+// Where things lie in the grid bitmap. Cell (column, row) is a square of kCellSize pixels with
+// its corner at (column * kCellSize, row * kCellSize); the offsets below are taken from that
+// corner. The bitmap's first pixel row and column are never drawn.
+inline constexpr int kCellSize = 20;
+
+// A cell's top edge runs along its first pixel row below the corner and its left edge down its
+// first pixel column; the next cells' edges close it on the right and at the bottom.
+inline constexpr int kEdgeOffset = 1;
+
+// The interior, everything between the cell's own edges and the next ones: the outline and the
+// edges never touch it, and the cursor's rectangle covers exactly it.
+inline constexpr int kInteriorOffset = 2;
+inline constexpr int kInteriorSize = 19;
+
+// A block cell's square, one pixel in from the interior on every side.
+inline constexpr int kBlockOffset = 3;
+inline constexpr int kBlockSize = 17;
+
+// The square a letter is centred in. A letter's box may be wider or taller than it, and may
+// then reach over the edges into the neighbouring cells.
+inline constexpr int kLetterOffset = 3;
+inline constexpr int kLetterSquare = 18;
+
+// Where a letter's box (its advance by the font's height) begins, relative to the cell's corner:
+// centred in the letter square. The division truncates toward zero, for boxes larger than the
+// square too.
+inline QPoint LetterBoxCorner(int width, int height) {
+    return {kLetterOffset + (kLetterSquare - width) / 2,
+            kLetterOffset + (kLetterSquare - height) / 2};
+}
+
+inline QRect CellInterior(int column, int row) {
+    return {column * kCellSize + kInteriorOffset, row * kCellSize + kInteriorOffset, kInteriorSize,
+            kInteriorSize};
+}
+
+// The cell under a pixel coordinate of the grid area, along either axis. The division truncates
+// toward zero, so the few pixels left of or above the first cell's edge count as that cell.
+constexpr int CellAtPixel(int pixel) {
+    return (pixel - kEdgeOffset) / kCellSize;
+}
+
+// The grid bitmap: its last pixel column is the grid's right edge. Its last pixel row is the one
+// above the grid's bottom edge; the clue panel's separator line is drawn there instead.
+inline QSize GridBitmapSize(int columns, int rows) {
+    return {columns * kCellSize + 2, rows * kCellSize + 1};
+}
+inline QSize GridBitmapSize(const TPuzzle& p) {
+    return GridBitmapSize(p.columns, p.rows);
+}
+
+// The columns and rows of a puzzle that can be drawn.
+struct TExtent {
+    int columns = 0;
+    int rows = 0;
+
+    bool Contains(int column, int row) const {
+        return column >= 0 && row >= 0 && column < columns && row < rows;
+    }
+    bool operator==(const TExtent&) const = default;
+};
+
+// A puzzle whose arrays disagree with its size is drawn only as far as all of them reach.
+inline TExtent DrawableExtent(const TPuzzle& p) {
+    return {std::min({int(p.columns), p.solution.Columns(), p.entries.Columns()}),
+            std::min({int(p.rows), p.solution.Rows(), p.entries.Rows()})};
+}
+
+}  // namespace plenwick
