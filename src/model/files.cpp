@@ -152,16 +152,18 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
 TFileHandle OpenRegularFile(const QString& path, const QString& what) {
     const QByteArray native = NativePath(path);
     auto refused = [&](mode_t mode) {
-        return TError(errorkind::kFileOpen, QStringLiteral("\"%1\" is %2, not a %3")
-                                                .arg(ShownPath(path), KindOfFile(mode), what));
+        return TError(
+            errorkind::kFileOpen,
+            QStringLiteral("\"%1\" is %2, not a %3").arg(ShownPath(path), KindOfFile(mode), what));
     };
     auto failed = [&](int error) {
-        const QString reason =
-            error == ELOOP ? QStringLiteral("its symbolic links lead round in a loop (%1)")
-                                 .arg(SystemReason(error))
-                           : SystemReason(error);
-        return TError(errorkind::kFileOpen,
-                      QStringLiteral("Cannot open %1 \"%2\": %3").arg(what, ShownPath(path), reason));
+        const QString reason = error == ELOOP
+                                   ? QStringLiteral("its symbolic links lead round in a loop (%1)")
+                                         .arg(SystemReason(error))
+                                   : SystemReason(error);
+        return TError(
+            errorkind::kFileOpen,
+            QStringLiteral("Cannot open %1 \"%2\": %3").arg(what, ShownPath(path), reason));
     };
 
     struct stat info {};
@@ -182,7 +184,8 @@ bool ReadUpTo(int fd, qint64 limit, QByteArray* bytes) {
         bytes->reserve(qsizetype(std::min<qint64>(info.st_size, limit)));
     char buffer[65536];
     while (bytes->size() < limit) {
-        const size_t wanted = size_t(std::min<qint64>(qint64(sizeof buffer), limit - bytes->size()));
+        const size_t wanted =
+            size_t(std::min<qint64>(qint64(sizeof buffer), limit - bytes->size()));
         const ssize_t n = read(fd, buffer, wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
@@ -204,8 +207,9 @@ QString MakeFolders(const QString& folder, mode_t mode) {
                 .arg(ShownPath(PathFromNative(part)), KindOfFile(info.st_mode));
         }
         if (mkdir(part.constData(), mode) != 0 && errno != EEXIST) {
+            const int error = errno;
             return QStringLiteral("cannot create the folder \"%1\": %2")
-                .arg(ShownPath(PathFromNative(part)), SystemReason(errno));
+                .arg(ShownPath(PathFromNative(part)), SystemReason(error));
         }
     }
     return {};

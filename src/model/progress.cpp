@@ -33,8 +33,8 @@ struct TCopy {
     enum class State { Missing, File, Other, Broken };
     QString path;
     State state = State::Missing;
-    bool link = false;     // the name itself is a symbolic link
-    timespec modified{};   // File: of the file the name leads to
+    bool link = false;    // the name itself is a symbolic link
+    timespec modified{};  // File: of the file the name leads to
 };
 
 TCopy Look(const QString& path) {
@@ -166,8 +166,9 @@ void ReadProgress(TPuzzle& p, const TCopy& copy) {
     const qint64 wanted = 2 * qint64(p.rows) * qint64(p.columns);
     QByteArray bytes;
     if (!ReadUpTo(file.fd(), wanted, &bytes)) {
+        const int error = errno;
         throw TError(errorkind::kRead, QStringLiteral("Cannot read progress file %1: %2")
-                                           .arg(Quoted(copy.path), SystemReason(errno)));
+                                           .arg(Quoted(copy.path), SystemReason(error)));
     }
 
     std::vector<char16_t>& cells = p.entries.Cells();
@@ -185,13 +186,13 @@ void ReadProgress(TPuzzle& p, const TCopy& copy) {
     if (copy.link) {
         whatBecameOfIt = QStringLiteral("It is a symbolic link and stays as it is.");
     } else if (const QString aside = KeepAside(copy.path, &reason); !aside.isEmpty()) {
-        whatBecameOfIt = QStringLiteral("It is kept as %1, and the next save writes a whole new "
-                                        "file.")
-                             .arg(Quoted(aside));
+        whatBecameOfIt =
+            QStringLiteral("It is kept as %1, and the next save writes a whole new file.")
+                .arg(Quoted(aside));
     } else {
-        whatBecameOfIt = QStringLiteral("It could not be kept aside under another name (%1) and "
-                                        "stays as it is.")
-                             .arg(reason);
+        whatBecameOfIt =
+            QStringLiteral("It could not be kept aside under another name (%1) and stays as it is.")
+                .arg(reason);
     }
     throw TError(errorkind::kRead,
                  QStringLiteral("Read beyond end of file: progress file %1 holds %2 of the %3 "
@@ -220,12 +221,11 @@ QString ProgressFallbackFolder() {
 QString FallbackProgressPathFor(const QString& puzzlePath) {
     const QString folder = ProgressFallbackFolder();
     if (folder.isEmpty()) return {};
-    const QString prefix =
-        QString::fromLatin1(
-            QCryptographicHash::hash(CanonicalPath(puzzlePath), QCryptographicHash::Sha1)
-                .toHex()
-                .left(8)) +
-        u'-';
+    const QString prefix = QString::fromLatin1(QCryptographicHash::hash(CanonicalPath(puzzlePath),
+                                                                        QCryptographicHash::Sha1)
+                                                   .toHex()
+                                                   .left(8)) +
+                           u'-';
     const QString progress = ProgressPathFor(puzzlePath);
     QString stem = progress.mid(progress.lastIndexOf(u'/') + 1).chopped(kExtension.size());
     while (!stem.isEmpty() && NativePath(prefix + stem + kExtension).size() > NAME_MAX) {
@@ -261,15 +261,16 @@ void SaveProgress(const TPuzzle& p) {
         RemoveStale(fallback, bytes.size());
         return;
     }
-    QString message =
-        QStringLiteral("Cannot save progress file %1: %2").arg(Quoted(p.progressPath), besideReason);
+    QString message = QStringLiteral("Cannot save progress file %1: %2")
+                          .arg(Quoted(p.progressPath), besideReason);
     if (!p.puzzlePath.isEmpty()) {
         const QString fallbackReason = WriteInFallback(fallback, bytes);
         if (fallbackReason.isEmpty()) {
             RemoveStale(p.progressPath, bytes.size());
             return;
         }
-        const QString place = fallback.isEmpty() ? QString() : QStringLiteral(" as ") + Quoted(fallback);
+        const QString place =
+            fallback.isEmpty() ? QString() : QStringLiteral(" as ") + Quoted(fallback);
         message += QStringLiteral("; nor in the fallback folder%1: %2").arg(place, fallbackReason);
     }
     throw TError(errorkind::kWrite, message);
@@ -280,7 +281,8 @@ void DeleteProgress(const TPuzzle& p) {
     const QString fallback = FallbackFor(p);
     if (Look(fallback).state == TCopy::State::File &&
         unlink(NativePath(fallback).constData()) != 0) {
-        left += QStringLiteral("%1 cannot be removed: %2").arg(Quoted(fallback), SystemReason(errno));
+        const QString reason = SystemReason(errno);
+        left += QStringLiteral("%1 cannot be removed: %2").arg(Quoted(fallback), reason);
     }
 
     // A link is left alone: what it leads to is not ours to remove.
@@ -294,14 +296,16 @@ void DeleteProgress(const TPuzzle& p) {
         }
     }
     if (!besideReason.isEmpty()) {
-        QString reason = QStringLiteral("%1 cannot be removed: %2").arg(Quoted(p.progressPath), besideReason);
+        QString reason =
+            QStringLiteral("%1 cannot be removed: %2").arg(Quoted(p.progressPath), besideReason);
         if (!p.puzzlePath.isEmpty()) {
             const QString emptyReason = WriteInFallback(fallback, EmptyRecords(p));
             if (emptyReason.isEmpty()) {
                 reason.clear();
             } else {
-                reason += QStringLiteral(", nor can an empty grid be left in the fallback folder "
-                                         "in its place: %1")
+                reason += QStringLiteral(
+                              ", nor can an empty grid be left in the fallback folder "
+                              "in its place: %1")
                               .arg(emptyReason);
             }
         }

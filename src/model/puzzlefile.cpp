@@ -88,8 +88,7 @@ class Reader {
 
   private:
     [[noreturn]] void Fail(const QString& what) const {
-        throw TError(errorkind::kPuzzle,
-                     ShownPath(name_) + QStringLiteral(": ") + what);
+        throw TError(errorkind::kPuzzle, ShownPath(name_) + QStringLiteral(": ") + what);
     }
 
     Value Require(std::u16string_view member) const {
@@ -248,9 +247,12 @@ void ReadPuzzleFile(const QString& path, TPuzzle& p) {
     if (fstat(file.fd(), &info) == 0 && info.st_size > json::kMaxFileSize) throw tooLarge();
     // The size is checked again on what was read: the file may grow while it is read.
     QByteArray bytes;
-    if (!ReadUpTo(file.fd(), json::kMaxFileSize + 1, &bytes))
-        throw TError(errorkind::kRead, QStringLiteral("Cannot read puzzle file \"%1\": %2")
-                                           .arg(ShownPath(path), SystemReason(errno)));
+    if (!ReadUpTo(file.fd(), json::kMaxFileSize + 1, &bytes)) {
+        const QString reason = SystemReason(errno);
+        throw TError(
+            errorkind::kRead,
+            QStringLiteral("Cannot read puzzle file \"%1\": %2").arg(ShownPath(path), reason));
+    }
     if (bytes.size() > json::kMaxFileSize) throw tooLarge();
     ReadPuzzleBytes(bytes, path, p);
 }

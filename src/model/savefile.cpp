@@ -52,12 +52,11 @@ bool FollowLinks(QByteArray* path, int* error) {
 // The temporary file's name starts with the file's own, so that anything a killed save leaves
 // behind is plainly the file's; it is cut short where the name would grow too long.
 QByteArray TemporaryName(const QByteArray& target) {
-    static const char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr int kSuffix = 7;  // a dot and six letters
     const qsizetype nameStart = target.lastIndexOf('/') + 1;
-    QByteArray name = target.left(nameStart) +
-                      target.mid(nameStart).left(qsizetype(NAME_MAX) - kSuffix) + '.';
+    QByteArray name =
+        target.left(nameStart) + target.mid(nameStart).left(qsizetype(NAME_MAX) - kSuffix) + '.';
     for (int i = 0; i < kSuffix - 1; ++i)
         name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
     return name;

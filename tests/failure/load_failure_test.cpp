@@ -104,8 +104,8 @@ struct TLoadCase {
     bool unreadable = false;
     QString onExit = {};  // the reason Exit then fails to save, if it does
     TSavedIn savedIn = TSavedIn::Beside;
-    bool keptAside = false;       // opening renames the progress file to NAME.damaged
-    bool blockFallback = false;   // the fallback folder cannot be made either
+    bool keptAside = false;      // opening renames the progress file to NAME.damaged
+    bool blockFallback = false;  // the fallback folder cannot be made either
 };
 
 std::vector<TLoadCase> Cases() {

@@ -136,9 +136,9 @@ TFullDisk OnFullDisk(const TScratch& scratch, const fs::path& mount, const std::
     fs::remove(out / "also");
     WriteFile(scratch.root() / "old", before);
     TArgs args = InPrivateMounts();
-    args.insert(args.end(),
-                {"sh", "-c", kFullDiskScript, "sh", mount.string(), rel,
-                 (scratch.root() / "old").string(), out.string(), fill ? "1" : "0", alsoList.string()});
+    args.insert(args.end(), {"sh", "-c", kFullDiskScript, "sh", mount.string(), rel,
+                             (scratch.root() / "old").string(), out.string(), fill ? "1" : "0",
+                             alsoList.string()});
     args.insert(args.end(), command.begin(), command.end());
     TFullDisk result;
     const TResult shell = RunToEnd(args, env);
@@ -494,11 +494,11 @@ TEST(SavingProgress, FullDiskSendsProgressToTheFallbackFolderOrNamesBothPlaces) 
         const fs::path file = mount / "puzzles" / "grid.RES_CW";
         const fs::path data = sameDisk ? mount / "data" : scratch.Make("data-" + tag);
         const std::string old = SmallProgress();
-        const TFullDisk full = OnFullDisk(
-            scratch, mount, "puzzles/grid.RES_CW", old, true,
-            {kProgressWriter, "--puzzle", "save", (mount / "puzzles" / "grid.qxv").string(), "3",
-             "4", Hex(u'N')},
-            {{"XDG_DATA_HOME", data.string()}}, FallbackFolder(data));
+        const TFullDisk full =
+            OnFullDisk(scratch, mount, "puzzles/grid.RES_CW", old, true,
+                       {kProgressWriter, "--puzzle", "save",
+                        (mount / "puzzles" / "grid.qxv").string(), "3", "4", Hex(u'N')},
+                       {{"XDG_DATA_HOME", data.string()}}, FallbackFolder(data));
         if (sameDisk) {
             ExpectReported(full.run, "Write error", file, "No space left on device");
             EXPECT_NE(full.run.err.find(FallbackFolder(data).string()), std::string::npos)

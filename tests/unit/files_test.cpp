@@ -46,8 +46,8 @@ void WriteBytes(const QByteArray& path, const QByteArray& bytes) {
 }
 
 QStringList Listing(const QTemporaryDir& dir) {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot);
+    return QDir(dir.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // Names in `folder` as the system has them; Qt's listing leaves out names that are not UTF-8.
@@ -85,7 +85,8 @@ TEST(BytePath, EveryByteSurvivesTheRoundTripAndShowsReadably) {
         QString path;   // what PathFromNative makes of the bytes
         QString shown;  // what messages show
     } cases[] = {
-        {"ASCII", "/home/ana/Starter.qxv", U(u"/home/ana/Starter.qxv"), U(u"/home/ana/Starter.qxv")},
+        {"ASCII", "/home/ana/Starter.qxv", U(u"/home/ana/Starter.qxv"),
+         U(u"/home/ana/Starter.qxv")},
         {"UTF-8 Cyrillic", "/home/\xD0\xB0\xD0\xBD\xD0\xB0/\xD0\x96.qxv", U(u"/home/ана/Ж.qxv"),
          U(u"/home/ана/Ж.qxv")},
         {"a character beyond 16 bits", "\xF0\x9F\x98\x80.qxv", U(u"\U0001F600.qxv"),
@@ -156,7 +157,8 @@ TEST(RegularFile, AnythingElseIsRefusedAtOnceNamingWhatItIs) {
     // A regular file reached through a link is fine.
     WriteBytes(Native(dir, "real.qxv"), "{}");
     ASSERT_EQ(symlink("real.qxv", Native(dir, "link.qxv").constData()), 0);
-    const TFileHandle file = OpenRegularFile(PathFromNative(Native(dir, "link.qxv")), "puzzle file");
+    const TFileHandle file =
+        OpenRegularFile(PathFromNative(Native(dir, "link.qxv")), "puzzle file");
     QByteArray bytes;
     ASSERT_TRUE(ReadUpTo(file.fd(), 100, &bytes));
     EXPECT_EQ(bytes, "{}");

@@ -377,8 +377,7 @@ TEST_F(Progress, ABesidePlaceThatIsNoFileSendsProgressToTheFallbackFolder) {
              EXPECT_TRUE(QFileInfo(progress).isSymLink());
              EXPECT_FALSE(QFileInfo::exists(Path("gone")));
          }},
-        {"a folder",
-         [&](const QString& progress) { ASSERT_TRUE(QDir().mkdir(progress)); },
+        {"a folder", [&](const QString& progress) { ASSERT_TRUE(QDir().mkdir(progress)); },
          [&](const QString& progress) { EXPECT_TRUE(Listing(progress).isEmpty()); }},
         {"a named pipe",
          [&](const QString& progress) {
@@ -510,7 +509,8 @@ TEST_F(Progress, DamagedFileIsKeptAsideUnderAFreeNameAndTheNextSaveIsWhole) {
         SCOPED_TRACE(c.name);
         TPuzzle p = Puzzle(QStringLiteral("puzzle%1.qxv").arg(++n));
         WriteAll(p.progressPath, c.bytes);
-        for (const QString& suffix : c.keptBefore) WriteAll(p.progressPath + suffix, suffix.toUtf8());
+        for (const QString& suffix : c.keptBefore)
+            WriteAll(p.progressPath + suffix, suffix.toUtf8());
         const QString aside = p.progressPath + c.suffix;
         ExpectError([&] { RestoreProgress(p); }, errorkind::kRead,
                     {"Read beyond end of file", QDir::toNativeSeparators(p.progressPath) + '"',

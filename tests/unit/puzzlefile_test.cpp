@@ -337,7 +337,9 @@ TEST(PuzzleFile, ANameThatIsNotUtf8IsReadByItsBytesAndShownReadably) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray folder = QFile::encodeName(dir.path());
-    const QByteArray name = folder + "/r\xE9" "bus \xD0.qxv";
+    const QByteArray name = folder +
+                            "/r\xE9"
+                            "bus \xD0.qxv";
     const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     const QByteArray bytes = Tiny();
@@ -350,7 +352,9 @@ TEST(PuzzleFile, ANameThatIsNotUtf8IsReadByItsBytesAndShownReadably) {
 
     // The same name with another last byte is another, missing, file.
     try {
-        ReadPuzzleFile(PathFromNative(folder + "/r\xE9" "bus \xD1.qxv"), p);
+        ReadPuzzleFile(PathFromNative(folder + "/r\xE9"
+                                               "bus \xD1.qxv"),
+                       p);
         ADD_FAILURE() << "a missing file was read";
     } catch (const TError& e) {
         EXPECT_TRUE(e.message().contains(dir.path() + QString::fromUtf8("/r\uFFFDbus \uFFFD.qxv")))
