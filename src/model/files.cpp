@@ -136,6 +136,11 @@ QString KindOfFile(mode_t mode) {
     return QStringLiteral("something other than a file");
 }
 
+bool PathExists(const QString& path) {
+    struct stat info {};
+    return stat(NativePath(path).constData(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 TFileHandle::~TFileHandle() {
     if (fd_ >= 0) close(fd_);
 }

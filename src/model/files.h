@@ -27,6 +27,11 @@ QString SystemReason(int error);
 // "a folder", "a named pipe", ...: what a non-regular file is, from its st_mode.
 QString KindOfFile(mode_t mode);
 
+// Whether something is at `path` for opening to find or to report on: false only for a path
+// that leads nowhere (a missing file, or a link to one). A loop of symbolic links is there, so
+// that opening it reports the loop rather than a missing file.
+bool PathExists(const QString& path);
+
 // A file descriptor, closed with the object.
 class TFileHandle {
   public:

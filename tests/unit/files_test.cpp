@@ -154,6 +154,11 @@ TEST(RegularFile, AnythingElseIsRefusedAtOnceNamingWhatItIs) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.part))) << e.what();
         }
     }
+    EXPECT_TRUE(PathExists(PathFromNative(fifo)));
+    EXPECT_TRUE(PathExists(PathFromNative(Native(dir, "loop-a.qxv"))));
+    EXPECT_FALSE(PathExists(PathFromNative(Native(dir, "missing.qxv"))));
+    EXPECT_FALSE(PathExists(PathFromNative(Native(dir, "missing.qxv/below"))));
+
     // A regular file reached through a link is fine.
     WriteBytes(Native(dir, "real.qxv"), "{}");
     ASSERT_EQ(symlink("real.qxv", Native(dir, "link.qxv").constData()), 0);

@@ -361,6 +361,8 @@ TEST_F(Progress, ABesidePlaceThatIsNoFileSendsProgressToTheFallbackFolder) {
         const char* name;
         std::function<void(const QString& progress)> make;
         std::function<void(const QString& progress)> check;
+        const char* reported;  // what opening the puzzle first says of it, if anything
+        char16_t restored;     // the entries opening the puzzle first gives
     } cases[] = {
         {"a symbolic link to a progress file",
          [&](const QString& progress) {
@@ -370,20 +372,28 @@ TEST_F(Progress, ABesidePlaceThatIsNoFileSendsProgressToTheFallbackFolder) {
          [&](const QString& progress) {
              EXPECT_EQ(QFile::symLinkTarget(progress), Path("kept.bin"));
              EXPECT_EQ(ReadAll(Path("kept.bin")), kept);
-         }},
+         },
+         nullptr, u'K'},
         {"a dangling symbolic link",
          [&](const QString& progress) { ASSERT_TRUE(QFile::link("gone/target", progress)); },
          [&](const QString& progress) {
              EXPECT_TRUE(QFileInfo(progress).isSymLink());
              EXPECT_FALSE(QFileInfo::exists(Path("gone")));
-         }},
+         },
+         nullptr, kSpace},
         {"a folder", [&](const QString& progress) { ASSERT_TRUE(QDir().mkdir(progress)); },
-         [&](const QString& progress) { EXPECT_TRUE(Listing(progress).isEmpty()); }},
+         [&](const QString& progress) { EXPECT_TRUE(Listing(progress).isEmpty()); },
+         "is a folder, not a progress file", kSpace},
         {"a named pipe",
          [&](const QString& progress) {
              ASSERT_EQ(mkfifo(NativePath(progress).constData(), 0644), 0);
          },
-         [&](const QString& progress) { EXPECT_TRUE(S_ISFIFO(ModeOf(progress))); }},
+         [&](const QString& progress) { EXPECT_TRUE(S_ISFIFO(ModeOf(progress))); },
+         "is a named pipe, not a progress file", kSpace},
+        {"a symbolic link to a device",
+         [&](const QString& progress) { ASSERT_TRUE(QFile::link("/dev/null", progress)); },
+         [&](const QString& progress) { EXPECT_EQ(QFile::symLinkTarget(progress), "/dev/null"); },
+         "is a device, not a progress file", kSpace},
     };
     const THangGuard guard;
     int n = 0;
@@ -391,6 +401,13 @@ TEST_F(Progress, ABesidePlaceThatIsNoFileSendsProgressToTheFallbackFolder) {
         SCOPED_TRACE(c.name);
         TPuzzle p = Puzzle(QStringLiteral("puzzle%1.qxv").arg(++n));
         c.make(p.progressPath);
+        if (c.reported) {
+            ExpectError([&] { RestoreProgress(p); }, errorkind::kFileOpen,
+                        {QDir::toNativeSeparators(p.progressPath), c.reported});
+        } else {
+            RestoreProgress(p);
+        }
+        EXPECT_EQ(p.entries[1][1], c.restored);
         p.entries.Fill(u'Ж');
         SaveProgress(p);
         c.check(p.progressPath);
