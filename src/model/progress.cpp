@@ -114,6 +114,25 @@ QByteArray CanonicalPath(const QString& path) {
     return NativePath(QDir::cleanPath(PathFromNative(absolute)));
 }
 
+// A puzzle read through /dev/stdin or /proc/self/fd/N has no folder of the player's beside it:
+// its progress must not land among the system's devices and processes.
+QString SystemFolderReason(const QString& progressPath) {
+    const qsizetype slash = progressPath.lastIndexOf(u'/');
+    const QByteArray folder = slash < 0
+                                  ? QByteArrayLiteral(".")
+                                  : NativePath(progressPath.left(std::max<qsizetype>(slash, 1)));
+    char* real = realpath(folder.constData(), nullptr);
+    if (!real) return {};
+    const QByteArray canonical(real);
+    std::free(real);
+    const bool system = canonical == "/dev" || canonical == "/proc" ||
+                        canonical.startsWith("/proc/") || canonical == "/sys" ||
+                        canonical.startsWith("/sys/");
+    if (!system) return {};
+    return QStringLiteral("the folder \"%1\" belongs to the system, not to the player")
+        .arg(ShownPath(PathFromNative(canonical)));
+}
+
 QString WriteInFallback(const QString& path, const QByteArray& bytes) {
     if (path.isEmpty()) return QStringLiteral("the system names no folder for the user's data");
     const QString madeFolder = MakeFolders(path.left(path.lastIndexOf(u'/')), 0700);
@@ -221,12 +240,14 @@ QString ProgressFallbackFolder() {
 QString FallbackProgressPathFor(const QString& puzzlePath) {
     const QString folder = ProgressFallbackFolder();
     if (folder.isEmpty()) return {};
-    const QString prefix = QString::fromLatin1(QCryptographicHash::hash(CanonicalPath(puzzlePath),
-                                                                        QCryptographicHash::Sha1)
-                                                   .toHex()
-                                                   .left(8)) +
-                           u'-';
-    const QString progress = ProgressPathFor(puzzlePath);
+    // Both parts come from the puzzle's own path, so that every way of reaching it, through a
+    // linked folder, a link of another name or standard input, finds the same copy.
+    const QByteArray canonical = CanonicalPath(puzzlePath);
+    const QString prefix =
+        QString::fromLatin1(
+            QCryptographicHash::hash(canonical, QCryptographicHash::Sha1).toHex().left(8)) +
+        u'-';
+    const QString progress = ProgressPathFor(PathFromNative(canonical));
     QString stem = progress.mid(progress.lastIndexOf(u'/') + 1).chopped(kExtension.size());
     while (!stem.isEmpty() && NativePath(prefix + stem + kExtension).size() > NAME_MAX) {
         stem.chop(1);
@@ -256,7 +277,9 @@ void RestoreProgress(TPuzzle& p) {
 void SaveProgress(const TPuzzle& p) {
     const QByteArray bytes = Records(p);
     const QString fallback = FallbackFor(p);
-    const QString besideReason = ReplaceFileWhole(p.progressPath, bytes, TLinkAtPath::Refuse);
+    QString besideReason = SystemFolderReason(p.progressPath);
+    if (besideReason.isEmpty())
+        besideReason = ReplaceFileWhole(p.progressPath, bytes, TLinkAtPath::Refuse);
     if (besideReason.isEmpty()) {
         RemoveStale(fallback, bytes.size());
         return;

@@ -21,7 +21,8 @@ QString ProgressFallbackFolder();
 
 // The puzzle's progress file in the fallback folder: the first 8 hex digits of the SHA-1 of the
 // bytes of the puzzle's canonical absolute path, a hyphen, and the file name ProgressPathFor
-// gives, e.g. "3fa9c2d1-Harbour.RES_CW" (the name shortened to fit when it is very long).
+// gives for that path, e.g. "3fa9c2d1-Harbour.RES_CW" (the name shortened to fit when it is
+// very long).
 // Empty when ProgressFallbackFolder() is.
 QString FallbackProgressPathFor(const QString& puzzlePath);
 

@@ -97,9 +97,10 @@ kept_aside() {
 
 # Where the program keeps the progress of puzzle $1 when its folder cannot take it.
 fallback_progress() {
-    local name hash
-    name=$(basename "${1%.*}")
-    hash=$(printf '%s' "$(realpath "$1")" | sha1sum | cut -c1-8)
+    local real name hash
+    real=$(realpath "$1")
+    name=$(basename "${real%.*}")
+    hash=$(printf '%s' "$real" | sha1sum | cut -c1-8)
     echo "$case_dir/data/plenwick/progress/$hash-$name.RES_CW"
 }
 

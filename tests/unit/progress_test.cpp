@@ -17,6 +17,7 @@
 
 #include "model/error.h"
 #include "model/files.h"
+#include "model/puzzlefile.h"
 
 using namespace plenwick;
 
@@ -320,9 +321,12 @@ TEST_F(Progress, FallbackNameIsAShortHashOfTheCanonicalPathAndTheBaseName) {
     EXPECT_EQ(ProgressFallbackFolder(), FallbackFolder());
     EXPECT_EQ(FallbackProgressPathFor(p.puzzlePath), wanted);
 
-    // The same puzzle reached through a linked folder, or from its own folder, is the same.
+    // The same puzzle reached through a linked folder, a link of another name, or from its own
+    // folder, is the same.
     ASSERT_TRUE(QFile::link(dir_.path(), data_.filePath("linked")));
     EXPECT_EQ(FallbackProgressPathFor(data_.filePath("linked/Harbour.qxv")), wanted);
+    ASSERT_TRUE(QFile::link(p.puzzlePath, Path("Today.qxv")));
+    EXPECT_EQ(FallbackProgressPathFor(Path("Today.qxv")), wanted);
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir_.path()));
     EXPECT_EQ(FallbackProgressPathFor("Harbour.qxv"), wanted);
@@ -594,4 +598,32 @@ TEST_F(Progress, APuzzleWithAByteNameKeepsItsProgressUnderTheSameBytes) {
     const QByteArray fallback = NativePath(FallbackProgressPathFor(p.puzzlePath));
     EXPECT_TRUE(fallback.endsWith("-caf\xE9.RES_CW")) << fallback.constData();
     EXPECT_EQ(ReadNative(fallback), Records(p.entries));
+}
+
+TEST_F(Progress, APuzzleReadThroughStandardInputKeepsItsProgressOutOfTheSystemsFolders) {
+    const QString puzzle = Path("Harbour.qxv");
+    WriteAll(puzzle, R"({mx:1, my:2, pattern:"AB", cs:0, title:"t", DotV:[], DotH:[], words:[]})");
+    const int file = open(QFile::encodeName(puzzle).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    const int savedInput = dup(STDIN_FILENO);
+    ASSERT_EQ(dup2(file, STDIN_FILENO), STDIN_FILENO);
+    close(file);
+
+    // Standard input on a regular file is a regular file to read, but /dev takes no progress.
+    for (const QString& path : {QStringLiteral("/dev/stdin"), QStringLiteral("/dev/fd/0")}) {
+        SCOPED_TRACE(path.toStdString());
+        TPuzzle p;
+        ReadPuzzleFile(path, p);
+        p.puzzlePath = path;
+        p.progressPath = ProgressPathFor(path);
+        p.entries.Fill(u'Z');
+        SaveProgress(p);
+        EXPECT_FALSE(QFileInfo::exists(p.progressPath));
+        QFile::remove(p.progressPath);  // never left behind in /dev, should the check fail
+        EXPECT_EQ(ReadAll(FallbackProgressPathFor(path)), QByteArray("Z\0Z\0", 4));
+        // The fallback copy is the puzzle's own, under its real name.
+        EXPECT_EQ(FallbackProgressPathFor(path), FallbackProgressPathFor(puzzle));
+    }
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
 }
