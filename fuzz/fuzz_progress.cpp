@@ -5,12 +5,13 @@
 //   byte 1  columns (1 + b % 48; with flag 16: 255 - b % 8)
 //   byte 2  flags: 1 = no progress file at all, 2 = the entry grid has the wrong shape before
 //           restoring, 4 and 16 = rows or columns near the limit of 255, 8 = also read the
-//           rest as a puzzle path and check the progress path made from it
+//           rest as a puzzle path and check the progress path made from it, and take it as the
+//           bytes of a file name and check they survive the round trip through a QString
 //   rest    the progress file's bytes
 //
 // A complete file must restore every record and save back to exactly the bytes it was read
-// from; a short one must fail with "Read beyond end of file" and keep the records before the
-// gap. Any disagreement aborts.
+// from; a short one must fail with "Read beyond end of file", keep the records before the gap
+// and be kept aside, whole, as NAME.damaged. Any disagreement aborts.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include <string>
 
 #include "model/error.h"
+#include "model/files.h"
 #include "model/progress.h"
 #include "model/puzzle.h"
 
@@ -53,7 +55,7 @@ void Check(bool ok, const char* what) {
 struct Scratch {
     std::string dir;
     QString entries, saved;
-    std::string entriesPath, savedPath;
+    std::string entriesPath, savedPath, damagedPath;
     int entriesFd = -1;  // kept open between inputs: every system call counts here
 
     Scratch() {
@@ -67,6 +69,7 @@ struct Scratch {
         if (dir.empty()) Fail("cannot create a scratch folder in /dev/shm or /tmp");
         entriesPath = dir + "/entries.RES_CW";
         savedPath = dir + "/saved.RES_CW";
+        damagedPath = entriesPath + ".damaged";
         entries = QString::fromStdString(entriesPath);
         saved = QString::fromStdString(savedPath);
     }
@@ -93,15 +96,31 @@ struct Scratch {
         unlink(entriesPath.c_str());
     }
 
+    // After a short file was restored: whether it was renamed aside whole. The kept file is
+    // removed, so that the next one gets the same name, and the descriptor that followed it
+    // is closed.
+    bool KeptAside(const uint8_t* data, size_t size) {
+        if (entriesFd >= 0) close(entriesFd);
+        entriesFd = -1;
+        const bool moved =
+            access(entriesPath.c_str(), F_OK) != 0 && FileEquals(damagedPath, data, size);
+        unlink(damagedPath.c_str());
+        return moved;
+    }
+
     // Whether the saved file holds exactly `size` bytes equal to `data`.
     bool SavedEquals(const uint8_t* data, size_t size) const {
-        const int fd = open(savedPath.c_str(), O_RDONLY);
-        if (fd < 0) Fail("cannot read the saved progress file");
+        return FileEquals(savedPath, data, size);
+    }
+
+    static bool FileEquals(const std::string& path, const uint8_t* data, size_t size) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) Fail("cannot read the saved or kept progress file");
         std::string bytes(size + 1, '\0');
         size_t got = 0;
         for (;;) {
             const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0) Fail("cannot read the saved progress file");
+            if (n < 0) Fail("cannot read the saved or kept progress file");
             if (n == 0 || (got += size_t(n)) == bytes.size()) break;
         }
         close(fd);
@@ -130,6 +149,20 @@ PLENWICK_NO_COVERAGE void CheckRestored(const std::vector<char16_t>& res, const 
     if (misshapen) return;
     for (size_t i = complete; i < res.size(); ++i)
         if (res[i] != kBefore) Fail("an entry beyond the end of the file was changed");
+}
+
+// Any bytes of a file name come back from their QString as they were, and the progress path made
+// from it keeps them up to the name's last extension.
+void CheckBytePath(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString path = plenwick::PathFromNative(bytes);
+    Check(plenwick::NativePath(path) == bytes, "a file name's bytes changed on the round trip");
+    const QByteArray progress = plenwick::NativePath(plenwick::ProgressPathFor(path));
+    const qsizetype nameStart = bytes.lastIndexOf('/') + 1;
+    const qsizetype dot = bytes.lastIndexOf('.');
+    const qsizetype stemEnd = dot >= nameStart ? dot : bytes.size();
+    Check(progress == bytes.left(stemEnd) + ".RES_CW",
+          "the progress path of a byte name is not its bytes up to the last extension");
 }
 
 // The progress path keeps the puzzle's path up to its file name's last extension.
@@ -163,7 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int cols = flags & 16 ? 255 - data[1] % 8 : 1 + data[1] % 48;
     const uint8_t* file = data + 3;
     const size_t fileSize = size - 3;
-    if (flags & 8) CheckProgressPath(file, fileSize);
+    if (flags & 8) {
+        CheckProgressPath(file, fileSize);
+        CheckBytePath(file, fileSize);
+    }
 
     Scratch& scratch = Files();
     TPuzzle p;
@@ -205,7 +241,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(p.entries.Rows() == rows && p.entries.Columns() == cols && p.entries.Cells().size() == cells,
           "restored entries have the wrong shape");
     CheckRestored(p.entries.Cells(), file, complete, misshapen);
-    if (threw) return 0;
+    if (threw) {
+        Check(scratch.KeptAside(file, fileSize), "a short progress file was not kept aside whole");
+        return 0;
+    }
 
     // A complete file survives saving and restoring unchanged, extra bytes aside.
     p.progressPath = scratch.saved;

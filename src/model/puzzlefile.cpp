@@ -1,11 +1,13 @@
 #include "model/puzzlefile.h"
 
-#include <QDir>
-#include <QFile>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "model/error.h"
+#include "model/files.h"
 #include "model/json.h"
 
 namespace plenwick {
@@ -86,8 +88,7 @@ class Reader {
 
   private:
     [[noreturn]] void Fail(const QString& what) const {
-        throw TError(errorkind::kPuzzle,
-                     QDir::toNativeSeparators(name_) + QStringLiteral(": ") + what);
+        throw TError(errorkind::kPuzzle, ShownPath(name_) + QStringLiteral(": ") + what);
     }
 
     Value Require(std::u16string_view member) const {
@@ -214,7 +215,7 @@ void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     json::Error error;
     if (!doc.Parse(bytes, &error))
         throw TError(errorkind::kPuzzle, QStringLiteral("%1: line %2, column %3: %4")
-                                             .arg(QDir::toNativeSeparators(name))
+                                             .arg(ShownPath(name))
                                              .arg(error.line)
                                              .arg(error.column)
                                              .arg(error.message));
@@ -235,27 +236,24 @@ void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
 }
 
 void ReadPuzzleFile(const QString& path, TPuzzle& p) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TError(errorkind::kFileOpen,
-                     QStringLiteral("Cannot open file \"%1\". %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const TFileHandle file = OpenRegularFile(path, QStringLiteral("puzzle file"));
     auto tooLarge = [&] {
         return TError(errorkind::kPuzzle,
                       QStringLiteral("%1: the file is larger than %2 MB, far beyond any puzzle")
-                          .arg(QDir::toNativeSeparators(path))
+                          .arg(ShownPath(path))
                           .arg(json::kMaxFileSize >> 20));
     };
-    // A device or pipe has no size to check first and may never end: read only so far.
-    if (!file.isSequential() && file.size() > json::kMaxFileSize) throw tooLarge();
-    const QByteArray bytes =
-        file.isSequential() ? file.read(json::kMaxFileSize + 1) : file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw TError(errorkind::kRead,
-                     QStringLiteral("Cannot read file \"%1\". %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString()));
+    struct stat info {};
+    if (fstat(file.fd(), &info) == 0 && info.st_size > json::kMaxFileSize) throw tooLarge();
+    // The size is checked again on what was read: the file may grow while it is read.
+    QByteArray bytes;
+    if (!ReadUpTo(file.fd(), json::kMaxFileSize + 1, &bytes)) {
+        const QString reason = SystemReason(errno);
+        throw TError(
+            errorkind::kRead,
+            QStringLiteral("Cannot read puzzle file \"%1\": %2").arg(ShownPath(path), reason));
+    }
     if (bytes.size() > json::kMaxFileSize) throw tooLarge();
-    file.close();
     ReadPuzzleBytes(bytes, path, p);
 }
 

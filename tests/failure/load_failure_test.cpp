@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -92,6 +93,9 @@ QString Write(const QDir& dir, const QString& name, const QByteArray& bytes) {
     return path;
 }
 
+// Where Exit writes the progress of the other puzzle.
+enum class TSavedIn { Beside, Fallback };
+
 struct TLoadCase {
     const char* name;
     TSetup setup;
@@ -101,6 +105,9 @@ struct TLoadCase {
     QString entries;     // the entries the other puzzle opens with, rows split by '|'
     bool unreadable = false;
     QString onExit = {};  // the reason Exit then fails to save, if it does
+    TSavedIn savedIn = TSavedIn::Beside;
+    bool keptAside = false;      // opening renames the progress file to NAME.damaged
+    bool blockFallback = false;  // the fallback folder cannot be made either
 };
 
 std::vector<TLoadCase> Cases() {
@@ -148,7 +155,16 @@ std::vector<TLoadCase> Cases() {
              return dir.filePath("folder.qxv");
          },
          errorkind::kFileOpen,
-         {"directory"},
+         {"is a folder, not a puzzle file"},
+         false,
+         {}},
+        {"a named pipe instead of a puzzle, which no one writes",
+         [](const QDir& dir) {
+             mkfifo(QFile::encodeName(dir.filePath("pipe.qxv")).constData(), 0644);
+             return dir.filePath("pipe.qxv");
+         },
+         errorkind::kFileOpen,
+         {"is a named pipe, not a puzzle file"},
          false,
          {}},
         {"unreadable puzzle",
@@ -165,22 +181,46 @@ std::vector<TLoadCase> Cases() {
         {"progress file that is a folder",
          progress([](const QDir& dir) { dir.mkdir("other.RES_CW"); }),
          errorkind::kFileOpen,
-         {"directory"},
+         {"is a folder, not a progress file"},
          true,
          "   |   ",
          false,
-         "a folder of that name is in the way"},
+         {},
+         TSavedIn::Fallback},
+        {"progress file that is a folder, and no fallback folder can be made",
+         progress([](const QDir& dir) { dir.mkdir("other.RES_CW"); }),
+         errorkind::kFileOpen,
+         {"is a folder, not a progress file"},
+         true,
+         "   |   ",
+         false,
+         "a folder of that name is in the way",
+         TSavedIn::Fallback,
+         false,
+         true},
+        {"progress file that is a named pipe, which no one writes",
+         progress([](const QDir& dir) {
+             mkfifo(QFile::encodeName(dir.filePath("other.RES_CW")).constData(), 0644);
+         }),
+         errorkind::kFileOpen,
+         {"is a named pipe, not a progress file"},
+         true,
+         "   |   ",
+         false,
+         {},
+         TSavedIn::Fallback},
         {"dangling symbolic link as progress file",
          progress([](const QDir& dir) {
              QFile::link(dir.filePath("gone/other.RES_CW"), dir.filePath("other.RES_CW"));
          }),
-         // The link is followed; its target's folder is missing.
+         // Nothing to restore, and nothing is ever written through the link.
          {},
          {},
          false,
          "   |   ",
          false,
-         "No such file or directory"},
+         {},
+         TSavedIn::Fallback},
         {"progress file longer than needed",
          progress([](const QDir& dir) {
              Write(dir, "other.RES_CW", Records("LMXOPY") + "trailing bytes");
@@ -192,9 +232,13 @@ std::vector<TLoadCase> Cases() {
         {"progress file shorter than needed",
          progress([](const QDir& dir) { Write(dir, "other.RES_CW", Records("LMXO").left(7)); }),
          errorkind::kRead,
-         {"Read beyond end of file"},
+         {"Read beyond end of file", "other.RES_CW.damaged"},
          true,
-         "LMX|   "},
+         "LMX|   ",
+         false,
+         {},
+         TSavedIn::Beside,
+         true},
     };
 }
 
@@ -211,6 +255,8 @@ std::map<QString, QByteArray> Snapshot(const QString& folder) {
             sum += "folder";
         } else if (!info.exists()) {
             sum += "dangling";
+        } else if (!info.isFile()) {
+            sum += "neither file nor folder";  // reading a named pipe would wait for a writer
         } else {
             QFile file(info.filePath());
             sum += file.open(QIODevice::ReadOnly)
@@ -272,6 +318,21 @@ class LoadFailure : public ::testing::Test {
                 << message.toStdString() << " lacks " << part.toStdString();
     }
 
+    // What opening the other puzzle leaves in its folder: its damaged progress file kept aside.
+    static std::map<QString, QByteArray> AfterOpening(std::map<QString, QByteArray> before,
+                                                      const TLoadCase& c) {
+        if (c.keptAside) before["other.RES_CW.damaged"] = before.extract("other.RES_CW").mapped();
+        return before;
+    }
+
+    // Points the user's data folder at a file, so that no fallback folder can be made in it.
+    void BlockFallback(const TLoadCase& c) {
+        if (!c.blockFallback) return;
+        const QString blocker = Write(QDir(dir_.path()), "data-blocker", "in the way");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    }
+    void UnblockFallback() { qputenv("XDG_DATA_HOME", QFile::encodeName(sandbox_.data())); }
+
     XdgSandbox sandbox_;
     QTemporaryDir dir_;
     TScriptedDialogs::TLog log_;
@@ -315,10 +376,10 @@ TEST_F(LoadFailure, AtStartUpEachCaseEndsWithItsErrorOrOpens) {
         if (!c.entries.isEmpty()) {
             EXPECT_EQ(Rows(form_->Puzzle()), c.entries);
         }
-        EXPECT_EQ(Snapshot(dir.path()), before);
+        EXPECT_EQ(Snapshot(dir.path()), AfterOpening(before, c));
         // A failure at start-up ends the program without Exit, so without saving progress.
         CloseAndCheckSettings();
-        EXPECT_EQ(Snapshot(dir.path()), before);
+        EXPECT_EQ(Snapshot(dir.path()), AfterOpening(before, c));
     }
 }
 
@@ -402,23 +463,35 @@ TEST_F(LoadFailure, DuringPlayADamagedProgressFileOpensThePuzzleWithWhatItHolds)
         EXPECT_EQ(Rows(now), c.entries);
         EXPECT_EQ(now.cursor.column, 0);
         EXPECT_EQ(now.cursor.row, 0);
-        // Opening reads and never writes: the old puzzle's progress, the new one's, unchanged.
-        EXPECT_EQ(Snapshot(dir.path()), before);
+        // Opening writes nothing: the old puzzle's progress, the new one's, unchanged, but for
+        // a damaged file kept aside under another name.
+        EXPECT_EQ(Snapshot(dir.path()), AfterOpening(before, c));
 
-        // Exit writes the entries back whole, dropping extra bytes and filling the gap, or
-        // reports why it cannot and leaves what is there.
+        // Exit writes the entries back whole, dropping extra bytes and filling the gap, beside
+        // the puzzle or, when that place is taken by something else, in the fallback folder;
+        // or it reports why it can do neither and leaves what is there.
+        BlockFallback(c);
+        const QString savedPath = c.savedIn == TSavedIn::Beside
+                                      ? now.progressPath
+                                      : FallbackProgressPathFor(now.puzzlePath);
         form_->close();
+        UnblockFallback();
         if (c.onExit.isEmpty()) {
             EXPECT_EQ(log_.errors.size(), c.kind.isEmpty() ? 0 : 1);
-            QFile saved(now.progressPath);
-            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            QFile saved(savedPath);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << savedPath.toStdString();
             EXPECT_EQ(saved.readAll(), Records(QString(c.entries).remove('|')));
+            if (c.savedIn == TSavedIn::Fallback) {
+                EXPECT_EQ(Snapshot(dir.path()), AfterOpening(before, c));
+            }
         } else {
             ASSERT_EQ(log_.errors.size(), c.kind.isEmpty() ? 1 : 2);
             EXPECT_TRUE(log_.errors.back().contains(Native(now.progressPath)))
                 << log_.errors.back().toStdString();
             EXPECT_TRUE(log_.errors.back().contains(c.onExit)) << log_.errors.back().toStdString();
-            EXPECT_EQ(Snapshot(dir.path()), before);
+            EXPECT_TRUE(log_.errors.back().contains(savedPath)) << log_.errors.back().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(savedPath));
+            EXPECT_EQ(Snapshot(dir.path()), AfterOpening(before, c));
         }
         CloseAndCheckSettings();
     }

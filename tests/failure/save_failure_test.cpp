@@ -102,31 +102,43 @@ bool CanRunUnprivileged(const std::string& helper) {
 
 // Runs `command` in a private mount namespace with a 64 KiB tmpfs on `mount`, after copying
 // `before` (relative path, content) into it and, when `fill`, taking all its free space.
-// Returns the helper's result; `after` gets the file's bytes and `listing` the names beside it.
+// Returns the helper's result; `after` gets the file's bytes and `listing` the names beside it;
+// `also` the names in the folder `alsoList`, which may be on the tmpfs, when one is given.
 struct TFullDisk {
     TResult run;
     std::string after;
     std::vector<std::string> listing;
+    std::vector<std::string> also;
 };
 
 const char* const kFullDiskScript = R"sh(
-mnt=$1 rel=$2 old=$3 out=$4 fill=$5; shift 5
+mnt=$1 rel=$2 old=$3 out=$4 fill=$5 also=$6; shift 6
 mount -t tmpfs -o size=64k,mode=0755 plenwick-full "$mnt" || exit 90
 mkdir -p "$(dirname "$mnt/$rel")" && cp "$old" "$mnt/$rel" || exit 91
 if [ "$fill" = 1 ]; then dd if=/dev/zero of="$mnt/filler" bs=4096 2>/dev/null; fi
 "$@" >"$out/stdout" 2>"$out/stderr"; echo $? >"$out/code"
 ls -A "$(dirname "$mnt/$rel")" >"$out/listing"
 cat "$mnt/$rel" >"$out/after"
+if [ -n "$also" ]; then ls -A "$also" >"$out/also" 2>/dev/null; fi
 )sh";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 TFullDisk OnFullDisk(const TScratch& scratch, const fs::path& mount, const std::string& rel,
                      const std::string& before, bool fill, const TArgs& command,
-                     const TEnv& env = {}) {
+                     const TEnv& env = {}, const fs::path& alsoList = {}) {
     const fs::path out = scratch.Make("out");
+    fs::remove(out / "also");
     WriteFile(scratch.root() / "old", before);
     TArgs args = InPrivateMounts();
     args.insert(args.end(), {"sh", "-c", kFullDiskScript, "sh", mount.string(), rel,
-                             (scratch.root() / "old").string(), out.string(), fill ? "1" : "0"});
+                             (scratch.root() / "old").string(), out.string(), fill ? "1" : "0",
+                             alsoList.string()});
     args.insert(args.end(), command.begin(), command.end());
     TFullDisk result;
     const TResult shell = RunToEnd(args, env);
@@ -134,9 +146,9 @@ TFullDisk OnFullDisk(const TScratch& scratch, const fs::path& mount, const std::
     result.run.code = std::atoi(ReadFile(out / "code").c_str());
     result.run.err = ReadFile(out / "stderr");
     result.after = ReadFile(out / "after");
-    std::istringstream names(ReadFile(out / "listing"));
-    for (std::string name; std::getline(names, name);)
+    for (const std::string& name : Lines(ReadFile(out / "listing")))
         if (name != "filler") result.listing.push_back(name);
+    result.also = Lines(ReadFile(out / "also"));
     return result;
 }
 
@@ -363,6 +375,207 @@ TEST(SavingSettings, ReadOnlyConfigFolderCreatesNothing) {
     const TResult run = RunToEnd(args, {{"XDG_CONFIG_HOME", home.string()}});
     ExpectReported(run, "Settings error", home / "quarnel", "Permission denied");
     EXPECT_TRUE(ListFolder(home).empty());
+}
+
+// --- a fallback folder for progress -----------------------------------------------------------
+
+// The fallback folder below the data folder `data`, and its progress file of the puzzle
+// "grid.qxv" when there is exactly one; empty otherwise.
+fs::path FallbackFolder(const fs::path& data) {
+    return data / "plenwick" / "progress";
+}
+
+fs::path FallbackFile(const fs::path& data) {
+    const std::vector<std::string> names = ListFolder(FallbackFolder(data));
+    if (names.size() != 1) return {};
+    const std::string& name = names[0];
+    // Eight hex digits of the puzzle's path, then the puzzle's own name.
+    const bool named = name.size() == 8 + std::string("-grid.RES_CW").size() &&
+                       name.find_first_not_of("0123456789abcdef") == 8 &&
+                       name.substr(8) == "-grid.RES_CW";
+    EXPECT_TRUE(named) << name;
+    return named ? FallbackFolder(data) / name : fs::path();
+}
+
+// A folder of puzzles holding "grid.qxv" and, unless `old` is empty, the progress file
+// "grid.RES_CW" with `old`, both given to the unprivileged user with the modes asked for, and a
+// data folder for the fallback copy, which the unprivileged user may write only when asked.
+struct TPuzzleFolder {
+    TPuzzleFolder(const std::string& old, mode_t folderMode, mode_t fileMode,
+                  bool fallbackWritable) {
+        folder = scratch.Make("puzzles");
+        puzzle = folder / "grid.qxv";
+        progress = folder / "grid.RES_CW";
+        WriteFile(puzzle, "{}");
+        GiveToUnprivileged(puzzle);
+        if (!old.empty()) {
+            WriteFile(progress, old);
+            GiveToUnprivileged(progress);
+            SetMode(progress, fileMode);
+        }
+        GiveToUnprivileged(folder);
+        SetMode(folder, folderMode);
+        data = scratch.Make("data");
+        GiveToUnprivileged(data);
+        if (!fallbackWritable) SetMode(data, 0555);
+        env = {{"XDG_DATA_HOME", data.string()}};
+        listing = ListFolder(folder);
+    }
+
+    // Runs the helper as the unprivileged user on this puzzle.
+    TResult Run(const TArgs& command) const {
+        TArgs args = AsUnprivileged();
+        args.push_back(kProgressWriter);
+        args.push_back("--puzzle");
+        args.push_back(command[0]);
+        args.push_back(puzzle.string());
+        args.insert(args.end(), command.begin() + 1, command.end());
+        return RunToEnd(args, env);
+    }
+
+    TScratch scratch;
+    fs::path folder, puzzle, progress, data;
+    TEnv env;
+    std::vector<std::string> listing;  // of the folder at the start
+};
+
+TEST(SavingProgress, UnwritablePuzzleFolderSendsProgressToTheFallbackFolder) {
+    if (IsRoot() && !CanRunUnprivileged(kProgressWriter))
+        GTEST_SKIP() << "cannot run the helper as an unprivileged user";
+    const struct {
+        const char* name;
+        bool hasFile;
+        mode_t folderMode, fileMode;
+        const char* reason;
+    } cases[] = {
+        {"read-only folder, no progress file yet", false, 0555, 0, "Permission denied"},
+        {"read-only folder", true, 0555, 0644, "Permission denied"},
+        {"read-only folder, writable file", true, 0555, 0666, "Permission denied"},
+        {"read-only file", true, 0755, 0444, "not writable"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fallbackWritable : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (fallbackWritable ? ", writable fallback" : ", unwritable fallback"));
+            const std::string old = c.hasFile ? SmallProgress() : std::string();
+            const TPuzzleFolder puzzles(old, c.folderMode, c.fileMode, fallbackWritable);
+            const TResult run = puzzles.Run({"save", "3", "4", Hex(u'W')});
+            if (fallbackWritable) {
+                EXPECT_EQ(run.code, 0) << run.err;
+                EXPECT_TRUE(ReadFile(FallbackFile(puzzles.data)) == Grid(3, 4, u'W'));
+                // The newer copy is the one restored.
+                const TResult restored = puzzles.Run({"restore", "3", "4"});
+                EXPECT_EQ(restored.code, 0) << restored.err;
+                EXPECT_EQ(restored.out, std::string(12, 'W'));
+            } else {
+                ExpectReported(run, "Write error", puzzles.progress, c.reason);
+                EXPECT_NE(run.err.find(FallbackFolder(puzzles.data).string()), std::string::npos)
+                    << run.err;
+                EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+                EXPECT_TRUE(ListFolder(puzzles.data).empty());
+            }
+            // The file beside the puzzle, whole but old, is neither changed nor removed.
+            if (c.hasFile) {
+                EXPECT_TRUE(ReadFile(puzzles.progress) == old);
+            }
+            EXPECT_EQ(ListFolder(puzzles.folder), puzzles.listing);
+        }
+    }
+}
+
+TEST(SavingProgress, FullDiskSendsProgressToTheFallbackFolderOrNamesBothPlaces) {
+    TScratch scratch;
+    if (!CanMountPrivately(scratch)) GTEST_SKIP() << "no private mounts here";
+    for (const bool sameDisk : {true, false}) {
+        SCOPED_TRACE(sameDisk ? "fallback folder on the same full disk"
+                              : "fallback folder on another disk");
+        const std::string tag = sameDisk ? "same" : "other";
+        const fs::path mount = scratch.Make("mnt-" + tag);
+        const fs::path file = mount / "puzzles" / "grid.RES_CW";
+        const fs::path data = sameDisk ? mount / "data" : scratch.Make("data-" + tag);
+        const std::string old = SmallProgress();
+        const TFullDisk full =
+            OnFullDisk(scratch, mount, "puzzles/grid.RES_CW", old, true,
+                       {kProgressWriter, "--puzzle", "save",
+                        (mount / "puzzles" / "grid.qxv").string(), "3", "4", Hex(u'N')},
+                       {{"XDG_DATA_HOME", data.string()}}, FallbackFolder(data));
+        if (sameDisk) {
+            ExpectReported(full.run, "Write error", file, "No space left on device");
+            EXPECT_NE(full.run.err.find(FallbackFolder(data).string()), std::string::npos)
+                << full.run.err;
+            EXPECT_TRUE(full.after == old);
+            EXPECT_EQ(full.listing, std::vector<std::string>{"grid.RES_CW"});
+            EXPECT_TRUE(full.also.empty()) << full.also[0];
+        } else {
+            EXPECT_EQ(full.run.code, 0) << full.run.err;
+            EXPECT_TRUE(ReadFile(FallbackFile(data)) == Grid(3, 4, u'N'));
+            // The whole but stale copy beside the puzzle goes, so only one copy is left.
+            EXPECT_TRUE(full.listing.empty()) << full.listing[0];
+        }
+    }
+}
+
+TEST(SavingProgress, SolvedPuzzleInAReadOnlyFolderLeavesAnEmptyGridSoItsLettersNeverComeBack) {
+    if (IsRoot() && !CanRunUnprivileged(kProgressWriter))
+        GTEST_SKIP() << "cannot run the helper as an unprivileged user";
+    for (const bool fallbackWritable : {true, false}) {
+        SCOPED_TRACE(fallbackWritable ? "writable fallback" : "unwritable fallback");
+        const std::string letters = Grid(3, 4, u'Q');
+        const TPuzzleFolder puzzles(letters, 0555, 0644, fallbackWritable);
+        const TResult run = puzzles.Run({"delete", "3", "4"});
+        if (fallbackWritable) {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_TRUE(ReadFile(FallbackFile(puzzles.data)) == Grid(3, 4, u' '));
+            const TResult restored = puzzles.Run({"restore", "3", "4"});
+            EXPECT_EQ(restored.code, 0) << restored.err;
+            EXPECT_EQ(restored.out, std::string(12, ' '));
+        } else {
+            ExpectReported(run, "Write error", puzzles.progress, "Permission denied");
+            EXPECT_NE(run.err.find("come back"), std::string::npos) << run.err;
+        }
+        EXPECT_TRUE(ReadFile(puzzles.progress) == letters);
+        EXPECT_EQ(ListFolder(puzzles.folder), puzzles.listing);
+    }
+}
+
+TEST(SavingProgress, DamagedFileIsKeptAsideOrOutdatedByTheFallbackCopy) {
+    if (IsRoot() && !CanRunUnprivileged(kProgressWriter))
+        GTEST_SKIP() << "cannot run the helper as an unprivileged user";
+    for (const bool writableFolder : {true, false}) {
+        SCOPED_TRACE(writableFolder ? "writable folder" : "read-only folder");
+        const std::string damaged = SmallProgress().substr(0, 7);
+        const TPuzzleFolder puzzles(damaged, writableFolder ? 0755 : 0555, 0644, true);
+        const fs::path aside = puzzles.folder / "grid.RES_CW.damaged";
+
+        const TResult restored = puzzles.Run({"restore", "3", "4"});
+        ExpectReported(restored, "Read error", puzzles.progress, "Read beyond end of file");
+        EXPECT_EQ(restored.out, "QU" + std::string(10, ' '));
+        if (writableFolder) {
+            EXPECT_NE(restored.err.find(aside.string()), std::string::npos) << restored.err;
+            EXPECT_EQ(ListFolder(puzzles.folder),
+                      (std::vector<std::string>{"grid.RES_CW.damaged", "grid.qxv"}));
+            EXPECT_TRUE(ReadFile(aside) == damaged);
+        } else {
+            EXPECT_NE(restored.err.find("could not be kept aside"), std::string::npos)
+                << restored.err;
+            EXPECT_EQ(ListFolder(puzzles.folder), puzzles.listing);
+        }
+
+        const TResult saved = puzzles.Run({"save", "3", "4", Hex(u'W')});
+        EXPECT_EQ(saved.code, 0) << saved.err;
+        if (writableFolder) {
+            EXPECT_TRUE(ReadFile(puzzles.progress) == Grid(3, 4, u'W'));
+            EXPECT_TRUE(ReadFile(aside) == damaged);
+            EXPECT_TRUE(ListFolder(FallbackFolder(puzzles.data)).empty());
+        } else {
+            EXPECT_TRUE(ReadFile(puzzles.progress) == damaged);
+            EXPECT_TRUE(ReadFile(FallbackFile(puzzles.data)) == Grid(3, 4, u'W'));
+        }
+        const TResult again = puzzles.Run({"restore", "3", "4"});
+        EXPECT_EQ(again.code, 0) << again.err;
+        EXPECT_EQ(again.out, std::string(12, 'W'));
+    }
 }
 
 // --- killed in mid-save -----------------------------------------------------------------------

@@ -83,6 +83,25 @@ new_case() {
         fail "cannot write the settings"
     settings=$case_dir/config/quarnel/crossword.conf
     as_user=()
+    expected_after=
+}
+
+# The puzzle folder as it must be after the start-up: the progress file $1, found damaged, kept
+# aside as $1.damaged.
+kept_aside() {
+    local copy=$case_dir/expected
+    cp -a "$puzzles" "$copy" && mv "$copy/$1" "$copy/$1.damaged"
+    expected_after=$(snapshot "$copy")
+    rm -rf "$copy"
+}
+
+# Where the program keeps the progress of puzzle $1 when its folder cannot take it.
+fallback_progress() {
+    local real name hash
+    real=$(realpath "$1")
+    name=$(basename "${real%.*}")
+    hash=$(printf '%s' "$real" | sha1sum | cut -c1-8)
+    echo "$case_dir/data/plenwick/progress/$hash-$name.RES_CW"
 }
 
 # Runs the program as an unprivileged user: root reads every file whatever its mode.
@@ -99,6 +118,18 @@ start() {
     env XDG_CONFIG_HOME="$case_dir/config" XDG_DATA_HOME="$case_dir/data" \
         XDG_RUNTIME_DIR="$case_dir/run" HOME="$case_dir/home" QT_QPA_PLATFORM=xcb \
         SDL_AUDIODRIVER=dummy "${as_user[@]}" "$plenwick" "$1" >"$case_dir/out" 2>&1 &
+    pid=$!
+}
+
+# The same with standard input on a pipe whose writer, this script, stays and never writes.
+start_reading_a_pipe() {
+    before=$(snapshot "$puzzles")
+    settings_before=$(sha256sum <"$settings")
+    mkfifo "$case_dir/input"
+    exec 7<>"$case_dir/input"
+    env XDG_CONFIG_HOME="$case_dir/config" XDG_DATA_HOME="$case_dir/data" \
+        XDG_RUNTIME_DIR="$case_dir/run" HOME="$case_dir/home" QT_QPA_PLATFORM=xcb \
+        SDL_AUDIODRIVER=dummy "${as_user[@]}" "$plenwick" "$1" <&7 >"$case_dir/out" 2>&1 &
     pid=$!
 }
 
@@ -129,15 +160,17 @@ finish() {
 }
 
 expect_unchanged() {
-    [ "$(snapshot "$puzzles")" = "$before" ] || fail "the puzzle folder changed:
-$(diff <(echo "$before") <(snapshot "$puzzles"))"
+    local wanted=${expected_after:-$before}
+    [ "$(snapshot "$puzzles")" = "$wanted" ] || fail "the puzzle folder changed:
+$(diff <(echo "$wanted") <(snapshot "$puzzles"))"
     [ "$(sha256sum <"$settings")" = "$settings_before" ] || fail "the settings changed:
 $(cat "$settings")"
 }
 
-# Starts on $1 and expects the start-up error box, then exit code 1 and every file as it was.
+# Starts on $1 (with standard input on a pipe when $2 is "pipe") and expects the start-up error
+# box, then exit code 1 and every file as it was.
 expect_start_up_error() {
-    start "$1"
+    if [ "${2:-}" = pipe ]; then start_reading_a_pipe "$1"; else start "$1"; fi
     local window
     window=$(find_window "Application Error")
     if [ -z "$window" ]; then
@@ -212,6 +245,19 @@ chmod 000 "$puzzles/locked.qxv"
 unprivileged
 expect_start_up_error "$puzzles/locked.qxv"
 
+# A named pipe no one writes must not keep the program waiting.
+new_case named-pipe
+mkfifo "$puzzles/pipe.qxv"
+expect_start_up_error "$puzzles/pipe.qxv"
+
+# Nor must standard input on a pipe, and no progress file is made beside it. The window
+# remembers the folder of what it was asked to open, /dev here, whether or not it opens.
+new_case standard-input
+XDG_CONFIG_HOME=$case_dir/config "$settings_writer" write 0 1 /dev || fail "cannot write the settings"
+expect_start_up_error /dev/stdin pipe
+exec 7<&-
+[ ! -e /dev/stdin.RES_CW ] || fail "/dev/stdin.RES_CW was made"
+
 # --- broken progress files --------------------------------------------------------------------
 
 new_case progress-folder
@@ -219,9 +265,11 @@ printf '%s' "$good" >"$puzzles/other.qxv"
 mkdir "$puzzles/other.RES_CW"
 expect_start_up_error "$puzzles/other.qxv"
 
+# The damaged file is kept aside, so the next Exit writes a whole one.
 new_case progress-short
 printf '%s' "$good" >"$puzzles/other.qxv"
 records "LMXO" | head -c 7 >"$puzzles/other.RES_CW"
+kept_aside other.RES_CW
 expect_start_up_error "$puzzles/other.qxv"
 
 # The entries come back and Exit writes them whole, without the bytes beyond the grid.
@@ -230,13 +278,24 @@ printf '%s' "$good" >"$puzzles/other.qxv"
 { records "LMXOPY"; printf 'trailing bytes'; } >"$puzzles/other.RES_CW"
 expect_opens_and_saves "$puzzles/other.qxv" "$puzzles/other.RES_CW" "LMXOPY"
 
-# Nothing to restore; Exit writes through the link, here into a folder of its own.
+# Nothing to restore; Exit never writes through the link, but into the fallback folder.
 new_case progress-dangling-link
 printf '%s' "$good" >"$puzzles/other.qxv"
 mkdir "$case_dir/kept"
 ln -s "$case_dir/kept/other.RES_CW" "$puzzles/other.RES_CW"
-expect_opens_and_saves "$puzzles/other.qxv" "$case_dir/kept/other.RES_CW" "      "
+expect_opens_and_saves "$puzzles/other.qxv" "$(fallback_progress "$puzzles/other.qxv")" "      "
 [ -L "$puzzles/other.RES_CW" ] || fail "the link was replaced"
+[ -z "$(ls -A "$case_dir/kept")" ] || fail "something was written through the link"
+
+# A folder the player may not write: Exit saves into the fallback folder instead.
+new_case read-only-folder
+printf '%s' "$good" >"$puzzles/other.qxv"
+{ records "LMXOPY"; } >"$puzzles/other.RES_CW"
+chmod 555 "$puzzles"
+unprivileged
+expect_opens_and_saves "$puzzles/other.qxv" "$(fallback_progress "$puzzles/other.qxv")" "LMXOPY"
+cmp -s "$puzzles/other.RES_CW" <(records "LMXOPY") || fail "the file beside the puzzle changed"
+chmod 755 "$puzzles"
 
 # --- a missing puzzle -------------------------------------------------------------------------
 

@@ -1,6 +1,9 @@
 #include "model/puzzlefile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +12,7 @@
 #include <string>
 
 #include "model/error.h"
+#include "model/files.h"
 
 using namespace plenwick;
 
@@ -271,14 +275,90 @@ TEST(PuzzleFile, ReadsFromDiskAndReportsFilesThatCannotBeOpened) {
     EXPECT_THROW(ReadPuzzleFile(dir.path(), p), TError);
     EXPECT_EQ(p.title, "Tiny");
 
-    // A device that never ends is read only up to the size limit.
+    // A device that never ends is refused before a byte of it is read.
     if (QFile::exists("/dev/zero")) {
         try {
             ReadPuzzleFile("/dev/zero", p);
             ADD_FAILURE() << "/dev/zero was read";
         } catch (const TError& e) {
-            EXPECT_TRUE(e.message().contains("larger than")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("\"/dev/zero\" is a device, not a puzzle file"))
+                << e.message().toStdString();
         }
     }
     EXPECT_EQ(p.title, "Tiny");
+}
+
+TEST(PuzzleFile, OnlyRegularFilesAreReadAndNoneKeepsTheReaderWaiting) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("pipe.qxv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link("loop.qxv", dir.filePath("loop.qxv")));
+    // Standard input on a pipe whose writer stays open, as "plenwick /dev/stdin" in a shell
+    // pipeline gets it: a blocking read would never end.
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const int savedInput = dup(STDIN_FILENO);
+    ASSERT_EQ(dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+
+    const struct Case {
+        QString path;
+        const char* part;
+    } cases[] = {
+        {fifo, "is a named pipe, not a puzzle file"},
+        {"/dev/stdin", "\"/dev/stdin\" is a named pipe, not a puzzle file"},
+        {dir.path(), "is a folder, not a puzzle file"},
+        {"/dev/null", "is a device, not a puzzle file"},
+        {dir.filePath("loop.qxv"), "symbolic links lead round in a loop"},
+    };
+    TPuzzle p = Read(Tiny());
+    const std::string before = Dump(p);
+    alarm(20);  // a read that waits ends the test here, not at the test run's time limit
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            ReadPuzzleFile(c.path, p);
+            ADD_FAILURE() << "read";
+        } catch (const TError& e) {
+            EXPECT_EQ(e.kind(), errorkind::kFileOpen);
+            EXPECT_TRUE(e.message().contains(c.path)) << e.what();
+            EXPECT_TRUE(e.message().contains(c.part)) << e.what();
+        }
+        EXPECT_EQ(Dump(p), before);
+    }
+    alarm(0);
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+TEST(PuzzleFile, ANameThatIsNotUtf8IsReadByItsBytesAndShownReadably) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray name = folder +
+                            "/r\xE9"
+                            "bus \xD0.qxv";
+    const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray bytes = Tiny();
+    ASSERT_EQ(write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    close(fd);
+
+    TPuzzle p;
+    ReadPuzzleFile(PathFromNative(name), p);
+    EXPECT_EQ(p.title, "Tiny");
+
+    // The same name with another last byte is another, missing, file.
+    try {
+        ReadPuzzleFile(PathFromNative(folder + "/r\xE9"
+                                               "bus \xD1.qxv"),
+                       p);
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const TError& e) {
+        EXPECT_TRUE(e.message().contains(dir.path() + QString::fromUtf8("/r\uFFFDbus \uFFFD.qxv")))
+            << e.what();
+        EXPECT_TRUE(e.message().contains("No such file")) << e.what();
+    }
 }
