@@ -9,7 +9,9 @@
 
 namespace plenwick::bench {
 
-inline QByteArray GeneratePuzzleJson(int rows, int cols) {
+// `firstClue`, when given, is the clue of the first word across, the one under the cursor when
+// the puzzle opens; it is written as it is, so it must need no escaping in JSON.
+inline QByteArray GeneratePuzzleJson(int rows, int cols, const QByteArray& firstClue = {}) {
     uint32_t state = 0x9E3779B9u;
     auto next = [&state] {  // xorshift32: fixed sequence, no library dependence
         state ^= state << 13;
@@ -67,8 +69,11 @@ inline QByteArray GeneratePuzzleJson(int rows, int cols) {
         out += QByteArray("{\"h\":") + (h ? "true" : "false") + ",\"x\":" + QByteArray::number(r) +
                ",\"y\":" + QByteArray::number(c) + ",\"length\":" + QByteArray::number(length) +
                ",\"txt\":\"";
-        out += clue % 16 == 0 ? "A \\\"quoted\\\" clue " : "Clue ";
-        out += QByteArray::number(clue) + "\"}";
+        if (clue == 1 && !firstClue.isEmpty())
+            out += firstClue;
+        else
+            out += (clue % 16 == 0 ? "A \\\"quoted\\\" clue " : "Clue ") + QByteArray::number(clue);
+        out += "\"}";
     };
     auto runs = [&](bool h, int lines, int cells) {
         for (int line = 0; line < lines; ++line) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "display/gridgeometry.h"
@@ -26,19 +27,342 @@ constexpr int kTitleStripHeight = 20;
 constexpr int kTitleLeft = 2;
 constexpr int kClueLeft = 18;  // right of the direction icons
 
-// Splits at CR, LF and CR LF; a text ending in a line break yields a final empty paragraph.
-QStringList Paragraphs(const QString& text) {
-    QStringList result;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch != u'\r' && ch != u'\n') continue;
-        result << text.mid(start, i - start);
-        if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        start = i + 1;
+// --- breaking clues into lines -----------------------------------------------------------------
+//
+// Qt's QTextLayout gives the lines, but over a whole paragraph it keeps some 40 bytes for each
+// character and, for a word wider than the line, measures the rest of the word once for every
+// line. A long paragraph is therefore laid out in pieces of a few thousand characters. A piece
+// gives exactly the lines of the whole paragraph where everything QTextLayout looks at comes out
+// the same in both: the items it cuts the text into (and shapes one by one), each character's
+// script, and the break and cluster marks of the characters. The helpers below follow what
+// Qt 6.4's QTextEngine and QUnicodeTools do, so that a piece can start where that holds.
+
+// QTextEngine never makes an item longer than this many UTF-16 units.
+constexpr qsizetype kQtMaxItemLength = 4096;
+// A paragraph up to this long is laid out whole: pieces would gain nothing.
+constexpr qsizetype kWholeParagraphLength = 8192;
+// How far past its first line a piece reaches at first; doubled while no line in it suits a
+// restart.
+constexpr qsizetype kFirstPieceLength = 2048;
+
+QTextOption WrapOption(QTextOption::WrapMode mode) {
+    QTextOption option;
+    option.setWrapMode(mode);
+    return option;
+}
+
+// Letters that break, cluster and take their script alike wherever they stand: line break class
+// AL, grapheme class Other, a script of their own, strongly left to right, no combining mark.
+bool IsPlainLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           (c >= 0x00C0 && c <= 0x00FF && c != 0x00D7 && c != 0x00F7) ||
+           (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2) || (c >= 0x03B1 && c <= 0x03C9) ||
+           (c >= 0x0410 && c <= 0x044F);
+}
+
+// After a plain letter that follows a plain letter or a space, Qt's line and grapheme break
+// rules carry nothing over from the text before: from there on their marks are those of a text
+// that starts with that letter. The pair also ends any number Qt keeps open for its rule against
+// breaking inside numbers.
+bool ForgetsWhatWentBefore(QStringView paragraph, qsizetype at) {
+    return at > 0 && at < paragraph.size() && IsPlainLetter(paragraph[at].unicode()) &&
+           (IsPlainLetter(paragraph[at - 1].unicode()) || paragraph[at - 1] == u' ');
+}
+
+// Whether QTextEngine runs its bidirectional algorithm over the paragraph (checked one UTF-16
+// unit at a time, as it does). Without it every character is at level 0, whatever surrounds it.
+bool NeedsBidi(QStringView paragraph) {
+    if (paragraph.isRightToLeft()) return true;
+    for (const QChar c : paragraph) {
+        if (c.unicode() < 0x590) continue;
+        switch (c.direction()) {
+            case QChar::DirR:
+            case QChar::DirAN:
+            case QChar::DirLRE:
+            case QChar::DirLRO:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirPDF:
+            case QChar::DirLRI:
+            case QChar::DirRLI:
+            case QChar::DirFSI:
+            case QChar::DirPDI:
+                return true;
+            default:
+                break;
+        }
     }
-    result << text.mid(start);
-    return result;
+    return false;
+}
+
+char32_t CodePointAt(QStringView text, qsizetype& i) {
+    const char16_t unit = text[i].unicode();
+    if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(unit, text[++i].unicode());
+    return unit;
+}
+
+bool IsMark(char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+struct TScriptRun {
+    qsizetype start;
+    QChar::Script script;
+};
+
+// The script of every character, as QUnicodeTools::initScripts gives it: common characters and
+// marks go with the run they stand in, leading ones with the first run.
+std::vector<TScriptRun> ScriptRuns(QStringView text) {
+    std::vector<TScriptRun> runs;
+    qsizetype runStart = 0;
+    QChar::Script script = QChar::Script_Common;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype at = i;
+        const char32_t c = CodePointAt(text, i);
+        const QChar::Script next = QChar::script(c);
+        if (next == script || next <= QChar::Script_Common) continue;
+        if (script <= QChar::Script_Common) {
+            script = next;
+            continue;
+        }
+        if (IsMark(c)) continue;
+        runs.push_back({runStart, script});
+        runStart = at;
+        script = next;
+    }
+    runs.push_back({runStart, script});
+    return runs;
+}
+
+// Where QTextEngine starts its items in a paragraph without bidi and without formats: at a
+// change of script (a full stop excepted) or of kind, at every tab and object replacement
+// character, and every kQtMaxItemLength units.
+std::vector<qsizetype> ItemStarts(QStringView paragraph) {
+    enum class TKind { Text, Separator, Tab, Object };
+    auto kind = [&](qsizetype i) {
+        switch (paragraph[i].unicode()) {
+            case QChar::ObjectReplacementCharacter:
+                return TKind::Object;
+            case QChar::LineSeparator:
+                return TKind::Separator;
+            case u'\t':
+                return TKind::Tab;
+            default:
+                return TKind::Text;
+        }
+    };
+    const std::vector<TScriptRun> runs = ScriptRuns(paragraph);
+    std::vector<qsizetype> starts;
+    size_t run = 0;
+    auto scriptAt = [&](qsizetype i) {  // called with rising positions
+        while (run + 1 < runs.size() && runs[run + 1].start <= i) ++run;
+        return runs[run].script;
+    };
+    qsizetype start = 0;
+    TKind startKind = kind(0);
+    QChar::Script startScript = scriptAt(0);
+    for (qsizetype i = 1; i < paragraph.size(); ++i) {
+        const TKind k = kind(i);
+        const QChar::Script script = scriptAt(i);
+        if (k == startKind && (script == startScript || paragraph[i] == u'.') &&
+            (k == TKind::Text || k == TKind::Separator) && i - start < kQtMaxItemLength)
+            continue;
+        starts.push_back(start);
+        start = i;
+        startKind = k;
+        startScript = script;
+    }
+    starts.push_back(start);
+    return starts;
+}
+
+struct TLineSpan {
+    qsizetype start;
+    qsizetype length;  // with the trailing spaces
+    qsizetype End() const { return start + length; }
+};
+
+// Lays out paragraph[from, to) in one QTextLayout and appends its lines from `first` on. `from`
+// is where QTextEngine starts an item, so the piece is cut into the paragraph's own items; the
+// lines before `first` are only there to make a line start at `first`. False when that fails.
+bool LayOutPiece(QStringView paragraph, qsizetype from, qsizetype first, qsizetype to,
+                 const QFont& font, int usable, std::vector<TLineSpan>& lines) {
+    QTextLayout layout(paragraph.sliced(from, to - from).toString(), font);
+    // The whole paragraph has no right-to-left text, but this piece alone could start with a
+    // letter that would make it right to left.
+    QTextOption option = WrapOption(QTextOption::WrapAnywhere);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    // A line broken anywhere after at most n glyph clusters ends at or before `first` for the
+    // n up to some largest one; with that n it ends at `first` unless a line separator comes
+    // first.
+    qsizetype at = from;
+    while (at < first) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) return false;
+        auto endWith = [&](qsizetype clusters) {
+            line.setNumColumns(int(clusters));
+            return from + line.textStart() + line.textLength();
+        };
+        qsizetype fits = 0, tooMany = first - at + 1;
+        if (endWith(fits) > first) return false;
+        while (tooMany - fits > 1) {
+            const qsizetype mid = fits + (tooMany - fits) / 2;
+            (endWith(mid) <= first ? fits : tooMany) = mid;
+        }
+        const qsizetype end = endWith(fits);
+        if (end <= at) return false;
+        at = end;
+    }
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(usable);
+        lines.push_back({from + line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    return true;
+}
+
+// Calls take(start, length) for each line of a paragraph, laid out in one QTextLayout.
+template <class TakeLine>
+void WrapWhole(const QString& paragraph, const QFont& font, int usable, TakeLine&& take) {
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(WrapOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(usable);
+        take(qsizetype(line.textStart()), qsizetype(line.textLength()));
+    }
+    layout.endLayout();
+}
+
+// Calls take(start, length) for the paragraph's lines, piece by piece. False when it has to
+// give up (a line before a restart point does not end there), after the lines taken so far.
+//
+// A piece starts at the item holding a line start where the break rules forget what went
+// before, and gives the lines from there to a later such line start, the restart of the next
+// piece. Until that restart, the piece must hold all that the whole paragraph's layout looks at
+// for these lines: their own text, the next word to see that it does not fit (or enough of it to
+// be wider than a line), and break marks that no later text changes, which holds up to the last
+// place in the piece where the rules forget what went before. Two whole lines after the restart
+// that end before that place are enough. The piece ends where an item starts, so that its last
+// item is shaped as in the whole paragraph.
+template <class TakeLine>
+bool WrapInPieces(QStringView paragraph, const QFont& font, int usable, TakeLine&& take) {
+    const std::vector<qsizetype> items = ItemStarts(paragraph);
+    auto itemHolding = [&](qsizetype at) {
+        return *(std::upper_bound(items.begin(), items.end(), at) - 1);
+    };
+    auto itemFrom = [&](qsizetype at) {
+        const auto it = std::lower_bound(items.begin(), items.end(), at);
+        return it == items.end() ? paragraph.size() : *it;
+    };
+    // A piece may start at the item holding `at` when its lines can be made to start at `at` and
+    // the item's characters take the script they have in the whole paragraph.
+    auto canRestartAt = [&](qsizetype at) {
+        if (!ForgetsWhatWentBefore(paragraph, at)) return false;
+        const qsizetype from = itemHolding(at);
+        bool somethingButSpace = from == at;
+        const QChar::Script script = QChar::script(paragraph[at].unicode());
+        for (qsizetype i = from; i <= at; ++i) {
+            somethingButSpace = somethingButSpace || (i < at && !paragraph[i].isSpace());
+            const char32_t c = CodePointAt(paragraph, i);
+            if (QChar::script(c) > QChar::Script_Common) {
+                if (QChar::script(c) != script) return false;
+                break;
+            }
+        }
+        return somethingButSpace;
+    };
+
+    std::vector<TLineSpan> lines;
+    qsizetype start = 0;
+    qsizetype reach = kFirstPieceLength;
+    for (;;) {
+        const qsizetype to = itemFrom(std::min(paragraph.size(), start + reach));
+        lines.clear();
+        if (!LayOutPiece(paragraph, itemHolding(start), start, to, font, usable, lines))
+            return false;
+        if (to == paragraph.size()) {
+            for (const TLineSpan& line : lines) take(line.start, line.length);
+            return true;
+        }
+        qsizetype settled = to - 1;
+        while (settled > start && !ForgetsWhatWentBefore(paragraph, settled)) --settled;
+        qsizetype restart = -1;
+        size_t restartLine = 0;
+        for (size_t j = lines.size() >= 2 ? lines.size() - 2 : 0; j-- > 1;) {
+            if (lines[j + 1].End() > settled || !canRestartAt(lines[j].start)) continue;
+            restart = lines[j].start;
+            restartLine = j;
+            break;
+        }
+        if (restart < 0) {
+            reach *= 2;
+            continue;
+        }
+        for (size_t j = 0; j < restartLine; ++j) take(lines[j].start, lines[j].length);
+        start = restart;
+        reach = kFirstPieceLength;
+    }
+}
+
+// Calls take(line) for each display line of `text`, as WrapClue describes them.
+template <class TakeLine>
+void ForEachClueLine(const QString& text, int outerWidth, TakeLine&& take) {
+    if (text.isEmpty()) return;
+    const int usable = std::max(0, outerWidth - 2 * kFrame - 2 * kMargin);
+    const QFont font = TCluePanel::ClueFont();
+    const QStringView all(text);
+    // An empty line waits until the next one: the text's last line is dropped when it is empty
+    // and the text has a line break (a paragraph ending in U+2028 ends in an empty line too).
+    qsizetype heldEmpty = 0;
+    auto put = [&](QStringView line) {
+        if (line.isEmpty()) {
+            ++heldEmpty;
+            return;
+        }
+        for (; heldEmpty > 0; --heldEmpty) take(QStringView());
+        take(line);
+    };
+    bool severalParagraphs = false;
+    for (qsizetype paragraphStart = 0;;) {
+        qsizetype end = paragraphStart;
+        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n') ++end;
+        const QStringView paragraph = all.sliced(paragraphStart, end - paragraphStart);
+        if (paragraph.isEmpty()) {
+            put(QStringView());
+        } else {
+            qsizetype taken = 0;
+            auto line = [&](qsizetype start, qsizetype length) {
+                ++taken;
+                put(paragraph.sliced(start, std::min<qsizetype>(length, kMaxLineLength)));
+            };
+            const bool whole = paragraph.size() <= kWholeParagraphLength || NeedsBidi(paragraph);
+            if (whole || !WrapInPieces(paragraph, font, usable, line)) {
+                qsizetype skip = taken;
+                WrapWhole(paragraph.size() == all.size() ? text : paragraph.toString(), font,
+                          usable, [&](qsizetype start, qsizetype length) {
+                              if (skip > 0)
+                                  --skip;
+                              else
+                                  line(start, length);
+                          });
+            }
+        }
+        if (end == all.size()) break;
+        severalParagraphs = true;
+        const bool crlf = all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n';
+        paragraphStart = end + (crlf ? 2 : 1);
+    }
+    if (severalParagraphs && heldEmpty > 0) --heldEmpty;
+    for (; heldEmpty > 0; --heldEmpty) take(QStringView());
 }
 
 // The window surface from the separator row down, addressed in window coordinates.
@@ -119,11 +443,14 @@ TPanelLayout LayOut(const TPuzzle& p, const QImage& iconAcross, const QImage& ic
     TPanelLayout layout;
     layout.top = GridBitmapSize(p).height() + 1;
     const int clueWidth = p.columns * kCellSize - 2;
-    const QStringList across = WrapClue(p.AcrossClue(), clueWidth);
-    const QStringList down = WrapClue(p.DownClue(), clueWidth);
-    layout.acrossLines = across.size();
-    layout.downLines = down.size();
-    layout.titleOnly = across.isEmpty() && down.isEmpty();
+    const QFont font = TCluePanel::ClueFont();
+    // Lines past the image's last row are counted for the window's height but not drawn.
+    const qsizetype shown = TCluePanel::kMaxImageHeight / QFontMetrics(font).height() + 2;
+    const TClueLines across = WrapClue(p.AcrossClue(), clueWidth, shown);
+    const TClueLines down = WrapClue(p.DownClue(), clueWidth, shown);
+    layout.acrossLines = across.count;
+    layout.downLines = down.count;
+    layout.titleOnly = across.count == 0 && down.count == 0;
     const int y = layout.top + kContentTop;
     if (layout.titleOnly) {
         layout.windowHeight = layout.top + kTitleStripHeight;
@@ -132,16 +459,17 @@ TPanelLayout LayOut(const TPuzzle& p, const QImage& iconAcross, const QImage& ic
         layout.items.push_back({QPoint(kTitleLeft, y), nullptr, p.title, TCluePanel::kGrey});
         return layout;
     }
-    layout.font = TCluePanel::ClueFont();
+    layout.font = font;
     layout.background = TCluePanel::kCream;
     const int h = QFontMetrics(layout.font).height();
     const QColor& typed = TCluePanel::kBlack;
     const QColor& other = TCluePanel::kGrey;
-    AddClue(layout, iconAcross, across, y, h, p.TypingAcross() ? typed : other);
-    AddClue(layout, iconDown, down, y + int(across.size()) * h + kGapBetweenClues, h,
-            p.TypingAcross() ? other : typed);
+    AddClue(layout, iconAcross, across.kept, y, h, p.TypingAcross() ? typed : other);
     // No window grows past Qt's largest widget size, whatever the clue's length.
-    const qint64 height = layout.top + kContentTop + (across.size() + down.size()) * qint64(h) +
+    const qint64 downY = y + across.count * qint64(h) + kGapBetweenClues;
+    if (downY < layout.top + TCluePanel::kMaxImageHeight)
+        AddClue(layout, iconDown, down.kept, int(downY), h, p.TypingAcross() ? other : typed);
+    const qint64 height = layout.top + kContentTop + (across.count + down.count) * qint64(h) +
                           kGapBetweenClues + kBelowClues;
     layout.windowHeight = int(std::min<qint64>(height, TCluePanel::kMaxWindowHeight));
     return layout;
@@ -189,31 +517,16 @@ void Paint(TPanelCanvas& canvas, const TPanelLayout& layout, int windowWidth, co
 
 }  // namespace
 
-QStringList WrapClue(const QString& text, int outerWidth) {
-    QStringList lines;
-    if (text.isEmpty()) return lines;
-    const int usable = std::max(0, outerWidth - 2 * kFrame - 2 * kMargin);
-    const QFont font = TCluePanel::ClueFont();
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+TClueLines WrapClue(const QString& text, int outerWidth, qsizetype keep) {
+    TClueLines result;
+    ForEachClueLine(text, outerWidth, [&](QStringView line) {
+        if (result.count++ < keep) result.kept << line.toString();
+    });
+    return result;
+}
 
-    const QStringList paragraphs = Paragraphs(text);
-    for (const QString& paragraph : paragraphs) {
-        if (paragraph.isEmpty()) {
-            lines << QString();
-            continue;
-        }
-        QTextLayout layout(paragraph, font);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(usable);
-            lines << paragraph.mid(line.textStart(), std::min(line.textLength(), kMaxLineLength));
-        }
-        layout.endLayout();
-    }
-    if (lines.last().isEmpty() && paragraphs.size() > 1) lines.removeLast();
-    return lines;
+QStringList WrapClue(const QString& text, int outerWidth) {
+    return WrapClue(text, outerWidth, std::numeric_limits<qsizetype>::max()).kept;
 }
 
 TCluePanel::TCluePanel(QImage iconRight, QImage iconDown)

@@ -14,7 +14,16 @@ namespace plenwick {
 // line is dropped; an empty text gives no lines. The box keeps 2 pixels of inner margin on each
 // side, as a Windows edit control does, so a line may be outerWidth - 8 pixels wide; a word wider
 // than that is broken anywhere. A line keeps at most 4096 characters; the rest is cut off.
+// Time and memory grow in step with the text's length.
 QStringList WrapClue(const QString& text, int outerWidth);
+
+// The same lines, of which only the first `keep` are made: a clue of millions of characters
+// may have far more lines than a panel can show.
+struct TClueLines {
+    QStringList kept;
+    qsizetype count = 0;  // every line, kept or not
+};
+TClueLines WrapClue(const QString& text, int outerWidth, qsizetype keep);
 
 // The strip below the grid: the clues of the words through the cursor, or the title on a block
 // cell. It is drawn into its own image, which the window shows from the grid bitmap's height
