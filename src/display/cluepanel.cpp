@@ -200,7 +200,7 @@ bool LayOutPiece(QStringView paragraph, qsizetype from, qsizetype first, qsizety
     layout.beginLayout();
     // A line broken anywhere after at most n glyph clusters ends at or before `first` for the
     // n up to some largest one; with that n it ends at `first` unless a line separator comes
-    // first.
+    // first. When each character is a cluster of its own, n is the number of characters.
     qsizetype at = from;
     while (at < first) {
         QTextLine line = layout.createLine();
@@ -209,13 +209,16 @@ bool LayOutPiece(QStringView paragraph, qsizetype from, qsizetype first, qsizety
             line.setNumColumns(int(clusters));
             return from + line.textStart() + line.textLength();
         };
-        qsizetype fits = 0, tooMany = first - at + 1;
-        if (endWith(fits) > first) return false;
-        while (tooMany - fits > 1) {
-            const qsizetype mid = fits + (tooMany - fits) / 2;
-            (endWith(mid) <= first ? fits : tooMany) = mid;
+        qsizetype end = endWith(first - at);
+        if (end != first) {
+            qsizetype fits = 0, tooMany = first - at + 1;
+            if (endWith(fits) > first) return false;
+            while (tooMany - fits > 1) {
+                const qsizetype mid = fits + (tooMany - fits) / 2;
+                (endWith(mid) <= first ? fits : tooMany) = mid;
+            }
+            end = endWith(fits);
         }
-        const qsizetype end = endWith(fits);
         if (end <= at) return false;
         at = end;
     }
