@@ -7,9 +7,14 @@ namespace plenwick {
 
 TSettings PrepareStart(IDialogs& dialogs, const std::function<void()>& registerFileType,
                        const QString& programDir) {
-    TSettings settings;
+    // A desktop that cannot learn the file type is no reason to forget the player's choices.
     try {
         registerFileType();
+    } catch (const TError& error) {
+        ShowError(dialogs, nullptr, error);
+    }
+    TSettings settings;
+    try {
         ReadSettings(settings, programDir);
     } catch (const TError& error) {
         ShowError(dialogs, nullptr, error);
