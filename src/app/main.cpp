@@ -2,8 +2,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "app/dialogs.h"
+#include "app/displayserver.h"
 #include "app/mainform.h"
 #include "app/registration.h"
 #include "app/singleinstance.h"
@@ -30,6 +32,11 @@ void ShowApplicationError(const TError& error) {
 int main(int argc, char** argv) {
     // Wayland lets no program place its window or keep it on top; XWayland does.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // Without a display Qt would abort the process; a line the player can act on is kinder.
+    if (const QString reason = NoDisplayReason(argc, argv); !reason.isEmpty()) {
+        std::fprintf(stderr, "plenwick: %s\n", reason.toLocal8Bit().constData());
+        return 1;
+    }
 
     if (!AcquireSingleInstance(DefaultLockFolder())) return 0;
 
