@@ -14,6 +14,7 @@
 #include "display/gridgeometry.h"
 #include "input/keys.h"
 #include "input/typing.h"
+#include "model/files.h"
 #include "model/progress.h"
 
 namespace plenwick {
@@ -142,9 +143,10 @@ QString TMainForm::OpenPuzzleDialog() {
 
 TOpenResult TMainForm::LoadPuzzle(const QString& path) {
     dialogFolder_ = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(path)) {
-        dialogs_->Message(isVisible() ? this : nullptr, QStringLiteral("File doesn't \r\n") + path +
-                                                            QStringLiteral("\r\n exist!"));
+    if (!PathExists(path)) {
+        dialogs_->Message(
+            isVisible() ? this : nullptr,
+            QStringLiteral("File doesn't \r\n") + ShownPath(path) + QStringLiteral("\r\n exist!"));
         return TOpenResult::Missing;
     }
 

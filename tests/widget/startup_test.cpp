@@ -4,8 +4,11 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -214,6 +217,34 @@ TEST_F(StartUpTest, SettingsThatCouldNotBeReadAreNotWrittenAtExit) {
             EXPECT_EQ(log_.errors.size(), 1) << "a box at exit too";
         }
     }
+}
+
+TEST(StartUp, HomeComesFromTheAccountWhenUnsetOrEmpty) {
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::optional<QByteArray> home = qEnvironmentVariableIsSet("HOME")
+                                               ? std::optional<QByteArray>(qgetenv("HOME"))
+                                               : std::nullopt;
+    const auto restore = qScopeGuard([&home] {
+        if (home) {
+            qputenv("HOME", *home);
+        } else {
+            qunsetenv("HOME");
+        }
+    });
+    for (const std::optional<QByteArray>& before :
+         {std::optional<QByteArray>(), std::optional<QByteArray>("")}) {
+        if (before) {
+            qputenv("HOME", *before);
+        } else {
+            qunsetenv("HOME");
+        }
+        EnsureHomeIsSet();
+        EXPECT_EQ(qgetenv("HOME"), QByteArray(account->pw_dir));
+    }
+    qputenv("HOME", "/home/someone else");
+    EnsureHomeIsSet();
+    EXPECT_EQ(qgetenv("HOME"), QByteArray("/home/someone else"));
 }
 
 TEST_F(StartUpTest, TheWindowStartsWithTheSettingsItIsGiven) {
