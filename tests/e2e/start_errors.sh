@@ -54,7 +54,8 @@ start_app "$missing"
 wait_window "$MAIN_TITLE"
 is_dialog "$WIN" || fail "missing file: a puzzle window opened instead of the message box"
 answer_box_and_expect "missing file" 0
-expect_eq "missing file: folder remembered" "$PUZZLES/gone" "$(setting Solve)"
+# Only a puzzle that opened tells the file dialog where to start.
+expect_eq "missing file: folder not taken" "$(dirname "$PLENWICK")/Data" "$(setting Solve)"
 [[ ! -e $(progress_file "$missing") && ! -e $PUZZLES/gone ]] || fail "missing file: something was created"
 
 spoil() { # case file
