@@ -2,13 +2,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "app/dialogs.h"
+#include "app/displayserver.h"
 #include "app/mainform.h"
 #include "app/registration.h"
 #include "app/singleinstance.h"
 #include "app/sound.h"
 #include "app/startup.h"
+#include "model/files.h"
 
 using namespace plenwick;
 
@@ -28,8 +31,14 @@ void ShowApplicationError(const TError& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    EnsureHomeIsSet();
     // Wayland lets no program place its window or keep it on top; XWayland does.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // Without a display Qt would abort the process; a line the player can act on is kinder.
+    if (const QString reason = NoDisplayReason(argc, argv); !reason.isEmpty()) {
+        std::fprintf(stderr, "plenwick: %s\n", reason.toLocal8Bit().constData());
+        return 1;
+    }
 
     if (!AcquireSingleInstance(DefaultLockFolder())) return 0;
 
@@ -49,9 +58,13 @@ int main(int argc, char** argv) {
     TMainForm form(std::move(options));
     const TSettingsOnExit keepSettings(form, dialogs);
 
+    // What Qt left of argv once it took its own options, from the bytes: a file name need not
+    // be UTF-8, and QCoreApplication::arguments() would lose what is not.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << PathFromNative(argv[i]);
     TOpenResult opened;
     try {
-        opened = form.Initialize(QCoreApplication::arguments().mid(1));
+        opened = form.Initialize(arguments);
     } catch (const TError& error) {
         ShowApplicationError(error);
         return 1;

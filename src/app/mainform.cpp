@@ -14,6 +14,7 @@
 #include "display/gridgeometry.h"
 #include "input/keys.h"
 #include "input/typing.h"
+#include "model/files.h"
 #include "model/progress.h"
 
 namespace plenwick {
@@ -141,10 +142,10 @@ QString TMainForm::OpenPuzzleDialog() {
 }
 
 TOpenResult TMainForm::LoadPuzzle(const QString& path) {
-    dialogFolder_ = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(path)) {
-        dialogs_->Message(isVisible() ? this : nullptr, QStringLiteral("File doesn't \r\n") + path +
-                                                            QStringLiteral("\r\n exist!"));
+    if (!PathExists(path)) {
+        dialogs_->Message(
+            isVisible() ? this : nullptr,
+            QStringLiteral("File doesn't \r\n") + ShownPath(path) + QStringLiteral("\r\n exist!"));
         return TOpenResult::Missing;
     }
 
@@ -153,6 +154,10 @@ TOpenResult TMainForm::LoadPuzzle(const QString& path) {
     // one puzzle's letters over another's progress.
     TReadPuzzle read = ReadPuzzleWithProgress(path);
     game_.Open(std::move(read.puzzle));
+    // Only a puzzle that opened shows where the player keeps puzzles; the system's /dev or
+    // /proc, where one read through standard input lies, never does.
+    if (const QString folder = QFileInfo(path).absolutePath(); !IsSystemFolder(folder))
+        dialogFolder_ = folder;
     // Ticks meant for the previous puzzle would overwrite this one's letters.
     blinkTimer_.stop();
     FitWindowToGrid();

@@ -29,6 +29,32 @@ bool WriteIfChanged(const QString& path, const QByteArray& bytes) {
     return true;
 }
 
+// The player's own mimeapps.list files, in the order desktops read them: those of the current
+// desktops, then the common one, in the config folder, then in the older data folder.
+QStringList PlayersMimeAppsLists(const QString& config, const QString& data) {
+    QStringList names;
+    for (const QString& desktop :
+         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts)) {
+        names << desktop.toLower() + QStringLiteral("-mimeapps.list");
+    }
+    names << QStringLiteral("mimeapps.list");
+    QStringList lists;
+    for (const QString& folder : {config, data + QStringLiteral("/applications")}) {
+        for (const QString& name : names) lists << folder + u'/' + name;
+    }
+    return lists;
+}
+
+// A default that names any desktop file is the player's choice, even one that no longer
+// exists; only an empty value, or none, leaves the type without a default.
+bool NamesADesktopFile(const std::optional<QByteArray>& value) {
+    if (!value) return false;
+    for (const QByteArray& id : value->split(';')) {
+        if (!id.trimmed().isEmpty()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void StartDesktopTool(const QString& program, const QStringList& arguments) {
@@ -145,11 +171,19 @@ void RegisterFileType(const QString& extension, const QString& programPath,
                        icon.readAll());
     }
 
+    // The desktop entry already makes the program an opener of the type; it becomes the
+    // default only where the player has chosen none, and a default of theirs is never touched.
+    const QByteArray defaults = QByteArrayLiteral("Default Applications");
+    const QByteArray type = MimeTypeName(extension).toUtf8();
     const QString mimeApps = config + QStringLiteral("/mimeapps.list");
-    const std::optional<QByteArray> old = ReadSmallFile(mimeApps, kMaxMimeAppsSize);
+    std::optional<QByteArray> old;
+    for (const QString& list : PlayersMimeAppsLists(config, data)) {
+        const std::optional<QByteArray> text = ReadSmallFile(list, kMaxMimeAppsSize);
+        if (list == mimeApps) old = text;
+        if (text && NamesADesktopFile(KeyFileValue(*text, defaults, type))) return;
+    }
     const QByteArray updated =
-        SetKeyFileValue(old.value_or(QByteArray()), QByteArrayLiteral("Default Applications"),
-                        MimeTypeName(extension).toUtf8(), QByteArray(kDesktopId));
+        SetKeyFileValue(old.value_or(QByteArray()), defaults, type, QByteArray(kDesktopId));
     if (!old || *old != updated) WriteFileAtomically(mimeApps, updated);
 }
 

@@ -32,11 +32,13 @@ QByteArray MimeDefinition(const QString& extension);
 QByteArray DesktopEntry(const QString& extension, const QString& programPath);
 
 // Makes the program the current user's opener of *.extension files (any case): the MIME type,
-// the desktop entry, its icon and the default-application line of mimeapps.list under the
-// XDG data and config folders. Each file is written only when its content differs, and a
-// cache tool runs only after its file changed (or when its cache is missing), so a start that
-// changes nothing writes nothing and starts nothing. Failures raise a TError of the settings
-// kind naming the file; the steps after it are skipped.
+// the desktop entry, its icon under the XDG data folder, and, when none of the player's own
+// mimeapps.list files names a default for the type, the default-application line of the one
+// in the XDG config folder. Each file is written only when its content differs, and a cache
+// tool runs only after its file changed (or when its cache is missing), so a start that
+// changes nothing writes nothing and starts nothing, even where the files are read-only.
+// Failures raise a TError of the settings kind naming the file; the steps after it are
+// skipped.
 void RegisterFileType(const QString& extension, const QString& programPath);
 void RegisterFileType(const QString& extension, const QString& programPath,
                       const TToolRunner& runTool, const QString& iconSource);

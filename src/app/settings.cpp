@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <optional>
 
@@ -26,6 +27,12 @@ const QByteArray kMarkCorrect = QByteArrayLiteral("Mark correct");
 const QByteArray kSounds = QByteArrayLiteral("Sounds");
 const QByteArray kFolders = QByteArrayLiteral("Folders");
 const QByteArray kSolve = QByteArrayLiteral("Solve");
+
+// The settings files this run could not read, which WriteSettings must not replace.
+QSet<QString>& UnreadFiles() {
+    static QSet<QString> files;
+    return files;
+}
 
 bool ReadBool(const QByteArray& text, const QByteArray& group, const QByteArray& key,
               bool fallback) {
@@ -60,12 +67,14 @@ QString FolderForSettings(const QString& folder) {
 
 void ReadSettings(TSettings& settings, const QString& programDir) {
     const QString path = SettingsFilePath();
+    UnreadFiles().insert(path);
     const QByteArray text = ReadSmallFile(path, kMaxSettingsSize).value_or(QByteArray());
     settings.markCorrect = ReadBool(text, kGeneral, kMarkCorrect, false);
     settings.sounds = ReadBool(text, kGeneral, kSounds, true);
     const std::optional<QByteArray> solve = KeyFileValue(text, kFolders, kSolve);
     if (!solve) {
         settings.solveFolder = DefaultPuzzleFolder(programDir);
+        UnreadFiles().remove(path);
         return;
     }
     const std::optional<QString> folder = UnescapeKeyFileString(*solve);
@@ -77,17 +86,13 @@ void ReadSettings(TSettings& settings, const QString& programDir) {
                               QString::fromLatin1(kFolders)));
     }
     settings.solveFolder = *folder;
+    UnreadFiles().remove(path);
 }
 
 void WriteSettings(const TSettings& settings) {
     const QString path = SettingsFilePath();
-    // A file we cannot read is replaced by one holding just our settings, so the next start
-    // reads them again.
-    std::optional<QByteArray> old;
-    try {
-        old = ReadSmallFile(path, kMaxSettingsSize);
-    } catch (const TError&) {
-    }
+    if (UnreadFiles().contains(path)) return;
+    const std::optional<QByteArray> old = ReadSmallFile(path, kMaxSettingsSize);
     QByteArray text = old.value_or(QByteArray());
     text = SetKeyFileValue(text, kGeneral, kMarkCorrect, settings.markCorrect ? "1" : "0");
     text = SetKeyFileValue(text, kGeneral, kSounds, settings.sounds ? "1" : "0");

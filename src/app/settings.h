@@ -26,11 +26,15 @@ QString FolderForSettings(const QString& folder);
 // boolean gives its default; a missing "Solve" gives DefaultPuzzleFolder(programDir), an empty
 // one an empty folder. A file that cannot be read, or a "Solve" that is not UTF-8 text, raises
 // a TError of the settings kind; what was read before the failure is already in `settings`,
-// the rest keeps the value it had.
+// the rest keeps the value it had. Such a file is then left as it is by WriteSettings for the
+// rest of the run, unless a later read of it succeeds: the settings in hand are not the
+// player's, and the player's "Sounds off" must outlive a start that could not read it.
 void ReadSettings(TSettings& settings, const QString& programDir);
 
 // Stores the three settings, keeping any other lines of the file. The file is replaced whole,
-// so a failure leaves the previous settings; it raises a TError of the settings kind.
+// so a failure leaves the previous settings; it raises a TError of the settings kind. A file
+// that this run could not read (see ReadSettings) is silently left alone; one that cannot be
+// read now raises the reason, as replacing it would lose whatever it holds.
 void WriteSettings(const TSettings& settings);
 
 }  // namespace plenwick

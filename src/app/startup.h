@@ -13,9 +13,14 @@ class TMainForm;
 // What main does beside the window: the steps before it is built, and the one on every way out.
 // Their failures are shown in the standard error box and end nothing.
 
-// Runs `registerFileType`, then reads the last run's settings. A failure skips what is left of
-// the two, but the window still opens: with the settings read by then, the rest at their
-// initial values.
+// Sets HOME to the account's home folder when it is unset or empty, so that the settings and
+// the desktop's files never land below "/". Called before anything reads HOME.
+void EnsureHomeIsSet();
+
+// Runs `registerFileType`, then reads the last run's settings; a failure of either is shown in
+// a box of its own and stops neither the other nor the window. Settings that could not be
+// read are returned with what was read by then, the rest at their initial values, and are not
+// written over at exit (see ReadSettings).
 TSettings PrepareStart(IDialogs& dialogs, const std::function<void()>& registerFileType,
                        const QString& programDir);
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "model/error.h"
 
@@ -139,6 +140,18 @@ QString KindOfFile(mode_t mode) {
 bool PathExists(const QString& path) {
     struct stat info {};
     return stat(NativePath(path).constData(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+QString CanonicalSystemFolder(const QString& folder) {
+    char* real = realpath(NativePath(folder).constData(), nullptr);
+    if (!real) return {};
+    const QByteArray canonical(real);
+    std::free(real);
+    // Folders below /dev, such as /dev/shm, may hold anyone's files.
+    const bool system = canonical == "/dev" || canonical == "/proc" ||
+                        canonical.startsWith("/proc/") || canonical == "/sys" ||
+                        canonical.startsWith("/sys/");
+    return system ? PathFromNative(canonical) : QString();
 }
 
 TFileHandle::~TFileHandle() {

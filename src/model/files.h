@@ -32,6 +32,15 @@ QString KindOfFile(mode_t mode);
 // that opening it reports the loop rather than a missing file.
 bool PathExists(const QString& path);
 
+// The canonical path of `folder` when, once its links are followed, it is one of the system's
+// own: /dev, or /proc or /sys or a folder below them. A puzzle read through /dev/stdin or
+// /proc/self/fd/N lies there, but no player keeps files there. Empty for any other folder, and
+// for one that cannot be resolved.
+QString CanonicalSystemFolder(const QString& folder);
+inline bool IsSystemFolder(const QString& folder) {
+    return !CanonicalSystemFolder(folder).isEmpty();
+}
+
 // A file descriptor, closed with the object.
 class TFileHandle {
   public:

@@ -75,7 +75,8 @@ QString FallbackFor(const TPuzzle& p) {
 // Entries are kept even when the grid was resized behind our back, so that reading and writing
 // never index outside the cells.
 void FitEntries(TPuzzle& p) {
-    if (p.entries.Rows() != p.rows || p.entries.Columns() != p.columns) p.entries.Resize(p.rows, p.columns, kSpace);
+    if (p.entries.Rows() != p.rows || p.entries.Columns() != p.columns)
+        p.entries.Resize(p.rows, p.columns, kSpace);
 }
 
 QByteArray Records(const TPuzzle& p) {
@@ -118,19 +119,12 @@ QByteArray CanonicalPath(const QString& path) {
 // its progress must not land among the system's devices and processes.
 QString SystemFolderReason(const QString& progressPath) {
     const qsizetype slash = progressPath.lastIndexOf(u'/');
-    const QByteArray folder = slash < 0
-                                  ? QByteArrayLiteral(".")
-                                  : NativePath(progressPath.left(std::max<qsizetype>(slash, 1)));
-    char* real = realpath(folder.constData(), nullptr);
-    if (!real) return {};
-    const QByteArray canonical(real);
-    std::free(real);
-    const bool system = canonical == "/dev" || canonical == "/proc" ||
-                        canonical.startsWith("/proc/") || canonical == "/sys" ||
-                        canonical.startsWith("/sys/");
-    if (!system) return {};
+    const QString folder =
+        slash < 0 ? QStringLiteral(".") : progressPath.left(std::max<qsizetype>(slash, 1));
+    const QString system = CanonicalSystemFolder(folder);
+    if (system.isEmpty()) return {};
     return QStringLiteral("the folder \"%1\" belongs to the system, not to the player")
-        .arg(ShownPath(PathFromNative(canonical)));
+        .arg(ShownPath(system));
 }
 
 QString WriteInFallback(const QString& path, const QByteArray& bytes) {

@@ -1,9 +1,39 @@
 #!/bin/bash
-# A puzzle that cannot be opened at start-up is reported in a box and ends the program: a missing
-# file with code 0, a file that cannot be read with code 1. The settings are written either way.
+# A start without a display ends at once with code 1 and one line on standard error, before it
+# takes the single-instance lock. A puzzle that cannot be opened at start-up is reported in a box
+# and ends the program: a missing file with code 0, a file that cannot be read with code 1. The
+# settings are written either way.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+
+# Runs the program to its end through env with the given changes; sets EXIT_CODE and ERR, the
+# whole of its standard error.
+run_to_end() { # env-arguments... program arguments...
+    EXIT_CODE=0
+    timeout $((10 * E2E_PATIENCE)) env "$@" >"$E2E_WORK/out" 2>"$E2E_WORK/err" || EXIT_CODE=$?
+    ((EXIT_CODE != 124)) || fail "the program was still running after $((10 * E2E_PATIENCE))s"
+    [[ ! -s $E2E_WORK/out ]] || fail "something on standard output: $(<"$E2E_WORK/out")"
+    ERR=$(<"$E2E_WORK/err")
+}
+
+no_display="plenwick: no display to show the window on"
+
+note "neither DISPLAY nor WAYLAND_DISPLAY"
+run_to_end -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PLENWICK" "$PUZZLES/Starter.qxv"
+expect_eq "no display: exit code" 1 "$EXIT_CODE"
+expect_eq "no display: standard error" \
+    "$no_display: neither DISPLAY nor WAYLAND_DISPLAY is set" "$ERR"
+
+note "DISPLAY names a display with no X server"
+free=59321
+while [[ -e /tmp/.X11-unix/X$free ]]; do free=$((free + 1)); done
+run_to_end -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$free "$PLENWICK" "$PUZZLES/Starter.qxv"
+expect_eq "no X server: exit code" 1 "$EXIT_CODE"
+expect_eq "no X server: standard error" \
+    "$no_display: no X server accepts a connection on display \":$free\"; WAYLAND_DISPLAY is not set" \
+    "$ERR"
+[[ ! -e $LOCK_FILE ]] || flock -n "$LOCK_FILE" true || fail "the single-instance lock is still held"
 
 # Answers the box with Return and checks the exit code and that the settings were written.
 answer_box_and_expect() { # what exit-code
@@ -24,7 +54,8 @@ start_app "$missing"
 wait_window "$MAIN_TITLE"
 is_dialog "$WIN" || fail "missing file: a puzzle window opened instead of the message box"
 answer_box_and_expect "missing file" 0
-expect_eq "missing file: folder remembered" "$PUZZLES/gone" "$(setting Solve)"
+# Only a puzzle that opened tells the file dialog where to start.
+expect_eq "missing file: folder not taken" "$(dirname "$PLENWICK")/Data" "$(setting Solve)"
 [[ ! -e $(progress_file "$missing") && ! -e $PUZZLES/gone ]] || fail "missing file: something was created"
 
 spoil() { # case file

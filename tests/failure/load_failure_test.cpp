@@ -3,7 +3,6 @@
 // none of the player's files.
 
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,11 +22,13 @@
 #include "fake_dialogs.h"
 #include "model/error.h"
 #include "model/progress.h"
+#include "unprivileged_files.h"
 #include "xdg_sandbox.h"
 
 namespace plenwick {
 namespace {
 
+using testing::TUnprivilegedFiles;
 using testing::XdgSandbox;
 
 // 3 rows x 4 columns: row 0 "ABC#", row 1 "DEFG", row 2 "HIJK" (# a block cell).
@@ -57,26 +58,6 @@ QString Rows(const TPuzzle& p) {
     }
     return s;
 }
-
-// File permissions are checked against "nobody" while it lives, when the tests run as root,
-// who would read anything. Only this thread is affected.
-class TUnprivilegedFiles {
-  public:
-    TUnprivilegedFiles() {
-        if (geteuid() == 0) {
-            setfsgid(65534);
-            setfsuid(65534);
-        }
-    }
-    ~TUnprivilegedFiles() {
-        if (geteuid() == 0) {
-            setfsuid(0);
-            setfsgid(0);
-        }
-    }
-    TUnprivilegedFiles(const TUnprivilegedFiles&) = delete;
-    TUnprivilegedFiles& operator=(const TUnprivilegedFiles&) = delete;
-};
 
 bool Readable(const QString& path) {
     QFile file(path);
@@ -292,7 +273,8 @@ class LoadFailure : public ::testing::Test {
         TMainFormOptions options;
         options.dialogs =
             std::make_unique<TScriptedDialogs>(std::move(files), std::deque<bool>{}, &log_);
-        options.settings = PrepareStart(startDialogs_, [] {}, dir_.path());
+        options.settings = PrepareStart(
+            startDialogs_, [] {}, dir_.path());
         form_ = std::make_unique<TMainForm>(std::move(options));
         keepSettings_.emplace(*form_, startDialogs_);
     }

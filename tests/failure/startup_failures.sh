@@ -250,10 +250,9 @@ new_case named-pipe
 mkfifo "$puzzles/pipe.qxv"
 expect_start_up_error "$puzzles/pipe.qxv"
 
-# Nor must standard input on a pipe, and no progress file is made beside it. The window
-# remembers the folder of what it was asked to open, /dev here, whether or not it opens.
+# Nor must standard input on a pipe, and no progress file is made beside it. The file dialog
+# keeps the player's folder: /dev is none.
 new_case standard-input
-XDG_CONFIG_HOME=$case_dir/config "$settings_writer" write 0 1 /dev || fail "cannot write the settings"
 expect_start_up_error /dev/stdin pipe
 exec 7<&-
 [ ! -e /dev/stdin.RES_CW ] || fail "/dev/stdin.RES_CW was made"

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <string_view>
@@ -258,4 +259,35 @@ TEST(MakeFolders, MakesEveryMissingPartWithTheModeAndNamesWhatStandsInTheWay) {
     const QString reason = MakeFolders(PathFromNative(Native(dir, "file/sub")), 0700);
     EXPECT_TRUE(reason.contains(QFile::decodeName(Native(dir, "file")))) << reason.toStdString();
     EXPECT_TRUE(reason.contains("a file, not a folder")) << reason.toStdString();
+}
+
+TEST(SystemFolder, OnlyTheSystemsOwnFoldersOnceLinksAreFollowed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString toProc = dir.filePath(QStringLiteral("to-proc"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), toProc));
+    const QString ownProcess = QStringLiteral("/proc/%1").arg(getpid());
+    const struct {
+        QString folder;
+        QString canonical;  // empty: not the system's
+    } cases[] = {
+        {QStringLiteral("/dev"), QStringLiteral("/dev")},
+        {QStringLiteral("/dev/"), QStringLiteral("/dev")},
+        {QStringLiteral("/proc"), QStringLiteral("/proc")},
+        {QStringLiteral("/proc/self/fd"), ownProcess + QStringLiteral("/fd")},
+        {QStringLiteral("/dev/fd"), ownProcess + QStringLiteral("/fd")},
+        {QStringLiteral("/sys/kernel"), QStringLiteral("/sys/kernel")},
+        {toProc, ownProcess},
+        // Anyone may keep files in /dev/shm.
+        {QStringLiteral("/dev/shm"), QString()},
+        {dir.path(), QString()},
+        {QStringLiteral("/"), QString()},
+        {dir.filePath(QStringLiteral("missing")), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        if (!QFileInfo::exists(c.folder) && !c.canonical.isEmpty()) continue;
+        EXPECT_EQ(CanonicalSystemFolder(c.folder).toStdString(), c.canonical.toStdString());
+        EXPECT_EQ(IsSystemFolder(c.folder), !c.canonical.isEmpty());
+    }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/keyfile.h"
 #include "model/error.h"
 #include "xdg_sandbox.h"
 
@@ -224,10 +225,17 @@ TEST_F(RegistrationTest, OnlyWhatChangedIsWrittenAndOnlyItsToolRuns) {
          QStringLiteral("/opt/plenwick/plenwick"),
          {Icon()},
          {}},
-        {"another opener chosen",
+        {"another opener chosen by the player",
          [](RegistrationTest& t) {
              XdgSandbox::Write(t.MimeApps(),
                                "[Default Applications]\napplication/x-qxv=other.desktop\n");
+         },
+         QStringLiteral("/opt/plenwick/plenwick"),
+         {},
+         {}},
+        {"the player's default taken away",
+         [](RegistrationTest& t) {
+             XdgSandbox::Write(t.MimeApps(), "[Default Applications]\napplication/x-qxv=\n");
          },
          QStringLiteral("/opt/plenwick/plenwick"),
          {MimeApps()},
@@ -279,14 +287,18 @@ TEST_F(RegistrationTest, MimeAppsListKeepsEveryOtherByte) {
         {"empty group", "[Default Applications]\n[Removed Associations]\n",
          "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n"
          "[Removed Associations]\n"},
-        {"another opener, CR LF lines",
+        {"empty value, CR LF lines",
          "[Default Applications]\r\ntext/html=firefox.desktop\r\n"
-         "application/x-qxv = other.desktop;\r\nimage/png=eog.desktop\r\n",
+         "application/x-qxv = ;\r\nimage/png=eog.desktop\r\n",
          "[Default Applications]\r\ntext/html=firefox.desktop\r\n"
          "application/x-qxv=quarnel-plenwick.desktop\r\nimage/png=eog.desktop\r\n"},
-        {"group twice, line in both",
-         "[Default Applications]\napplication/x-qxv=a.desktop\n[Other]\nk=v\n"
-         "[Default Applications]\napplication/x-qxv=b.desktop\n",
+        {"line missing, CR LF lines",
+         "[Default Applications]\r\ntext/html=firefox.desktop\r\n\r\n[Other]\r\n",
+         "[Default Applications]\r\ntext/html=firefox.desktop\r\n"
+         "application/x-qxv=quarnel-plenwick.desktop\r\n\r\n[Other]\r\n"},
+        {"group twice, an empty value in both",
+         "[Default Applications]\napplication/x-qxv=\n[Other]\nk=v\n"
+         "[Default Applications]\napplication/x-qxv=\n",
          "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n[Other]\nk=v\n"
          "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n"},
     };
@@ -295,6 +307,59 @@ TEST_F(RegistrationTest, MimeAppsListKeepsEveryOtherByte) {
         XdgSandbox::Write(MimeApps(), c.before);
         Register();
         EXPECT_EQ(XdgSandbox::Read(MimeApps()), c.after);
+    }
+}
+
+TEST_F(RegistrationTest, DefaultIsOursOnlyWhereThePlayerHasNone) {
+    const QByteArray kOther = "[Default Applications]\napplication/x-qxv=other.desktop\n";
+    const QByteArray kOurs = "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n";
+    const struct {
+        const char* name;
+        const char* desktops;  // XDG_CURRENT_DESKTOP
+        QString list;          // below the config folder, or the data folder's applications
+        QByteArray before;
+        bool becomesOurs;  // else no mimeapps.list is written at all
+    } cases[] = {
+        {"another opener", "", "config/mimeapps.list", kOther, false},
+        {"our own", "", "config/mimeapps.list", kOurs, false},
+        {"another opener, then ours", "", "config/mimeapps.list",
+         "[Default Applications]\napplication/x-qxv=other.desktop;quarnel-plenwick.desktop;\n",
+         false},
+        {"an opener no longer installed", "", "config/mimeapps.list",
+         "[Default Applications]\napplication/x-qxv=removed-long-ago.desktop\n", false},
+        {"another opener for this desktop", "ubuntu:GNOME", "config/gnome-mimeapps.list", kOther,
+         false},
+        {"another opener in the older place", "", "data/applications/mimeapps.list", kOther, false},
+        {"another opener for a desktop not running", "KDE", "config/gnome-mimeapps.list", kOther,
+         true},
+        {"an opener only added, not chosen", "", "config/mimeapps.list",
+         "[Added Associations]\napplication/x-qxv=other.desktop;\n", true},
+        {"another type's opener", "", "config/mimeapps.list",
+         "[Default Applications]\napplication/x-qxvz=other.desktop\n", true},
+    };
+    const QByteArray desktops = qgetenv("XDG_CURRENT_DESKTOP");
+    const auto restore = qScopeGuard([&desktops] { qputenv("XDG_CURRENT_DESKTOP", desktops); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XdgSandbox fresh;
+        qputenv("XDG_CURRENT_DESKTOP", c.desktops);
+        const QString list = fresh.root() + u'/' + c.list;
+        XdgSandbox::Write(list, c.before);
+        XdgSandbox::Age(list);
+        Register();
+        if (c.becomesOurs) {
+            EXPECT_EQ(KeyFileValue(XdgSandbox::Read(MimeApps()), "Default Applications",
+                                   "application/x-qxv"),
+                      QByteArray("quarnel-plenwick.desktop"));
+        } else {
+            EXPECT_EQ(XdgSandbox::Read(list), c.before);
+            EXPECT_TRUE(XdgSandbox::IsAged(list));
+            if (list != MimeApps()) {
+                EXPECT_FALSE(QFile::exists(MimeApps()));
+            }
+        }
+        // The desktop entry makes the program an opener whatever the default.
+        EXPECT_TRUE(XdgSandbox::Read(Entry()).contains("\nMimeType=application/x-qxv;\n"));
     }
 }
 

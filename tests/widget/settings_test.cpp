@@ -198,6 +198,19 @@ TEST_F(SettingsTest, OversizedFileRaises) {
     EXPECT_FALSE(settings.sounds);
 }
 
+TEST_F(SettingsTest, FileThatCannotBeReadIsReportedRatherThanReplaced) {
+    const QByteArray kLarge = "[General]\nSounds=0\n" + QByteArray(2 * 1024 * 1024, '#');
+    WriteConf(kLarge);
+    try {
+        WriteSettings({true, true, QStringLiteral("/p")});
+        FAIL() << "no error raised";
+    } catch (const TError& error) {
+        EXPECT_EQ(error.kind(), errorkind::kSettings);
+        EXPECT_TRUE(error.message().contains(ConfPath())) << error.message().toStdString();
+    }
+    EXPECT_EQ(ReadConf(), kLarge);
+}
+
 TEST_F(SettingsTest, SolveThatIsNotTextRaisesAfterTheBooleansWereRead) {
     WriteConf("[General]\nMark correct=0\nSounds=1\n[Folders]\nSolve=/home/\xC3\x28\n");
     TSettings settings = Sentinel();

@@ -4,23 +4,37 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <optional>
 
+#include "app/keyfile.h"
 #include "app/mainform.h"
+#include "app/registration.h"
 #include "fake_dialogs.h"
 #include "model/error.h"
+#include "unprivileged_files.h"
 #include "xdg_sandbox.h"
 
 namespace plenwick {
 namespace {
 
+using testing::TUnprivilegedFiles;
 using testing::XdgSandbox;
 
 class StartUpTest : public ::testing::Test {
   protected:
+    static constexpr QFileDevice::Permissions kReadByAll =
+        QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    // The player's own folder, which an unprivileged player reaches when the tests run as root.
+    static constexpr QFileDevice::Permissions kReachable =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadOther | QFileDevice::ExeOther;
+
     QString ConfPath() const {
         return sandbox_.config() + QStringLiteral("/quarnel/crossword.conf");
     }
@@ -31,7 +45,7 @@ class StartUpTest : public ::testing::Test {
     TScriptedDialogs dialogs_{{}, {}, &log_};
 };
 
-TEST_F(StartUpTest, RegistersThenReadsAndAFailureSkipsWhatIsLeft) {
+TEST_F(StartUpTest, RegistersThenReadsAndEachFailureHasItsOwnBox) {
     const QByteArray kReadable = "[General]\nMark correct=1\nSounds=0\n[Folders]\nSolve=/p\n";
     // The booleans come before the folder, which is not UTF-8 text.
     const QByteArray kBrokenFolder =
@@ -41,11 +55,20 @@ TEST_F(StartUpTest, RegistersThenReadsAndAFailureSkipsWhatIsLeft) {
         bool registrationFails;
         QByteArray settingsFile;
         TSettings expected;
-        const char* error;  // part of the one box shown; none when empty
+        QStringList errors;  // a part of each box shown, in order
     } cases[] = {
-        {"both succeed", false, kReadable, {true, false, "/p"}, ""},
-        {"the registration fails: no settings are read", true, kReadable, {}, "no mimeapps.list."},
-        {"the folder is not text", false, kBrokenFolder, {true, false, ""}, "crossword.conf"},
+        {"both succeed", false, kReadable, {true, false, "/p"}, {}},
+        {"the registration fails: the settings are read all the same",
+         true,
+         kReadable,
+         {true, false, "/p"},
+         {"no mimeapps.list."}},
+        {"the folder is not text", false, kBrokenFolder, {true, false, ""}, {"crossword.conf"}},
+        {"both fail",
+         true,
+         kBrokenFolder,
+         {true, false, ""},
+         {"no mimeapps.list.", "crossword.conf"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,14 +87,164 @@ TEST_F(StartUpTest, RegistersThenReadsAndAFailureSkipsWhatIsLeft) {
         EXPECT_EQ(read.markCorrect, c.expected.markCorrect);
         EXPECT_EQ(read.sounds, c.expected.sounds);
         EXPECT_EQ(read.solveFolder, c.expected.solveFolder);
+        ASSERT_EQ(log_.errors.size(), c.errors.size()) << log_.errors.join('\n').toStdString();
+        for (qsizetype i = 0; i < c.errors.size(); ++i) {
+            EXPECT_TRUE(log_.errors[i].contains(c.errors[i])) << log_.errors[i].toStdString();
+            EXPECT_TRUE(log_.errors[i].endsWith('.')) << log_.errors[i].toStdString();
+        }
+    }
+}
+
+// Real registrations over mimeapps.list files as players have them, some read-only as a
+// configuration manager leaves them. The player's settings are read whatever becomes of the
+// registration, and the player's default opener is never replaced.
+TEST_F(StartUpTest, RegistrationNeverStopsTheSettingsAndLeavesThePlayersDefault) {
+    const QByteArray kNoDefault = "[Default Applications]\ntext/plain=gedit.desktop\n";
+    const QByteArray kOurs = "[Default Applications]\napplication/x-qxv=quarnel-plenwick.desktop\n";
+    const QByteArray kOther = "[Default Applications]\napplication/x-qxv=other.desktop\n";
+    const struct {
+        const char* name;
+        std::optional<QByteArray> mimeApps;  // nothing: no file
+        bool readOnly;
+        const char* error;  // a part of the one box shown; none when empty
+        bool becomesOurs;   // else the file stays as it was
+    } cases[] = {
+        {"read-only, without a default", kNoDefault, true, "mimeapps.list", false},
+        {"read-only, naming us already", kOurs, true, "", false},
+        {"read-only, naming another opener", kOther, true, "", false},
+        {"naming another opener", kOther, false, "", false},
+        {"naming us already", kOurs, false, "", false},
+        {"without a default", kNoDefault, false, "", true},
+        {"no mimeapps.list", std::nullopt, false, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XdgSandbox sandbox;
+        const auto registerFileType = [&sandbox] {
+            RegisterFileType(
+                QStringLiteral("QXV"), QStringLiteral("/opt/plenwick/plenwick"),
+                [](const QString&, const QStringList&) {}, sandbox.root() + "/icon.png");
+        };
+        // Everything else as an earlier start left it, where the unprivileged player reaches it.
+        QFile::setPermissions(sandbox.root(), kReachable);
+        XdgSandbox::Write(sandbox.root() + "/icon.png", "\x89PNG pretend icon");
+        registerFileType();
+        XdgSandbox::Write(sandbox.data() + "/mime/mime.cache", "cache");
+        XdgSandbox::Write(sandbox.data() + "/applications/mimeinfo.cache", "cache");
+        const QString conf = sandbox.config() + "/quarnel/crossword.conf";
+        XdgSandbox::Write(conf, "[General]\nMark correct=1\nSounds=0\n[Folders]\nSolve=/p\n");
+        const QString mimeApps = sandbox.config() + "/mimeapps.list";
+        QFile::remove(mimeApps);
+        if (c.mimeApps) {
+            XdgSandbox::Write(mimeApps, *c.mimeApps);
+            XdgSandbox::Age(mimeApps);
+        }
+        if (c.readOnly) QFile::setPermissions(mimeApps, QFileDevice::ReadOwner | kReadByAll);
+        log_ = {};
+
+        TSettings read;
+        {
+            std::optional<TUnprivilegedFiles> asPlayer;
+            if (c.readOnly) asPlayer.emplace();
+            read = PrepareStart(dialogs_, registerFileType, ProgramDir());
+        }
+        EXPECT_TRUE(read.markCorrect);
+        EXPECT_FALSE(read.sounds);
+        EXPECT_EQ(read.solveFolder, QStringLiteral("/p"));
         if (*c.error == 0) {
             EXPECT_TRUE(log_.errors.isEmpty()) << log_.errors.join('\n').toStdString();
         } else {
             ASSERT_EQ(log_.errors.size(), 1);
             EXPECT_TRUE(log_.errors[0].contains(c.error)) << log_.errors[0].toStdString();
-            EXPECT_TRUE(log_.errors[0].endsWith('.')) << log_.errors[0].toStdString();
+        }
+        const QByteArray after = XdgSandbox::Read(mimeApps);
+        if (c.becomesOurs) {
+            EXPECT_EQ(KeyFileValue(after, "Default Applications", "application/x-qxv"),
+                      QByteArray("quarnel-plenwick.desktop"));
+            EXPECT_TRUE(after.startsWith(c.mimeApps.value_or(QByteArray()).trimmed()));
+        } else {
+            EXPECT_EQ(after, *c.mimeApps);
+            EXPECT_TRUE(XdgSandbox::IsAged(mimeApps));
         }
     }
+}
+
+// Settings read partly or not at all are not the player's: writing them at exit would put the
+// initial values over the player's choices.
+TEST_F(StartUpTest, SettingsThatCouldNotBeReadAreNotWrittenAtExit) {
+    const QByteArray kPlayers = "# mine\n[General]\nMark correct=0\nSounds=0\n";
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool unreadable;
+        bool written;
+    } cases[] = {
+        {"unreadable", kPlayers, true, false},
+        {"larger than a settings file", kPlayers + QByteArray(2 * 1024 * 1024, '#'), false, false},
+        {"a folder that is not text", kPlayers + "[Folders]\nSolve=/\xC3(\n", false, false},
+        {"readable", kPlayers, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XdgSandbox sandbox;
+        QFile::setPermissions(sandbox.root(), kReachable);
+        const QString conf = sandbox.config() + "/quarnel/crossword.conf";
+        XdgSandbox::Write(conf, c.file);
+        if (c.unreadable) QFile::setPermissions(conf, QFileDevice::WriteOwner);
+        log_ = {};
+
+        TMainFormOptions options;
+        options.dialogs =
+            std::make_unique<TScriptedDialogs>(std::deque<QString>{}, std::deque<bool>{}, &log_);
+        {
+            std::optional<TUnprivilegedFiles> asPlayer;
+            if (c.unreadable) asPlayer.emplace();
+            options.settings = PrepareStart(
+                dialogs_, [] {}, ProgramDir());
+        }
+        EXPECT_EQ(log_.errors.size(), c.written ? 0 : 1) << log_.errors.join('\n').toStdString();
+        TMainForm form(std::move(options));
+        {
+            const TSettingsOnExit keep(form, dialogs_);
+            form.Action(TCommand::MarkEntries)->trigger();
+        }
+        QFile::setPermissions(conf, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QByteArray after = XdgSandbox::Read(conf);
+        if (c.written) {
+            EXPECT_TRUE(after.startsWith("# mine\n[General]\nMark correct=1\n")) << after.data();
+        } else {
+            EXPECT_EQ(after, c.file);
+            EXPECT_EQ(log_.errors.size(), 1) << "a box at exit too";
+        }
+    }
+}
+
+TEST(StartUp, HomeComesFromTheAccountWhenUnsetOrEmpty) {
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::optional<QByteArray> home = qEnvironmentVariableIsSet("HOME")
+                                               ? std::optional<QByteArray>(qgetenv("HOME"))
+                                               : std::nullopt;
+    const auto restore = qScopeGuard([&home] {
+        if (home) {
+            qputenv("HOME", *home);
+        } else {
+            qunsetenv("HOME");
+        }
+    });
+    for (const std::optional<QByteArray>& before :
+         {std::optional<QByteArray>(), std::optional<QByteArray>("")}) {
+        if (before) {
+            qputenv("HOME", *before);
+        } else {
+            qunsetenv("HOME");
+        }
+        EnsureHomeIsSet();
+        EXPECT_EQ(qgetenv("HOME"), QByteArray(account->pw_dir));
+    }
+    qputenv("HOME", "/home/someone else");
+    EnsureHomeIsSet();
+    EXPECT_EQ(qgetenv("HOME"), QByteArray("/home/someone else"));
 }
 
 TEST_F(StartUpTest, TheWindowStartsWithTheSettingsItIsGiven) {
