@@ -6,6 +6,7 @@
 #include "app/dialogs.h"
 #include "app/mainform.h"
 #include "app/registration.h"
+#include "app/sessionend.h"
 #include "app/singleinstance.h"
 #include "app/sound.h"
 #include "app/startup.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     options.sound = CreateSdlSoundPlayer();
     TMainForm form(std::move(options));
     const TSettingsOnExit keepSettings(form, dialogs);
+    const TSessionEnd sessionEnd(form);
 
     TOpenResult opened;
     try {
