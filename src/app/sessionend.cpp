@@ -9,11 +9,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 #include "app/mainform.h"
 #include "app/settings.h"
-#include "model/error.h"
 #include "model/progress.h"
 
 namespace plenwick {
@@ -36,7 +36,9 @@ extern "C" void WriteSignalByte(int signal) {
 
 TMainForm* formToSave = nullptr;
 
-void Report(const TError& error) {
+// Nothing may leave a handler of exit(); what fails is told on standard error, there being no
+// window left to tell it in.
+void Report(const std::exception& error) {
     std::fprintf(stderr, "plenwick: %s\n", error.what());
 }
 
@@ -46,12 +48,12 @@ extern "C" void SaveFormAtExit() {
     if (!form) return;
     try {
         form->SaveLetters();
-    } catch (const TError& error) {
+    } catch (const std::exception& error) {
         Report(error);
     }
     try {
         WriteSettings(form->CurrentSettings());
-    } catch (const TError& error) {
+    } catch (const std::exception& error) {
         Report(error);
     }
 }
