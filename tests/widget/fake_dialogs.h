@@ -23,6 +23,7 @@ class TScriptedDialogs : public plenwick::IDialogs {
         : files_(std::move(files)), confirms_(std::move(confirms)), log_(log ? log : &own_) {}
 
     QString OpenPuzzle(QWidget*, const QString& folder, const QString&) override {
+        if (onOpenPuzzle) onOpenPuzzle();
         ++log_->opens;
         log_->lastFolder = folder;
         if (files_.empty()) return {};
@@ -47,6 +48,8 @@ class TScriptedDialogs : public plenwick::IDialogs {
     // Answers the question after a failed save on closing: true for Retry. Unset, the player
     // quits without saving.
     std::function<bool()> retrySave;
+    // Runs as the file dialog opens, before it answers.
+    std::function<void()> onOpenPuzzle;
 
   private:
     std::deque<QString> files_;
