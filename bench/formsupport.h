@@ -2,9 +2,8 @@
 
 // What the window benchmarks share: an application on the offscreen platform and boxes that
 // answer themselves.
-#include "application.h"
-
 #include "app/dialogs.h"
+#include "application.h"
 
 namespace plenwick::bench {
 
@@ -14,6 +13,7 @@ class TQuietDialogs : public IDialogs {
     bool ConfirmTryAnother(QWidget*) override { return false; }
     void Message(QWidget*, const QString&) override {}
     void Error(QWidget*, const QString&) override {}
+    bool RetrySave(QWidget*, const QString&) override { return false; }
 };
 
 }  // namespace plenwick::bench

@@ -64,8 +64,12 @@ std::vector<int> ClueLines(const plenwick::TPuzzle& p) {
 // image for every new size, and a 100 MB image met page by page costs far more than the repaint;
 // X keeps its shared-memory segment while the new size fits in it. To see what a player on X
 // sees, run the benchmark on the xcb platform in an X server:
-//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" plenwick_bench --benchmark_filter=Keystroke
-void TypeLetters(benchmark::State& state, bool resizing) {
+//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" plenwick_bench
+//   --benchmark_filter=Keystroke
+//
+// With `keysPerSave`, every that many keystrokes also pay for the save that the autosave timer
+// would make, so the time per keystroke includes its share of the saving.
+void TypeLetters(benchmark::State& state, bool resizing, int keysPerSave = 0) {
     EnsureApplication();
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
@@ -121,6 +125,11 @@ void TypeLetters(benchmark::State& state, bool resizing) {
         QCoreApplication::sendEvent(&form, &event);
         QCoreApplication::sendPostedEvents();
         ++keys;
+        if (keysPerSave > 0 && keys % keysPerSave == 0) {
+            if (!form.AutosaveTimer().isActive()) return state.SkipWithError("no save pending");
+            form.AutosaveTimer().stop();
+            form.SaveLetters();
+        }
     }
     if (counter.paints - paintsBefore < keys) state.SkipWithError("a keystroke was not repainted");
     state.counters["cells"] = static_cast<double>(p.rows) * p.columns;
@@ -135,6 +144,38 @@ void BM_KeystrokeResizing(benchmark::State& state) {
     TypeLetters(state, true);
 }
 BENCHMARK(BM_KeystrokeResizing)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+// A brisk typist's ten keys a second give fifteen keystrokes in the autosave's 1.5 s: one save
+// for every fifteen keystrokes. A slower one shares each save among fewer keystrokes but has
+// more time between them.
+constexpr int kKeysPerAutosave = 15;
+
+void BM_KeystrokeWithAutosave(benchmark::State& state) {
+    TypeLetters(state, false, kKeysPerAutosave);
+}
+BENCHMARK(BM_KeystrokeWithAutosave)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+// One autosave of a grid full of letters: the file written whole, synced, and put in place.
+// It lands in the temporary folder, so the disk under it decides much of the cost.
+void BM_SaveProgress(benchmark::State& state) {
+    EnsureApplication();
+    const int size = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.qxv"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the puzzle");
+        f.write(plenwick::bench::GeneratePuzzleJson(size, size));
+    }
+    plenwick::TMainFormOptions options;
+    options.dialogs = std::make_unique<TQuietDialogs>();
+    TMainForm form(std::move(options));
+    form.Initialize({path});
+    form.Puzzle().entries.Fill(u'Q');
+    for (auto _ : state) form.SaveLetters();
+    state.SetBytesProcessed(state.iterations() * int64_t(size) * size * 2);
+}
+BENCHMARK(BM_SaveProgress)->Arg(255)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

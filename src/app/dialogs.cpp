@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "model/error.h"
 
@@ -28,8 +29,8 @@ QString TDialogs::OpenPuzzle(QWidget* parent, const QString& folder, const QStri
 }
 
 bool TDialogs::ConfirmTryAnother(QWidget* parent) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Try another?"),
-                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+                    QStringLiteral("Try another?"), QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
@@ -45,6 +46,17 @@ void TDialogs::Error(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool TDialogs::RetrySave(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Plenwick"), text, QMessageBox::NoButton,
+                    parent);
+    QPushButton* retry = box.addButton(QMessageBox::Retry);
+    box.addButton(QStringLiteral("Quit without saving"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(retry);
+    box.setEscapeButton(retry);
+    box.exec();
+    return box.clickedButton() == retry;
 }
 
 void ShowError(IDialogs& dialogs, QWidget* parent, const TError& error) {

@@ -10,7 +10,7 @@ class TError;
 
 // The boxes and the file dialog the window shows. Tests answer them without a person.
 class IDialogs {
-public:
+  public:
     virtual ~IDialogs() = default;
     // The chosen puzzle file, or an empty string when the player cancels.
     virtual QString OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) = 0;
@@ -20,14 +20,19 @@ public:
     virtual void Message(QWidget* parent, const QString& text) = 0;
     // The standard error box: application title, stop icon, OK.
     virtual void Error(QWidget* parent, const QString& text) = 0;
+    // Asked when the letters cannot be written as the window closes, `text` naming the problem:
+    // true for Retry (Esc and closing the box too, so that nothing is dropped by accident),
+    // false for Quit without saving.
+    virtual bool RetrySave(QWidget* parent, const QString& text) = 0;
 };
 
 class TDialogs : public IDialogs {
-public:
+  public:
     QString OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) override;
     bool ConfirmTryAnother(QWidget* parent) override;
     void Message(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
+    bool RetrySave(QWidget* parent, const QString& text) override;
 };
 
 // A failure in the standard error box: its message, ending in a full stop.

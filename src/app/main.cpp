@@ -8,6 +8,7 @@
 #include "app/displayserver.h"
 #include "app/mainform.h"
 #include "app/registration.h"
+#include "app/sessionend.h"
 #include "app/singleinstance.h"
 #include "app/sound.h"
 #include "app/startup.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     options.sound = CreateSdlSoundPlayer();
     TMainForm form(std::move(options));
     const TSettingsOnExit keepSettings(form, dialogs);
+    const TSessionEnd sessionEnd(form);
 
     // What Qt left of argv once it took its own options, from the bytes: a file name need not
     // be UTF-8, and QCoreApplication::arguments() would lose what is not.

@@ -22,6 +22,9 @@ namespace plenwick {
 namespace {
 
 constexpr std::chrono::milliseconds kBlinkInterval{200};
+// Counted from the first change not yet written, so the letters are on disk within about two
+// seconds of being typed.
+constexpr std::chrono::milliseconds kAutosaveDelay{1500};
 
 void OpenWebPage(const char* url) {
     QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));
@@ -61,6 +64,10 @@ TMainForm::TMainForm(TMainFormOptions options)
     blinkTimer_.setObjectName(QStringLiteral("blinkTimer"));
     blinkTimer_.setInterval(kBlinkInterval);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] { Guard([this] { OnBlinkTick(); }); });
+    autosaveTimer_.setObjectName(QStringLiteral("autosaveTimer"));
+    autosaveTimer_.setSingleShot(true);
+    autosaveTimer_.setInterval(kAutosaveDelay);
+    connect(&autosaveTimer_, &QTimer::timeout, this, [this] { Autosave(); });
 
     ConnectCommands();
     Action(TCommand::Sounds)->setChecked(options.settings.sounds);
@@ -117,6 +124,34 @@ void TMainForm::Guard(const std::function<void()>& handler) {
     }
 }
 
+void TMainForm::SaveLetters() {
+    const TPuzzle& p = game_.Puzzle();
+    // A solved puzzle's progress was deleted so that its letters never come back.
+    if (quietClose_ || p.rows == 0 || p.solved) return;
+    SaveProgress(p);
+    unsavedChanges_ = false;
+    autosaveFailureShown_ = false;
+}
+
+void TMainForm::ScheduleAutosave() {
+    unsavedChanges_ = true;
+    if (!autosaveTimer_.isActive()) autosaveTimer_.start();
+}
+
+void TMainForm::Autosave() {
+    if (!unsavedChanges_) return;  // saved meanwhile, on "Try another"
+    std::optional<TError> failure;
+    try {
+        SaveLetters();
+    } catch (const TError& error) {
+        failure = error;
+    }
+    if (!failure || autosaveFailureShown_) return;
+    // Set before the box, whose own event loop may run another autosave.
+    autosaveFailureShown_ = true;
+    ShowError(*dialogs_, isVisible() ? this : nullptr, *failure);
+}
+
 void TMainForm::CloseQuietly() {
     quietClose_ = true;
     blinkTimer_.stop();
@@ -158,6 +193,10 @@ TOpenResult TMainForm::LoadPuzzle(const QString& path) {
     // /proc, where one read through standard input lies, never does.
     if (const QString folder = QFileInfo(path).absolutePath(); !IsSystemFolder(folder))
         dialogFolder_ = folder;
+    // What was pending or reported belonged to the previous puzzle.
+    autosaveTimer_.stop();
+    unsavedChanges_ = false;
+    autosaveFailureShown_ = false;
     // Ticks meant for the previous puzzle would overwrite this one's letters.
     blinkTimer_.stop();
     FitWindowToGrid();
@@ -171,7 +210,7 @@ TOpenResult TMainForm::LoadPuzzle(const QString& path) {
 }
 
 void TMainForm::OpenChosen(const QString& path) {
-    if (LoadPuzzle(path) == TOpenResult::Missing) return CloseQuietly();
+    if (LoadPuzzle(path) == TOpenResult::Missing) return;
     RedrawGrid();
 }
 
@@ -283,19 +322,21 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // Exit, Alt+F4 and a close request from the window manager or a taskbar all keep the
-    // player's letters; only the program's own closes (declining another puzzle, a missing
-    // file) leave the progress file alone.
-    if (!quietClose_ && game_.Puzzle().rows > 0) {
-        std::optional<TError> saveError;
+    // Exit, Alt+F4, a close request from the window manager or a taskbar and the end of the
+    // session all keep the player's letters. When they can't be written, the player decides,
+    // with the window still there, whether they are dropped.
+    autosaveTimer_.stop();
+    for (;;) {
+        std::optional<TError> failure;
         try {
-            SaveProgress(game_.Puzzle());
+            SaveLetters();
         } catch (const TError& error) {
-            saveError = error;
+            failure = error;
         }
-        if (saveError) {
-            hide();
-            ShowError(*dialogs_, nullptr, *saveError);
+        if (!failure) break;
+        if (!dialogs_->RetrySave(this, failure->message())) {
+            quietClose_ = true;
+            break;
         }
     }
     blinkTimer_.stop();
@@ -312,10 +353,12 @@ void TMainForm::TypeCharacter(char16_t ch) {
         case TTypeOutcome::Rejected:
             break;
         case TTypeOutcome::Advanced:
+            ScheduleAutosave();
             SelectCell(result.column, result.row);
             PlayCue(TCue::Entered, TPlayMode::Async);
             break;
         case TTypeOutcome::EndOfLine:
+            ScheduleAutosave();
             RedrawGrid();
             SelectCursorCell();
             PlayCue(TCue::EndOfLine, TPlayMode::Async);
@@ -330,6 +373,8 @@ void TMainForm::OnGridPressed(int x, int y) {
 
 void TMainForm::CheckCompletion() {
     if (!game_.CompleteIfSolved()) return;
+    autosaveTimer_.stop();
+    unsavedChanges_ = false;
     blinkTimer_.start();
     PlayCue(TCue::SolvedFirst, TPlayMode::Sync);
     PlayCue(TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt);
@@ -362,6 +407,7 @@ void TMainForm::ToggleMarking() {
 
 void TMainForm::RevealCursorCell() {
     if (!game_.RevealCursorCell()) return;
+    ScheduleAutosave();
     PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     RedrawGrid();
     SelectCursorCell();
@@ -369,15 +415,20 @@ void TMainForm::RevealCursorCell() {
 
 void TMainForm::RevealAll() {
     game_.RevealAll();
+    ScheduleAutosave();
     RedrawGrid();
 }
 
 void TMainForm::ClearAll() {
     game_.ClearAll();
+    ScheduleAutosave();
     RedrawGrid();
 }
 
 void TMainForm::OpenAnother() {
+    // Another puzzle may take the window's place; a failure to write stops here, with the
+    // letters still on screen.
+    SaveLetters();
     const QString chosen = OpenPuzzleDialog();
     if (!chosen.isEmpty()) OpenChosen(chosen);
 }

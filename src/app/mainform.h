@@ -60,6 +60,10 @@ class TMainForm : public QWidget {
 
     // The settings to keep for the next run.
     TSettings CurrentSettings() const;
+    // Writes the player's letters, unless there are none to keep: no puzzle open, a solved one,
+    // or a window closed without saving. Raises TError when they can't be written. It uses no
+    // display, so that it can still run while the process ends.
+    void SaveLetters();
 
     // The open puzzle; tests and benchmarks set up states through it.
     TPuzzle& Puzzle() { return game_.Puzzle(); }
@@ -70,6 +74,7 @@ class TMainForm : public QWidget {
     QWidget* GridView() const { return gridView_; }
     QMenu* ContextMenu() const { return actions_.ContextMenu(); }
     QTimer& BlinkTimer() { return blinkTimer_; }
+    QTimer& AutosaveTimer() { return autosaveTimer_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,11 +99,16 @@ class TMainForm : public QWidget {
     void MoveCursorBy(int columns, int rows);
     void FitWindowToGrid();
     QString OpenPuzzleDialog();
-    // Opens a puzzle chosen during play; a missing file ends the program.
+    // Opens a puzzle chosen during play; when it can't be, the player is told and the open
+    // puzzle stays.
     void OpenChosen(const QString& path);
     void CheckCompletion();
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
+    // After a change to the entries. Later changes do not postpone the save, so that a player
+    // who keeps typing still has the letters kept.
+    void ScheduleAutosave();
+    void Autosave();
 
     // Commands.
     void SetDirection(TDirection direction);
@@ -115,6 +125,10 @@ class TMainForm : public QWidget {
     TCluePanel panel_;
     TGridView* gridView_ = nullptr;
     QTimer blinkTimer_;
+    QTimer autosaveTimer_;
+    bool unsavedChanges_ = false;
+    // A failing save is reported once; typing on retries it without a box every time.
+    bool autosaveFailureShown_ = false;
     std::unique_ptr<ISoundPlayer> sound_;
     std::unique_ptr<IDialogs> dialogs_;
     QString dialogFolder_;  // the file dialog's initial folder

@@ -36,6 +36,8 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 \
     3>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
 xvfb_pid=$!
+# For the tests of a display that goes away in mid-session.
+export E2E_XVFB_PID=$xvfb_pid
 for _ in $(seq 100); do
     [[ -s $E2E_WORK/display ]] && break
     kill -0 "$xvfb_pid" 2>/dev/null || break

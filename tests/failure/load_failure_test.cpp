@@ -271,8 +271,10 @@ class LoadFailure : public ::testing::Test {
     // ends. The file type is left alone.
     void MakeForm(std::deque<QString> files = {}) {
         TMainFormOptions options;
-        options.dialogs =
+        auto dialogs =
             std::make_unique<TScriptedDialogs>(std::move(files), std::deque<bool>{}, &log_);
+        dialogs_ = dialogs.get();
+        options.dialogs = std::move(dialogs);
         options.settings = PrepareStart(
             startDialogs_, [] {}, dir_.path());
         form_ = std::make_unique<TMainForm>(std::move(options));
@@ -320,6 +322,7 @@ class LoadFailure : public ::testing::Test {
     TScriptedDialogs::TLog log_;
     TScriptedDialogs startDialogs_{{}, {}, &log_};  // main's own boxes, before and after the window
     std::unique_ptr<TMainForm> form_;
+    TScriptedDialogs* dialogs_ = nullptr;  // the window's, owned by it
     std::optional<TSettingsOnExit> keepSettings_;
     std::map<QString, QByteArray> settingsBefore_;
 };
@@ -383,10 +386,15 @@ TEST_F(LoadFailure, DuringPlayARejectedPuzzleLeavesTheOpenOneAsItWas) {
         form_->Puzzle().entries[2][1] = u'Q';  // a letter typed since, not saved yet
         const TPuzzle was = form_->Puzzle();
         {
+            // The letters are kept before the file dialog opens; only the puzzle chosen in it
+            // is what the player may not read.
             std::optional<TUnprivilegedFiles> asNobody;
             if (c.unreadable) {
                 asNobody.emplace();
-                if (Readable(path)) GTEST_SKIP() << "cannot make a file unreadable here";
+                const bool readable = Readable(path);
+                asNobody.reset();
+                if (readable) GTEST_SKIP() << "cannot make a file unreadable here";
+                dialogs_->onOpenPuzzle = [&] { asNobody.emplace(); };
             }
             form_->Action(TCommand::OpenAnother)->trigger();
         }
@@ -403,17 +411,23 @@ TEST_F(LoadFailure, DuringPlayARejectedPuzzleLeavesTheOpenOneAsItWas) {
         EXPECT_EQ(now.clues, was.clues);
         EXPECT_EQ(now.title, was.title);
         EXPECT_TRUE(form_->isVisible());
-        EXPECT_EQ(Snapshot(dir.path()), before);
-
-        // Exit keeps the letters of the open puzzle, in its own progress file only.
-        form_->close();
-        EXPECT_EQ(log_.errors.size(), 1) << log_.errors.join('\n').toStdString();
+        // Try another kept the letters of the open puzzle first, in its own progress file only.
         auto after = before;
         after["open.RES_CW"] = Snapshot(dir.path())["open.RES_CW"];
         EXPECT_EQ(Snapshot(dir.path()), after);
         QFile saved(dir.filePath("open.RES_CW"));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll(), Records("XY Z     Q  "));
+        saved.close();
+
+        // So does Exit.
+        form_->Puzzle().entries[2][2] = u'R';
+        form_->close();
+        EXPECT_EQ(log_.errors.size(), 1) << log_.errors.join('\n').toStdString();
+        after["open.RES_CW"] = Snapshot(dir.path())["open.RES_CW"];
+        EXPECT_EQ(Snapshot(dir.path()), after);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), Records("XY Z     QR "));
         CloseAndCheckSettings();
     }
 }
@@ -451,7 +465,8 @@ TEST_F(LoadFailure, DuringPlayADamagedProgressFileOpensThePuzzleWithWhatItHolds)
 
         // Exit writes the entries back whole, dropping extra bytes and filling the gap, beside
         // the puzzle or, when that place is taken by something else, in the fallback folder;
-        // or it reports why it can do neither and leaves what is there.
+        // or, before the window goes, it asks whether to retry, naming why it can do neither,
+        // and leaves what is there when the player quits without saving.
         BlockFallback(c);
         const QString savedPath = c.savedIn == TSavedIn::Beside
                                       ? now.progressPath
@@ -467,11 +482,12 @@ TEST_F(LoadFailure, DuringPlayADamagedProgressFileOpensThePuzzleWithWhatItHolds)
                 EXPECT_EQ(Snapshot(dir.path()), AfterOpening(before, c));
             }
         } else {
-            ASSERT_EQ(log_.errors.size(), c.kind.isEmpty() ? 1 : 2);
-            EXPECT_TRUE(log_.errors.back().contains(Native(now.progressPath)))
-                << log_.errors.back().toStdString();
-            EXPECT_TRUE(log_.errors.back().contains(c.onExit)) << log_.errors.back().toStdString();
-            EXPECT_TRUE(log_.errors.back().contains(savedPath)) << log_.errors.back().toStdString();
+            EXPECT_EQ(log_.errors.size(), c.kind.isEmpty() ? 0 : 1);
+            ASSERT_EQ(log_.retryQuestions.size(), 1);
+            const QString question = log_.retryQuestions.back();
+            EXPECT_TRUE(question.contains(Native(now.progressPath))) << question.toStdString();
+            EXPECT_TRUE(question.contains(c.onExit)) << question.toStdString();
+            EXPECT_TRUE(question.contains(savedPath)) << question.toStdString();
             EXPECT_FALSE(QFileInfo::exists(savedPath));
             EXPECT_EQ(Snapshot(dir.path()), AfterOpening(before, c));
         }

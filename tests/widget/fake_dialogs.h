@@ -2,18 +2,20 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 #include "app/dialogs.h"
 
 // Answers the window's boxes from a script and records what was shown.
 class TScriptedDialogs : public plenwick::IDialogs {
-public:
+  public:
     struct TLog {
         QStringList messages;
         QStringList errors;
         int confirms = 0;
         int opens = 0;
         QString lastFolder;
+        QStringList retryQuestions;
     };
 
     TScriptedDialogs(std::deque<QString> files = {}, std::deque<bool> confirms = {},
@@ -21,6 +23,7 @@ public:
         : files_(std::move(files)), confirms_(std::move(confirms)), log_(log ? log : &own_) {}
 
     QString OpenPuzzle(QWidget*, const QString& folder, const QString&) override {
+        if (onOpenPuzzle) onOpenPuzzle();
         ++log_->opens;
         log_->lastFolder = folder;
         if (files_.empty()) return {};
@@ -37,8 +40,18 @@ public:
     }
     void Message(QWidget*, const QString& text) override { log_->messages << text; }
     void Error(QWidget*, const QString& text) override { log_->errors << text; }
+    bool RetrySave(QWidget*, const QString& text) override {
+        log_->retryQuestions << text;
+        return retrySave ? retrySave() : false;
+    }
 
-private:
+    // Answers the question after a failed save on closing: true for Retry. Unset, the player
+    // quits without saving.
+    std::function<bool()> retrySave;
+    // Runs as the file dialog opens, before it answers.
+    std::function<void()> onOpenPuzzle;
+
+  private:
     std::deque<QString> files_;
     std::deque<bool> confirms_;
     TLog own_;

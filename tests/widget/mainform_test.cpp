@@ -1,17 +1,22 @@
+#include "app/mainform.h"
+
 #include <gtest/gtest.h>
 
 #include <QActionGroup>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <cstring>
 
-#include "app/mainform.h"
 #include "fake_dialogs.h"
 #include "fake_sound.h"
 #include "model/progress.h"
+#include "xdg_sandbox.h"
 
 using namespace plenwick;
 
@@ -33,6 +38,7 @@ struct TFormFixture : public ::testing::Test {
     TRecordingSound::TLog played;
     TScriptedDialogs::TLog log;
     std::unique_ptr<TMainForm> form;
+    TScriptedDialogs* dialogs = nullptr;  // owned by the form
 
     QString Write(const QString& name, const QByteArray& content) {
         const QString path = dir.filePath(name);
@@ -45,8 +51,10 @@ struct TFormFixture : public ::testing::Test {
     void Make(std::deque<QString> files = {}, std::deque<bool> confirms = {}) {
         TMainFormOptions options;
         options.sound = std::make_unique<TRecordingSound>(&played);
-        options.dialogs =
+        auto scripted =
             std::make_unique<TScriptedDialogs>(std::move(files), std::move(confirms), &log);
+        dialogs = scripted.get();
+        options.dialogs = std::move(scripted);
         form = std::make_unique<TMainForm>(std::move(options));
     }
 
@@ -135,17 +143,67 @@ TEST_F(TFormFixture, FailedLoadLeavesTheOpenPuzzleAndItsFilesAlone) {
     EXPECT_FALSE(QFile::exists(ProgressPathFor(broken)));
 }
 
-TEST_F(TFormFixture, MissingFileIsReportedAndEndsWithoutSaving) {
+TEST_F(TFormFixture, PuzzleThatCannotBeOpenedLeavesTheOpenOnePlayingWithItsLettersSaved) {
     const QString good = Write("good.qxv", kLatin);
     const QString missing = dir.filePath("gone.qxv");
-    Make({missing});
-    Open(good);
-    Type("X");
-    Action(TCommand::OpenAnother)->trigger();
-    ASSERT_EQ(log.messages.size(), 1);
-    EXPECT_EQ(log.messages[0], "File doesn't \r\n" + missing + "\r\n exist!");
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(QFile::exists(ProgressPathFor(good)));
+    const QString broken = Write("broken.qxv", "{mx:3, my:");
+    const QString rejected = Write("rejected.qxv", R"({mx:0,my:0,pattern:"",cs:0,title:"t",
+                                                      DotV:[],DotH:[],words:[]})");
+    QDir(dir.path()).mkdir("folder.qxv");
+    const QString folder = dir.filePath("folder.qxv");
+    struct Case {
+        const char* name;
+        QString chosen;
+        bool afterSolving;  // chosen after the blinking's "Try another?"
+        QString message;    // a plain box; else an error box naming the file
+    } cases[] = {
+        {"missing", missing, false, "File doesn't \r\n" + missing + "\r\n exist!"},
+        {"missing, after solving", missing, true, "File doesn't \r\n" + missing + "\r\n exist!"},
+        {"broken", broken, false, {}},
+        {"broken, after solving", broken, true, {}},
+        {"not a puzzle", rejected, false, {}},
+        {"a folder", folder, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ProgressPathFor(good));
+        log = {};
+        form.reset();
+        Make({c.chosen}, {true});
+        Open(good);
+        Type("XY");
+        QString expectedRow = "XY  ";
+        if (c.afterSolving) {
+            Action(TCommand::RevealAll)->trigger();
+            Type("\b");
+            ASSERT_TRUE(P().solved);
+            // Through the timer, whose handler shows errors as every input's does.
+            form->BlinkTimer().setInterval(1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return log.confirms > 0; }, 10000));
+            expectedRow = "ABC ";  // the last tick shows the solution
+        } else {
+            Action(TCommand::OpenAnother)->trigger();
+            // Saved before the file dialog opened.
+            QFile saved(ProgressPathFor(good));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.read(8), QByteArray("X\0Y\0 \0 \0", 8));
+        }
+        EXPECT_EQ(log.opens, 1);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(log.messages, QStringList{c.message});
+            EXPECT_TRUE(log.errors.isEmpty());
+        } else {
+            ASSERT_EQ(log.errors.size(), 1);
+            EXPECT_TRUE(log.errors[0].contains(QFileInfo(c.chosen).fileName()))
+                << log.errors[0].toStdString();
+        }
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(P().puzzlePath, good);
+        EXPECT_EQ(Row(0), expectedRow);
+        EXPECT_EQ(P().solved, c.afterSolving);
+        // A solved puzzle's letters never come back.
+        EXPECT_EQ(QFile::exists(ProgressPathFor(good)), !c.afterSolving);
+    }
 }
 
 TEST_F(TFormFixture, KeysAreReadByPositionInACyrillicPuzzle) {
@@ -222,35 +280,46 @@ TEST_F(TFormFixture, SoundCuesFollowTheSoundsToggle) {
         std::function<void(TFormFixture&)> act;
         std::vector<P2> expected;
     } cases[] = {
-        {"letter entered", true, [](TFormFixture& f) { f.Type("A"); },
+        {"letter entered",
+         true,
+         [](TFormFixture& f) { f.Type("A"); },
          {{TCue::Entered, TPlayMode::Async}}},
         {"letter entered, sounds off", false, [](TFormFixture& f) { f.Type("A"); }, {}},
-        {"end of row", true,
+        {"end of row",
+         true,
          [](TFormFixture& f) {
              f.form->SelectCell(3, 1);
              f.Type("A");
          },
          {{TCue::EndOfLine, TPlayMode::Async}}},
-        {"end of row, sounds off", false,
+        {"end of row, sounds off",
+         false,
          [](TFormFixture& f) {
              f.form->SelectCell(3, 1);
              f.Type("A");
          },
          {}},
-        {"direction, sounds off", false,
+        {"direction, sounds off",
+         false,
          [](TFormFixture& f) { f.Action(TCommand::TypeDown)->trigger(); },
          {{TCue::EndOfLine, TPlayMode::Async}}},
-        {"cheat one", true, [](TFormFixture& f) { f.Action(TCommand::RevealCell)->trigger(); },
+        {"cheat one",
+         true,
+         [](TFormFixture& f) { f.Action(TCommand::RevealCell)->trigger(); },
          {{TCue::EndOfLine, TPlayMode::Sync}}},
-        {"cheat one, sounds off", false,
-         [](TFormFixture& f) { f.Action(TCommand::RevealCell)->trigger(); }, {}},
-        {"solved", true,
+        {"cheat one, sounds off",
+         false,
+         [](TFormFixture& f) { f.Action(TCommand::RevealCell)->trigger(); },
+         {}},
+        {"solved",
+         true,
          [](TFormFixture& f) {
              f.Action(TCommand::RevealAll)->trigger();
              f.Type("\b");
          },
          {{TCue::SolvedFirst, TPlayMode::Sync}, {TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt}}},
-        {"solved, sounds off", false,
+        {"solved, sounds off",
+         false,
          [](TFormFixture& f) {
              f.Action(TCommand::RevealAll)->trigger();
              f.Type("\b");
@@ -308,7 +377,8 @@ TEST_F(TFormFixture, PuzzleOpenedDuringTheBlinkingKeepsItsLettersAndProgress) {
     // The second puzzle is fully solved in its progress file, as the animation's letters
     // would be.
     QByteArray progress;
-    for (char16_t c : std::u16string(u"ЉЊЗЏАБ")) progress.append(char(c & 0xFF)).append(char(c >> 8));
+    for (char16_t c : std::u16string(u"ЉЊЗЏАБ"))
+        progress.append(char(c & 0xFF)).append(char(c >> 8));
     Write("sr.RES_CW", progress);
     Make({second});
     Open(first);
@@ -457,11 +527,254 @@ TEST_F(TFormFixture, MouseSelectsTheCellUnderThePointer) {
     Open(Write("la.qxv", kLatin));
     struct Case {
         int x, y, col, row;
-    } cases[] = {{0, 0, 0, 0}, {21, 1, 1, 0}, {20, 20, 0, 0}, {61, 41, 3, 2},
+    } cases[] = {{0, 0, 0, 0},
+                 {21, 1, 1, 0},
+                 {20, 20, 0, 0},
+                 {61, 41, 3, 2},
                  {81, 41, 3, 2}};  // x = my*20+1: the last pixel column selects nothing
     for (const Case& c : cases) {
         form->OnGridPressed(c.x, c.y);
         EXPECT_EQ(P().cursor.column, c.col) << c.x << "," << c.y;
         EXPECT_EQ(P().cursor.row, c.row) << c.x << "," << c.y;
     }
+}
+
+// --- keeping the letters as the player goes ----------------------------------------------------
+
+namespace {
+
+// Lets the pending autosave run, as the event loop would.
+void RunAutosave(TMainForm& form) {
+    QTimer& timer = form.AutosaveTimer();
+    ASSERT_TRUE(timer.isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 10000));
+}
+
+QByteArray Saved(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The progress records of Latin letters, row after row.
+QByteArray Records(const char* letters) {
+    QByteArray bytes;
+    for (const char* c = letters; *c; ++c) bytes.append(*c).append('\0');
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(TFormFixture, FirstChangeSchedulesOneSaveThatLaterChangesDoNotPostpone) {
+    const QString path = Write("la.qxv", kLatin);
+    Open(path);
+    QTimer& timer = form->AutosaveTimer();
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_TRUE(timer.isSingleShot());
+    EXPECT_LE(timer.interval(), 2000);
+    Type("A");
+    ASSERT_TRUE(timer.isActive());
+    const int first = timer.remainingTime();
+    // No events are processed meanwhile, so the timer cannot fire in between. The pause is
+    // longer than the timer's coarseness (5% either way), so a restart would show.
+    QThread::msleep(400);
+    Type("B");
+    EXPECT_LE(timer.remainingTime(), first - 250);
+    EXPECT_FALSE(QFile::exists(ProgressPathFor(path)));
+    RunAutosave(*form);
+    EXPECT_EQ(Saved(ProgressPathFor(path)), Records("AB          "));
+}
+
+TEST_F(TFormFixture, EveryChangeToTheEntriesAndNothingElseSchedulesASave) {
+    struct Case {
+        const char* name;
+        std::function<void(TFormFixture&)> act;
+        bool schedules;
+    } cases[] = {
+        {"a letter", [](TFormFixture& f) { f.Type("A"); }, true},
+        {"a space", [](TFormFixture& f) { f.Type(" "); }, true},
+        {"a letter in the last column",
+         [](TFormFixture& f) {
+             f.form->SelectCell(3, 1);
+             f.Type("A");
+         },
+         true},
+        {"reveal one cell", [](TFormFixture& f) { f.Action(TCommand::RevealCell)->trigger(); },
+         true},
+        {"reveal all", [](TFormFixture& f) { f.Action(TCommand::RevealAll)->trigger(); }, true},
+        {"clear all", [](TFormFixture& f) { f.Action(TCommand::ClearAll)->trigger(); }, true},
+        {"a cursor move", [](TFormFixture& f) { f.form->SelectCell(1, 2); }, false},
+        {"a letter on a block cell",
+         [](TFormFixture& f) {
+             f.form->SelectCell(3, 0);
+             f.Type("A");
+         },
+         false},
+        {"marking", [](TFormFixture& f) { f.Action(TCommand::MarkEntries)->trigger(); }, false},
+        {"direction", [](TFormFixture& f) { f.Action(TCommand::TypeDown)->trigger(); }, false},
+    };
+    const QString path = Write("la.qxv", kLatin);
+    for (const Case& c : cases) {
+        form.reset();
+        Open(path);
+        c.act(*this);
+        EXPECT_EQ(form->AutosaveTimer().isActive(), c.schedules) << c.name;
+    }
+}
+
+TEST_F(TFormFixture, SolvedPuzzleLeavesNoProgressFileBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(TFormFixture&)> after;
+    } cases[] = {
+        {"exit at once", [](TFormFixture& f) { f.Action(TCommand::Exit)->trigger(); }},
+        {"exit during the blinking",
+         [](TFormFixture& f) {
+             for (int tick = 0; tick < 3; ++tick) f.form->OnBlinkTick();
+             f.Action(TCommand::Exit)->trigger();
+         }},
+        {"a close from outside after the blinking",
+         [](TFormFixture& f) {
+             for (int tick = 0; tick < TGame::kBlinkTicks; ++tick) f.form->OnBlinkTick();
+             f.form->close();
+         }},
+        {"the autosave",
+         [](TFormFixture& f) {
+             EXPECT_FALSE(f.form->AutosaveTimer().isActive());
+             f.form->SaveLetters();
+             QTest::qWait(20);
+         }},
+    };
+    const QString path = Write("la.qxv", kLatin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        Open(path);
+        form->AutosaveTimer().setInterval(1);
+        Type("A");
+        form->SaveLetters();
+        ASSERT_TRUE(QFile::exists(ProgressPathFor(path)));
+        // The last letter, typed: it schedules a save and solves the puzzle.
+        P().entries = P().solution;
+        P().entries[2][3] = kSpace;
+        form->SelectCell(3, 2);
+        Type("K");
+        ASSERT_TRUE(P().solved);
+        ASSERT_FALSE(QFile::exists(ProgressPathFor(path)));
+        c.after(*this);
+        EXPECT_FALSE(QFile::exists(ProgressPathFor(path)));
+        EXPECT_FALSE(QFile::exists(FallbackProgressPathFor(path)));
+    }
+}
+
+namespace {
+
+// The open puzzle's progress can be written nowhere, even by root: a folder stands in the
+// place of the file beside the puzzle, and a plain file in the place of the user's data folder,
+// which holds the fallback folder.
+struct TSaveFailureFixture : public TFormFixture {
+    plenwick::testing::XdgSandbox xdg;
+
+    void Block() {
+        const QString beside = ProgressPathFor(P().puzzlePath);
+        QFile::remove(beside);
+        ASSERT_TRUE(QDir().mkpath(beside));
+        if (!QFileInfo(xdg.data()).isFile()) plenwick::testing::XdgSandbox::Write(xdg.data(), "");
+    }
+    void Unblock() { ASSERT_TRUE(QDir().rmdir(ProgressPathFor(P().puzzlePath))); }
+};
+
+}  // namespace
+
+TEST_F(TSaveFailureFixture, FailedAutosaveIsReportedOncePerPuzzleUntilASaveSucceeds) {
+    const QString path = Write("la.qxv", kLatin);
+    const QString other = Write("other.qxv", kLatin);
+    Open(path);
+    form->AutosaveTimer().setInterval(1);
+    Block();
+    Type("A");
+    RunAutosave(*form);
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_TRUE(log.errors[0].contains("la.RES_CW")) << log.errors[0].toStdString();
+    Type("B");
+    RunAutosave(*form);
+    EXPECT_EQ(log.errors.size(), 1);
+
+    Unblock();
+    Type("C");
+    RunAutosave(*form);
+    EXPECT_EQ(Saved(ProgressPathFor(path)), Records("ABC         "));
+    EXPECT_EQ(log.errors.size(), 1);
+
+    Block();  // a success ends the silence
+    form->SelectCell(0, 1);
+    Type("D");
+    RunAutosave(*form);
+    EXPECT_EQ(log.errors.size(), 2);
+    Type("E");
+    RunAutosave(*form);
+    EXPECT_EQ(log.errors.size(), 2);
+
+    form->LoadPuzzle(other);  // another puzzle: its first failure is reported
+    form->AutosaveTimer().setInterval(1);
+    Block();
+    Type("F");
+    RunAutosave(*form);
+    ASSERT_EQ(log.errors.size(), 3);
+    EXPECT_TRUE(log.errors[2].contains("other.RES_CW")) << log.errors[2].toStdString();
+}
+
+TEST_F(TSaveFailureFixture, CloseThatCannotSaveAsksWithTheWindowOpen) {
+    struct Case {
+        const char* name;
+        // One answer a question: F makes the folder writable, then retries; R retries; Q quits
+        // without saving.
+        const char* answers;
+        bool saved;
+    } cases[] = {
+        {"made writable, then Retry", "F", true},
+        {"Retry fails again, then made writable", "RF", true},
+        {"Quit without saving", "Q", false},
+        {"Retry, then Quit", "RQ", false},
+    };
+    const QString path = Write("la.qxv", kLatin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().rmdir(ProgressPathFor(path));
+        QFile::remove(ProgressPathFor(path));
+        log = {};
+        form.reset();
+        Open(path);
+        Type("K");
+        Block();
+        size_t asked = 0;
+        dialogs->retrySave = [&] {
+            EXPECT_TRUE(form->isVisible());
+            const char answer = c.answers[asked++];
+            if (answer == 'F') Unblock();
+            return answer != 'Q';
+        };
+        Action(TCommand::Exit)->trigger();
+        EXPECT_EQ(asked, std::strlen(c.answers));
+        ASSERT_EQ(log.retryQuestions.size(), qsizetype(asked));
+        EXPECT_TRUE(log.retryQuestions[0].contains("la.RES_CW"))
+            << log.retryQuestions[0].toStdString();
+        EXPECT_TRUE(log.errors.isEmpty());
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(Saved(ProgressPathFor(path)), c.saved ? Records("K           ") : QByteArray());
+    }
+}
+
+TEST_F(TSaveFailureFixture, TryAnotherThatCannotSaveFirstStaysOnThePuzzle) {
+    const QString path = Write("la.qxv", kLatin);
+    Make({Write("other.qxv", kCyrillic)});
+    Open(path);
+    Type("XY");
+    Block();
+    Action(TCommand::OpenAnother)->trigger();
+    EXPECT_EQ(log.opens, 0);
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_TRUE(log.errors[0].contains("la.RES_CW")) << log.errors[0].toStdString();
+    EXPECT_EQ(P().puzzlePath, path);
+    EXPECT_EQ(Row(0), "XY  ");
+    EXPECT_TRUE(form->isVisible());
 }

@@ -57,15 +57,16 @@ TPuzzle RandomPuzzle(TRandom& rnd, int rows, int cols, bool oddLetters) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             if (rnd.Chance(20)) {
-                if (rnd.Chance(20)) p.entries[r][c] = rnd.Pick(kOrdinary);  // a block holding a letter
+                if (rnd.Chance(20))
+                    p.entries[r][c] = rnd.Pick(kOrdinary);  // a block holding a letter
                 continue;
             }
             p.solution[r][c] = rnd.Pick(kOrdinary);
             const int kind = rnd.Below(4);
             p.entries[r][c] = kind == 0                                   ? p.solution[r][c]
-                          : kind == 1                                 ? rnd.Pick(kOrdinary)
-                          : kind == 2 && oddLetters && rnd.Chance(30) ? rnd.Pick(kOdd)
-                                                                      : kSpace;
+                              : kind == 1                                 ? rnd.Pick(kOrdinary)
+                              : kind == 2 && oddLetters && rnd.Chance(30) ? rnd.Pick(kOdd)
+                                                                          : kSpace;
         }
     for (int i = rnd.Below(rows * cols / 4 + 2); i > 0; --i) {
         const TCell at{uint8_t(rnd.Below(cols + 1)), uint8_t(rnd.Below(rows + 1))};
@@ -169,7 +170,8 @@ TEST(FastFullPass, EqualsTheReferenceOnVariedGrids) {
                     // Between passes the player moves and types.
                     p.cursor.column = uint8_t(rnd.Below(grid.cols + (variant == 1 ? 2 : 0)));
                     p.cursor.row = uint8_t(rnd.Below(grid.rows));
-                    if (p.IsInside(p.cursor.column, p.cursor.row)) p.entries[p.cursor.row][p.cursor.column] = rnd.Pick(kOrdinary);
+                    if (p.IsInside(p.cursor.column, p.cursor.row))
+                        p.entries[p.cursor.row][p.cursor.column] = rnd.Pick(kOrdinary);
                 }
             }
 }
@@ -229,7 +231,8 @@ TEST(CellRedraw, AnySequenceOfChangesGivesTheFullPassPixels) {
             const int what = rnd.Below(100);
             if (what < 50) {
                 if (p.IsInside(p.cursor.column, p.cursor.row))
-                    p.entries[p.cursor.row][p.cursor.column] = rnd.Chance(90) ? rnd.Pick(kOrdinary) : kSpace;
+                    p.entries[p.cursor.row][p.cursor.column] =
+                        rnd.Chance(90) ? rnd.Pick(kOrdinary) : kSpace;
                 p.cursor.column = uint8_t(std::min(p.cursor.column + 1, p.columns - 1));
             } else if (what < 75) {
                 p.cursor.column = uint8_t(rnd.Below(p.columns));
@@ -243,10 +246,12 @@ TEST(CellRedraw, AnySequenceOfChangesGivesTheFullPassPixels) {
             } else if (what < 86) {
                 p.entries = p.solution;
             } else if (what < 88) {
-                p.dottedLeftEdges.push_back({uint8_t(rnd.Below(p.columns)), uint8_t(rnd.Below(p.rows))});
+                p.dottedLeftEdges.push_back(
+                    {uint8_t(rnd.Below(p.columns)), uint8_t(rnd.Below(p.rows))});
                 p.Reindex();
             } else if (what < 90) {
-                p.solution[rnd.Below(p.rows)][rnd.Below(p.columns)] = rnd.Chance(50) ? kSpace : u'K';
+                p.solution[rnd.Below(p.rows)][rnd.Below(p.columns)] =
+                    rnd.Chance(50) ? kSpace : u'K';
             } else if (what < 92) {
                 bmp.setPixel(1 + rnd.Below(bmp.width() - 1), 1 + rnd.Below(bmp.height() - 1),
                              kSentinel);  // someone else drew into the bitmap
@@ -411,6 +416,7 @@ class TPickingDialogs : public IDialogs {
     bool ConfirmTryAnother(QWidget*) override { return false; }
     void Message(QWidget*, const QString&) override {}
     void Error(QWidget*, const QString&) override {}
+    bool RetrySave(QWidget*, const QString&) override { return false; }
 
   private:
     std::function<QString()> pick_;
