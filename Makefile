@@ -22,7 +22,7 @@ build: configure
 
 # Every test, then the unit and widget tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
-test: build
+test: format-check build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-asan
 	@$(MAKE) --no-print-directory fuzz-replay

@@ -3,12 +3,11 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include "application.h"
 #include "display/gridreference.h"
 #include "display/gridrenderer.h"
 #include "model/puzzlefile.h"
 #include "puzzlegen.h"
-
-#include "application.h"
 
 namespace {
 

@@ -80,8 +80,7 @@ struct Scratch {
 
     void WriteEntries(const uint8_t* data, size_t size) {
         if (entriesFd < 0) entriesFd = open(entriesPath.c_str(), O_RDWR | O_CREAT, 0644);
-        if (entriesFd < 0 || ftruncate(entriesFd, 0) != 0)
-            Fail("cannot write the progress file");
+        if (entriesFd < 0 || ftruncate(entriesFd, 0) != 0) Fail("cannot write the progress file");
         size_t done = 0;
         while (done < size) {
             const ssize_t n = pwrite(entriesFd, data + done, size - done, off_t(done));
@@ -167,8 +166,8 @@ void CheckBytePath(const uint8_t* data, size_t size) {
 
 // The progress path keeps the puzzle's path up to its file name's last extension.
 void CheckProgressPath(const uint8_t* data, size_t size) {
-    const QString puzzle = QString::fromLatin1(reinterpret_cast<const char*>(data),
-                                               qsizetype(size));
+    const QString puzzle =
+        QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString progress = plenwick::ProgressPathFor(puzzle);
     const QString suffix = QStringLiteral(".RES_CW");
     Check(progress.endsWith(suffix), "a progress path without its extension");
@@ -179,8 +178,7 @@ void CheckProgressPath(const uint8_t* data, size_t size) {
     if (dropped.isEmpty()) {
         Check(!name.contains(u'.'), "an extension kept in the progress path");
     } else {
-        Check(dropped.startsWith(u'.') && !dropped.contains(u'/') &&
-                  dropped.lastIndexOf(u'.') == 0,
+        Check(dropped.startsWith(u'.') && !dropped.contains(u'/') && dropped.lastIndexOf(u'.') == 0,
               "more than the last extension replaced");
     }
 }
@@ -236,9 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(e.message().contains(QStringLiteral("Read beyond end of file")),
               "a short progress file: not \"Read beyond end of file\"");
     }
-    Check(threw == (fileSize < 2 * cells), threw ? "a complete progress file was refused"
-                                                 : "a short progress file was accepted");
-    Check(p.entries.Rows() == rows && p.entries.Columns() == cols && p.entries.Cells().size() == cells,
+    Check(threw == (fileSize < 2 * cells),
+          threw ? "a complete progress file was refused" : "a short progress file was accepted");
+    Check(p.entries.Rows() == rows && p.entries.Columns() == cols &&
+              p.entries.Cells().size() == cells,
           "restored entries have the wrong shape");
     CheckRestored(p.entries.Cells(), file, complete, misshapen);
     if (threw) {

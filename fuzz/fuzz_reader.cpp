@@ -18,10 +18,10 @@
 #include "model/puzzlefile.h"
 
 using plenwick::kSpace;
-using plenwick::TError;
 using plenwick::TAlphabet;
 using plenwick::TCell;
 using plenwick::TDirection;
+using plenwick::TError;
 using plenwick::TPuzzle;
 using plenwick::TWord;
 
@@ -48,26 +48,26 @@ bool SamePlaces(const std::vector<TCell>& a, const std::vector<TCell>& b) {
 }
 
 bool SameWords(const std::vector<TWord>& a, const std::vector<TWord>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const TWord& l, const TWord& r) {
-                          return l.across == r.across && l.row == r.row &&
-                                 l.column == r.column && l.length == r.length;
-                      });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TWord& l, const TWord& r) {
+        return l.across == r.across && l.row == r.row && l.column == r.column &&
+               l.length == r.length;
+    });
 }
 
 // The fields a puzzle file fills.
 bool SameModel(const TPuzzle& a, const TPuzzle& b) {
-    return a.rows == b.rows && a.columns == b.columns && a.solution == b.solution && a.entries == b.entries &&
-           SamePlaces(a.dottedLeftEdges, b.dottedLeftEdges) && SamePlaces(a.dottedTopEdges, b.dottedTopEdges) &&
-           SameWords(a.words, b.words) && a.clues == b.clues && a.alphabet == b.alphabet &&
-           a.title == b.title;
+    return a.rows == b.rows && a.columns == b.columns && a.solution == b.solution &&
+           a.entries == b.entries && SamePlaces(a.dottedLeftEdges, b.dottedLeftEdges) &&
+           SamePlaces(a.dottedTopEdges, b.dottedTopEdges) && SameWords(a.words, b.words) &&
+           a.clues == b.clues && a.alphabet == b.alphabet && a.title == b.title;
 }
 
 // The fields a puzzle file must never touch.
 bool SamePlayState(const TPuzzle& a, const TPuzzle& b) {
-    return a.cursor.column == b.cursor.column && a.cursor.row == b.cursor.row && a.TypingAcross() == b.TypingAcross() && a.markEntries == b.markEntries &&
-           a.solved == b.solved && a.blinkTick == b.blinkTick && a.puzzlePath == b.puzzlePath && a.progressPath == b.progressPath &&
-           a.author == b.author;
+    return a.cursor.column == b.cursor.column && a.cursor.row == b.cursor.row &&
+           a.TypingAcross() == b.TypingAcross() && a.markEntries == b.markEntries &&
+           a.solved == b.solved && a.blinkTick == b.blinkTick && a.puzzlePath == b.puzzlePath &&
+           a.progressPath == b.progressPath && a.author == b.author;
 }
 
 // A small open puzzle, with entries and a cursor, that a rejected file must leave as it is.
@@ -105,19 +105,26 @@ void CheckDots(const TPuzzle& p) {
     for (const TCell& d : p.dottedTopEdges) v.set(size_t(d.row) * 256 + d.column);
     for (int r = 0; r < p.rows; ++r) {
         for (int c = 0; c < p.columns; ++c) {
-            Check(p.HasDottedLeftEdge(c, r) == h.test(size_t(r) * 256 + c), "HasDottedLeftEdge disagrees on a cell");
-            Check(p.HasDottedTopEdge(c, r) == v.test(size_t(r) * 256 + c), "HasDottedTopEdge disagrees on a cell");
+            Check(p.HasDottedLeftEdge(c, r) == h.test(size_t(r) * 256 + c),
+                  "HasDottedLeftEdge disagrees on a cell");
+            Check(p.HasDottedTopEdge(c, r) == v.test(size_t(r) * 256 + c),
+                  "HasDottedTopEdge disagrees on a cell");
         }
     }
-    for (const TCell& d : p.dottedLeftEdges) Check(p.HasDottedLeftEdge(d.column, d.row), "HasDottedLeftEdge misses a listed cell");
-    for (const TCell& d : p.dottedTopEdges) Check(p.HasDottedTopEdge(d.column, d.row), "HasDottedTopEdge misses a listed cell");
-    const int edges[][2] = {{-1, 0},   {0, -1},    {-1, -1}, {p.columns, 0}, {0, p.rows},
-                            {p.columns, p.rows}, {255, 255}, {256, 0}, {0, 256}, {-256, -256}};
+    for (const TCell& d : p.dottedLeftEdges)
+        Check(p.HasDottedLeftEdge(d.column, d.row), "HasDottedLeftEdge misses a listed cell");
+    for (const TCell& d : p.dottedTopEdges)
+        Check(p.HasDottedTopEdge(d.column, d.row), "HasDottedTopEdge misses a listed cell");
+    const int edges[][2] = {
+        {-1, 0},    {0, -1},  {-1, -1}, {p.columns, 0}, {0, p.rows}, {p.columns, p.rows},
+        {255, 255}, {256, 0}, {0, 256}, {-256, -256}};
     for (const auto& e : edges) {
         const int c = e[0], r = e[1];
         const bool inMap = c >= 0 && r >= 0 && c < 256 && r < 256;
-        Check(p.HasDottedLeftEdge(c, r) == (inMap && h.test(size_t(r) * 256 + c)), "HasDottedLeftEdge off the grid");
-        Check(p.HasDottedTopEdge(c, r) == (inMap && v.test(size_t(r) * 256 + c)), "HasDottedTopEdge off the grid");
+        Check(p.HasDottedLeftEdge(c, r) == (inMap && h.test(size_t(r) * 256 + c)),
+              "HasDottedLeftEdge off the grid");
+        Check(p.HasDottedTopEdge(c, r) == (inMap && v.test(size_t(r) * 256 + c)),
+              "HasDottedTopEdge off the grid");
     }
 }
 
@@ -178,7 +185,8 @@ void CheckClues(TPuzzle& p) {
 // Solved means every letter cell holds its solution; block cells never count.
 void CheckSolved(TPuzzle& p) {
     const auto& mat = p.solution.Cells();
-    const auto letter = std::find_if(mat.begin(), mat.end(), [](char16_t c) { return c != kSpace; });
+    const auto letter =
+        std::find_if(mat.begin(), mat.end(), [](char16_t c) { return c != kSpace; });
     const bool anyLetter = letter != mat.end();
     Check(p.IsSolved() == !anyLetter, "IsSolved on an empty grid");
 
@@ -202,8 +210,10 @@ void CheckSolved(TPuzzle& p) {
 
 void CheckAccepted(TPuzzle& p, const TPuzzle& before) {
     const size_t cells = size_t(p.rows) * p.columns;
-    Check(p.solution.Rows() == p.rows && p.solution.Columns() == p.columns, "solution grid has the wrong shape");
-    Check(p.entries.Rows() == p.rows && p.entries.Columns() == p.columns, "entry grid has the wrong shape");
+    Check(p.solution.Rows() == p.rows && p.solution.Columns() == p.columns,
+          "solution grid has the wrong shape");
+    Check(p.entries.Rows() == p.rows && p.entries.Columns() == p.columns,
+          "entry grid has the wrong shape");
     Check(p.solution.Cells().size() == cells && p.entries.Cells().size() == cells,
           "grid holds the wrong number of cells");
     Check(std::all_of(p.entries.Cells().begin(), p.entries.Cells().end(),
@@ -240,8 +250,8 @@ bool Read(const QByteArray& bytes, const TPuzzle& before, TPuzzle& p, TError* er
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const TPuzzle before = Previous();
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                                     qsizetype(size));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     TPuzzle p;
     TError error{QString(), QString()};
     const bool accepted = Read(bytes, before, p, &error);
@@ -250,9 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One byte per character and UTF-16LE after FF FE are two spellings of the same text, so
     // the same bytes widened must give the same puzzle or the same complaint. Reading twice
     // more than halves the rate of executions, so only every fourth length is widened.
-    const bool marked = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) ||
-                                      (size >= 3 && data[0] == 0xEF && data[1] == 0xBB &&
-                                       data[2] == 0xBF));
+    const bool marked =
+        size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) ||
+                      (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF));
     if (!marked && size % 4 == 0) {
         QByteArray wide(qsizetype(2 + 2 * size), '\0');
         char* w = wide.data();

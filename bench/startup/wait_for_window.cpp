@@ -33,8 +33,8 @@ template <class T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: wait_for_window [--keep] [--timeout SECONDS] TITLE -- PROGRAM [ARGS...]\n");
+    std::fprintf(
+        stderr, "usage: wait_for_window [--keep] [--timeout SECONDS] TITLE -- PROGRAM [ARGS...]\n");
     return 2;
 }
 
@@ -80,8 +80,8 @@ void PrintEnd(const char* program, int status) {
         std::fprintf(stderr, "%s ended before showing its window, exit status %d; its output:\n",
                      program, WEXITSTATUS(status));
     } else {
-        std::fprintf(stderr, "%s ended before showing its window, signal %d; its output:\n", program,
-                     WTERMSIG(status));
+        std::fprintf(stderr, "%s ended before showing its window, signal %d; its output:\n",
+                     program, WTERMSIG(status));
     }
 }
 
@@ -150,9 +150,8 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &childOnly, &waitMask);
     sigdelset(&waitMask, SIGCHLD);
 
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(timeoutSeconds));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(timeoutSeconds));
     const pid_t child = fork();
     if (child < 0) {
         std::perror("wait_for_window: fork");
@@ -196,7 +195,8 @@ int main(int argc, char** argv) {
             break;
         }
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        const timespec wait{static_cast<time_t>(ns / 1000000000),
+                            static_cast<long>(ns % 1000000000)};
         pollfd pfd{xfd, POLLIN, 0};
         ppoll(&pfd, 1, &wait, &waitMask);
     }

@@ -18,7 +18,8 @@ QString DefaultLockFolder() {
 
 bool AcquireSingleInstance(const QString& lockFolder) {
     QDir().mkpath(lockFolder);
-    const QByteArray path = QFile::encodeName(lockFolder + QStringLiteral("/Quarnel Plenwick.lock"));
+    const QByteArray path =
+        QFile::encodeName(lockFolder + QStringLiteral("/Quarnel Plenwick.lock"));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     // Without a lock file we cannot tell; running beats refusing to start.
     if (fd < 0) return true;

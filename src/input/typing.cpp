@@ -16,12 +16,17 @@ TTypeResult TypeChar(TPuzzle& p, char16_t ch) {
     result.outcome = TTypeOutcome::Rejected;
 
     // A cursor left outside a smaller grid by the previous puzzle must not reach the arrays.
-    const bool inside = p.IsInside(p.cursor.column, p.cursor.row) && p.cursor.row < p.solution.Rows() &&
-                        p.cursor.column < p.solution.Columns() && p.cursor.row < p.entries.Rows() && p.cursor.column < p.entries.Columns();
-    if (!IsValidEntry(result.key, p.alphabet) || !inside || !p.IsLetterCell(p.cursor.column, p.cursor.row)) return result;
+    const bool inside = p.IsInside(p.cursor.column, p.cursor.row) &&
+                        p.cursor.row < p.solution.Rows() &&
+                        p.cursor.column < p.solution.Columns() && p.cursor.row < p.entries.Rows() &&
+                        p.cursor.column < p.entries.Columns();
+    if (!IsValidEntry(result.key, p.alphabet) || !inside ||
+        !p.IsLetterCell(p.cursor.column, p.cursor.row))
+        return result;
 
     p.entries[p.cursor.row][p.cursor.column] = UpperCase(result.key);
-    const bool lastCell = p.TypingAcross() ? p.cursor.column >= p.columns - 1 : p.cursor.row >= p.rows - 1;
+    const bool lastCell =
+        p.TypingAcross() ? p.cursor.column >= p.columns - 1 : p.cursor.row >= p.rows - 1;
     if (lastCell) {
         result.outcome = TTypeOutcome::EndOfLine;
     } else {

@@ -10,7 +10,7 @@ namespace plenwick {
 // that cannot be used, a settings file that cannot be kept. `kind` names the sort of failure
 // (shown in the start-up error box), `message` names the file and the reason.
 class TError : public std::exception {
-public:
+  public:
     TError(QString kind, QString message)
         : kind_(std::move(kind)), message_(std::move(message)), what_(message_.toStdString()) {}
 
@@ -18,7 +18,7 @@ public:
     const QString& message() const { return message_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
-private:
+  private:
     QString kind_;
     QString message_;
     std::string what_;

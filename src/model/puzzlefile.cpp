@@ -199,7 +199,7 @@ class Reader {
                                       .length = Low8(found[3])});
             const Value& txt = found[4];
             out.clues.append(txt.IsString() ? UnescapeQuotesView(txt.String())
-                                           : UnescapeQuotes(txt.ToText()));
+                                            : UnescapeQuotes(txt.ToText()));
             ++i;
         }
     }

@@ -92,7 +92,8 @@ TEST(SamplePuzzles, ReadAndEveryRunIsExactlyOneWord) {
             SCOPED_TRACE(p.clues[qsizetype(i)].toStdString());
             EXPECT_FALSE(p.clues[qsizetype(i)].trimmed().isEmpty());
             EXPECT_GE(w.length, 2);
-            EXPECT_TRUE(listed.insert({w.across, w.row, w.column, w.length}).second) << "listed twice";
+            EXPECT_TRUE(listed.insert({w.across, w.row, w.column, w.length}).second)
+                << "listed twice";
             const int dc = w.across ? 1 : 0;
             const int dr = w.across ? 0 : 1;
             bool inside = true;
@@ -122,13 +123,13 @@ TEST(SamplePuzzles, SeparatorsSplitRunsOfLetters) {
             continue;
         }
         for (const TCell& d : p.dottedLeftEdges) {
-            EXPECT_TRUE(d.column > 0 && p.IsInside(d.column, d.row) && p.IsLetterCell(d.column, d.row) &&
-                        p.IsLetterCell(d.column - 1, d.row))
+            EXPECT_TRUE(d.column > 0 && p.IsInside(d.column, d.row) &&
+                        p.IsLetterCell(d.column, d.row) && p.IsLetterCell(d.column - 1, d.row))
                 << "DotH " << int(d.column) << "," << int(d.row);
         }
         for (const TCell& d : p.dottedTopEdges) {
-            EXPECT_TRUE(d.row > 0 && p.IsInside(d.column, d.row) && p.IsLetterCell(d.column, d.row) &&
-                        p.IsLetterCell(d.column, d.row - 1))
+            EXPECT_TRUE(d.row > 0 && p.IsInside(d.column, d.row) &&
+                        p.IsLetterCell(d.column, d.row) && p.IsLetterCell(d.column, d.row - 1))
                 << "DotV " << int(d.column) << "," << int(d.row);
         }
         bothKinds = bothKinds || (!p.dottedLeftEdges.empty() && !p.dottedTopEdges.empty());

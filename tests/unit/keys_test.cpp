@@ -52,7 +52,8 @@ TEST(Keys, CyrillicKeyMapGivesTheSerbianLetterOfEachKey) {
         {u"`1234567890-=~!@#$%^&*()_+,./<>", u"                               "},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Show(Translate(c.keys, TAlphabet::SerbianCyrillic)), Show(c.letters)) << Show(c.keys).toStdString();
+        EXPECT_EQ(Show(Translate(c.keys, TAlphabet::SerbianCyrillic)), Show(c.letters))
+            << Show(c.keys).toStdString();
     }
 }
 
@@ -99,17 +100,24 @@ TEST(Keys, ValidSetBoundaries) {
         TAlphabet alphabet;
         bool valid;
     } cases[] = {
-        {u'\u0401', kCyrillic, false}, {u'\u0402', kCyrillic, true},  {u'\u0403', kCyrillic, false}, {u'\u0405', kCyrillic, true},
-        {u'\u0407', kCyrillic, false}, {u'\u0408', kCyrillic, true},  {u'\u040B', kCyrillic, true},  {u'\u040C', kCyrillic, false},
-        {u'\u040F', kCyrillic, true},  {u'\u0418', kCyrillic, true},  {u'\u0419', kCyrillic, false}, {u'\u041A', kCyrillic, true},
-        {u'\u0428', kCyrillic, true},  {u'\u0429', kCyrillic, false}, {u'\u0430', kCyrillic, false},  // а
-        {u'\u0448', kCyrillic, false},                                                // ш
-        {u'A', kCyrillic, false},      {u' ', kCyrillic, true},       {u'@', kLatin, false},      {u'A', kLatin, true},
-        {u'Z', kLatin, true},       {u'[', kLatin, false},      {u'a', kLatin, false},      {u' ', kLatin, true},
+        {u'\u0401', kCyrillic, false}, {u'\u0402', kCyrillic, true},
+        {u'\u0403', kCyrillic, false}, {u'\u0405', kCyrillic, true},
+        {u'\u0407', kCyrillic, false}, {u'\u0408', kCyrillic, true},
+        {u'\u040B', kCyrillic, true},  {u'\u040C', kCyrillic, false},
+        {u'\u040F', kCyrillic, true},  {u'\u0418', kCyrillic, true},
+        {u'\u0419', kCyrillic, false}, {u'\u041A', kCyrillic, true},
+        {u'\u0428', kCyrillic, true},  {u'\u0429', kCyrillic, false},
+        {u'\u0430', kCyrillic, false},  // а
+        {u'\u0448', kCyrillic, false},  // ш
+        {u'A', kCyrillic, false},      {u' ', kCyrillic, true},
+        {u'@', kLatin, false},         {u'A', kLatin, true},
+        {u'Z', kLatin, true},          {u'[', kLatin, false},
+        {u'a', kLatin, false},         {u' ', kLatin, true},
         {u'\u0410', kLatin, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsValidEntry(c.key, c.alphabet), c.valid) << std::hex << int(c.key) << " alphabet " << int(c.alphabet);
+        EXPECT_EQ(IsValidEntry(c.key, c.alphabet), c.valid)
+            << std::hex << int(c.key) << " alphabet " << int(c.alphabet);
     }
 }
 
@@ -118,7 +126,8 @@ TEST(Keys, EveryMappedKeyGivesAValidCyrillicEntry) {
     // then refused, or typing some keys would silently do nothing.
     for (char16_t key = 0x20; key < 0x7F; ++key) {
         EXPECT_TRUE(IsValidEntry(TranslateKey(UpperCase(key), TAlphabet::SerbianCyrillic),
-                                 TAlphabet::SerbianCyrillic)) << char(key);
+                                 TAlphabet::SerbianCyrillic))
+            << char(key);
     }
     // Digits empty the cell in a Cyrillic puzzle and are ignored in a Latin one.
     EXPECT_EQ(TranslateKey(u'5', TAlphabet::SerbianCyrillic), u' ');

@@ -307,7 +307,8 @@ TEST_F(Progress, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(failed);
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(p.progressPath))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(p.progressPath)))
+        << message.toStdString();
     EXPECT_EQ(ReadAll(p.progressPath), "old");
     EXPECT_EQ(Entries(), QStringList{"big.RES_CW"});
 }

@@ -93,9 +93,8 @@ TEST(PuzzleModel, IndexedClueLookupAgreesWithScanningTheWords) {
     // Overlapping, out-of-grid and over-long words; the scan is the rule, the index a shortcut.
     // Words added after an index was built are scanned too.
     TPuzzle scanned = SmallPuzzle();
-    scanned.words = {{true, 1, 0, 4},     {true, 1, 2, 9}, {false, 0, 1, 3},
-                     {false, 1, 1, 1},    {true, 7, 0, 4}, {false, 0, 9, 2},
-                     {true, 2, 255, 255}, {false, 2, 3, 0}};
+    scanned.words = {{true, 1, 0, 4}, {true, 1, 2, 9},  {false, 0, 1, 3},    {false, 1, 1, 1},
+                     {true, 7, 0, 4}, {false, 0, 9, 2}, {true, 2, 255, 255}, {false, 2, 3, 0}};
     for (int i = 0; i < int(scanned.words.size()); ++i) scanned.clues << QString::number(i);
     TPuzzle indexed = scanned;
     indexed.Reindex();

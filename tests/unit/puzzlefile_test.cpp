@@ -63,12 +63,14 @@ std::string Dump(const TPuzzle& p) {
     for (char16_t c : p.solution.Cells()) s += c == kSpace ? '.' : char(c);
     s += "|";
     for (char16_t c : p.entries.Cells()) s += char(c);
-    for (const TCell& d : p.dottedLeftEdges) s += " H" + std::to_string(d.column) + "," + std::to_string(d.row);
-    for (const TCell& d : p.dottedTopEdges) s += " V" + std::to_string(d.column) + "," + std::to_string(d.row);
+    for (const TCell& d : p.dottedLeftEdges)
+        s += " H" + std::to_string(d.column) + "," + std::to_string(d.row);
+    for (const TCell& d : p.dottedTopEdges)
+        s += " V" + std::to_string(d.column) + "," + std::to_string(d.row);
     for (size_t i = 0; i < p.words.size(); ++i) {
         const TWord& w = p.words[i];
-        s += "\n" + std::string(w.across ? "h" : "v") + std::to_string(w.row) + "," + std::to_string(w.column) +
-             "+" + std::to_string(w.length) + " " +
+        s += "\n" + std::string(w.across ? "h" : "v") + std::to_string(w.row) + "," +
+             std::to_string(w.column) + "+" + std::to_string(w.length) + " " +
              (i < size_t(p.clues.size()) ? p.clues[qsizetype(i)].toStdString() : "?");
     }
     return s;

@@ -202,8 +202,10 @@ TEST(CluePanel, TypingDirectionDecidesWhichClueIsBlack) {
         const QRect down(18, first + f.h + 2, f.width - 19, f.h);
         for (const auto& [band, ink] : {std::pair{across, tc.across}, std::pair{down, tc.down}}) {
             const QColor other = ink == TCluePanel::kBlack ? TCluePanel::kGrey : TCluePanel::kBlack;
-            EXPECT_GT(f.Count(band, ink), 10) << "typing across " << tc.typingAcross << " band y " << band.y();
-            EXPECT_EQ(f.Count(band, other), 0) << "typing across " << tc.typingAcross << " band y " << band.y();
+            EXPECT_GT(f.Count(band, ink), 10)
+                << "typing across " << tc.typingAcross << " band y " << band.y();
+            EXPECT_EQ(f.Count(band, other), 0)
+                << "typing across " << tc.typingAcross << " band y " << band.y();
         }
     }
 }

@@ -1,10 +1,11 @@
+#include "app/resources.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 
-#include "app/resources.h"
 #include "app/sound.h"
 
 using namespace plenwick;
