@@ -6,11 +6,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QUrl>
 #include <chrono>
 
 #include "app/resources.h"
+#include "app/windowplacement.h"
 #include "display/gridgeometry.h"
 #include "input/keys.h"
 #include "input/typing.h"
@@ -22,9 +22,6 @@ namespace plenwick {
 namespace {
 
 constexpr std::chrono::milliseconds kBlinkInterval{200};
-// Counted from the first change not yet written, so the letters are on disk within about two
-// seconds of being typed.
-constexpr std::chrono::milliseconds kAutosaveDelay{1500};
 
 void OpenWebPage(const char* url) {
     QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));
@@ -39,22 +36,12 @@ TMainForm::TMainForm(TMainFormOptions options)
       panel_(LoadIcon(QStringLiteral(":/icons/chevron-right.png")),
              LoadIcon(QStringLiteral(":/icons/chevron-down.png"))),
       sound_(std::move(options.sound)),
-      dialogs_(std::move(options.dialogs)),
+      dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<TDialogs>()),
       dialogFolder_(options.settings.solveFolder),
-      actions_(this) {
-    if (!dialogs_) dialogs_ = std::make_unique<TDialogs>();
+      actions_(this),
+      letters_(game_, *dialogs_, this) {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    // The taskbar shows the window's title on Linux; the program's name is what players look for.
-    setWindowTitle(QStringLiteral("Plenwick"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    setAutoFillBackground(true);
-    QFont formFont(QStringLiteral("Verdana"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
-    setFocusPolicy(Qt::StrongFocus);
+    ApplyPlayingWindowLook(*this);
 
     gridView_ = new TGridView(
         gridImage_, [this](QPoint pixel) { OnGridPressed(pixel.x(), pixel.y()); }, this);
@@ -64,10 +51,6 @@ TMainForm::TMainForm(TMainFormOptions options)
     blinkTimer_.setObjectName(QStringLiteral("blinkTimer"));
     blinkTimer_.setInterval(kBlinkInterval);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] { Guard([this] { OnBlinkTick(); }); });
-    autosaveTimer_.setObjectName(QStringLiteral("autosaveTimer"));
-    autosaveTimer_.setSingleShot(true);
-    autosaveTimer_.setInterval(kAutosaveDelay);
-    connect(&autosaveTimer_, &QTimer::timeout, this, [this] { Autosave(); });
 
     ConnectCommands();
     Action(TCommand::Sounds)->setChecked(options.settings.sounds);
@@ -124,36 +107,8 @@ void TMainForm::Guard(const std::function<void()>& handler) {
     }
 }
 
-void TMainForm::SaveLetters() {
-    const TPuzzle& p = game_.Puzzle();
-    // A solved puzzle's progress was deleted so that its letters never come back.
-    if (quietClose_ || p.rows == 0 || p.solved) return;
-    SaveProgress(p);
-    unsavedChanges_ = false;
-    autosaveFailureShown_ = false;
-}
-
-void TMainForm::ScheduleAutosave() {
-    unsavedChanges_ = true;
-    if (!autosaveTimer_.isActive()) autosaveTimer_.start();
-}
-
-void TMainForm::Autosave() {
-    if (!unsavedChanges_) return;  // saved meanwhile, on "Try another"
-    std::optional<TError> failure;
-    try {
-        SaveLetters();
-    } catch (const TError& error) {
-        failure = error;
-    }
-    if (!failure || autosaveFailureShown_) return;
-    // Set before the box, whose own event loop may run another autosave.
-    autosaveFailureShown_ = true;
-    ShowError(*dialogs_, isVisible() ? this : nullptr, *failure);
-}
-
 void TMainForm::CloseQuietly() {
-    quietClose_ = true;
+    letters_.Drop();
     blinkTimer_.stop();
     close();
     QCoreApplication::exit(0);
@@ -194,9 +149,7 @@ TOpenResult TMainForm::LoadPuzzle(const QString& path) {
     if (const QString folder = QFileInfo(path).absolutePath(); !IsSystemFolder(folder))
         dialogFolder_ = folder;
     // What was pending or reported belonged to the previous puzzle.
-    autosaveTimer_.stop();
-    unsavedChanges_ = false;
-    autosaveFailureShown_ = false;
+    letters_.StartAfresh();
     // Ticks meant for the previous puzzle would overwrite this one's letters.
     blinkTimer_.stop();
     FitWindowToGrid();
@@ -224,11 +177,7 @@ void TMainForm::FitWindowToGrid() {
     gridView_->setGeometry(0, 0, grid.width(), grid.height());
     gridImage_ = QImage();  // never two grid images at once
     gridImage_ = TGridRenderer::NewBitmap(gridView_->size());
-
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect work = screen->availableGeometry();
-        move((work.width() - width) / 2, (work.height() - height) / 2);
-    }
+    CentreOnWorkArea(*this);
 }
 
 // --- drawing -----------------------------------------------------------------------------------
@@ -288,12 +237,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desk = screen->virtualGeometry();
-        int left = desk.width() / 2 + desk.left() - width() / 2;
-        int top = desk.height() / 2 + desk.top() - height() / 2;
-        move(std::max(left, desk.left()), std::max(top, desk.top()));
-    }
+    CentreOnDesktop(*this);
     activateWindow();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
 }
@@ -323,22 +267,8 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Exit, Alt+F4, a close request from the window manager or a taskbar and the end of the
-    // session all keep the player's letters. When they can't be written, the player decides,
-    // with the window still there, whether they are dropped.
-    autosaveTimer_.stop();
-    for (;;) {
-        std::optional<TError> failure;
-        try {
-            SaveLetters();
-        } catch (const TError& error) {
-            failure = error;
-        }
-        if (!failure) break;
-        if (!dialogs_->RetrySave(this, failure->message())) {
-            quietClose_ = true;
-            break;
-        }
-    }
+    // session all keep the player's letters.
+    letters_.SaveBeforeClosing();
     blinkTimer_.stop();
     event->accept();
 }
@@ -353,12 +283,12 @@ void TMainForm::TypeCharacter(char16_t ch) {
         case TTypeOutcome::Rejected:
             break;
         case TTypeOutcome::Advanced:
-            ScheduleAutosave();
+            letters_.Changed();
             SelectCell(result.column, result.row);
             PlayCue(TCue::Entered, TPlayMode::Async);
             break;
         case TTypeOutcome::EndOfLine:
-            ScheduleAutosave();
+            letters_.Changed();
             RedrawGrid();
             SelectCursorCell();
             PlayCue(TCue::EndOfLine, TPlayMode::Async);
@@ -373,8 +303,7 @@ void TMainForm::OnGridPressed(int x, int y) {
 
 void TMainForm::CheckCompletion() {
     if (!game_.CompleteIfSolved()) return;
-    autosaveTimer_.stop();
-    unsavedChanges_ = false;
+    letters_.StartAfresh();
     blinkTimer_.start();
     PlayCue(TCue::SolvedFirst, TPlayMode::Sync);
     PlayCue(TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt);
@@ -407,7 +336,7 @@ void TMainForm::ToggleMarking() {
 
 void TMainForm::RevealCursorCell() {
     if (!game_.RevealCursorCell()) return;
-    ScheduleAutosave();
+    letters_.Changed();
     PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     RedrawGrid();
     SelectCursorCell();
@@ -415,20 +344,20 @@ void TMainForm::RevealCursorCell() {
 
 void TMainForm::RevealAll() {
     game_.RevealAll();
-    ScheduleAutosave();
+    letters_.Changed();
     RedrawGrid();
 }
 
 void TMainForm::ClearAll() {
     game_.ClearAll();
-    ScheduleAutosave();
+    letters_.Changed();
     RedrawGrid();
 }
 
 void TMainForm::OpenAnother() {
     // Another puzzle may take the window's place; a failure to write stops here, with the
     // letters still on screen.
-    SaveLetters();
+    letters_.Save();
     const QString chosen = OpenPuzzleDialog();
     if (!chosen.isEmpty()) OpenChosen(chosen);
 }

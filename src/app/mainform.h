@@ -11,6 +11,7 @@
 #include "app/commandactions.h"
 #include "app/dialogs.h"
 #include "app/gridview.h"
+#include "app/letterkeeper.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "display/cluepanel.h"
@@ -60,10 +61,8 @@ class TMainForm : public QWidget {
 
     // The settings to keep for the next run.
     TSettings CurrentSettings() const;
-    // Writes the player's letters, unless there are none to keep: no puzzle open, a solved one,
-    // or a window closed without saving. Raises TError when they can't be written. It uses no
-    // display, so that it can still run while the process ends.
-    void SaveLetters();
+    // Writes the player's letters now; see TLetterKeeper::Save.
+    void SaveLetters() { letters_.Save(); }
 
     // The open puzzle; tests and benchmarks set up states through it.
     TPuzzle& Puzzle() { return game_.Puzzle(); }
@@ -74,7 +73,7 @@ class TMainForm : public QWidget {
     QWidget* GridView() const { return gridView_; }
     QMenu* ContextMenu() const { return actions_.ContextMenu(); }
     QTimer& BlinkTimer() { return blinkTimer_; }
-    QTimer& AutosaveTimer() { return autosaveTimer_; }
+    QTimer& AutosaveTimer() { return letters_.Timer(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -105,10 +104,6 @@ class TMainForm : public QWidget {
     void CheckCompletion();
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
-    // After a change to the entries. Later changes do not postpone the save, so that a player
-    // who keeps typing still has the letters kept.
-    void ScheduleAutosave();
-    void Autosave();
 
     // Commands.
     void SetDirection(TDirection direction);
@@ -125,17 +120,13 @@ class TMainForm : public QWidget {
     TCluePanel panel_;
     TGridView* gridView_ = nullptr;
     QTimer blinkTimer_;
-    QTimer autosaveTimer_;
-    bool unsavedChanges_ = false;
-    // A failing save is reported once; typing on retries it without a box every time.
-    bool autosaveFailureShown_ = false;
     std::unique_ptr<ISoundPlayer> sound_;
     std::unique_ptr<IDialogs> dialogs_;
     QString dialogFolder_;  // the file dialog's initial folder
     QString lastChosen_;    // the file dialog's last choice
-    bool quietClose_ = false;
     bool shownOnce_ = false;
     TCommandActions actions_;
+    TLetterKeeper letters_;
 };
 
 }  // namespace plenwick
