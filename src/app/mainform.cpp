@@ -163,8 +163,16 @@ TOpenResult TMainForm::LoadPuzzle(const QString& path) {
 }
 
 void TMainForm::OpenChosen(const QString& path) {
-    if (LoadPuzzle(path) == TOpenResult::Missing) return;
-    RedrawGrid();
+    TOpenResult result = TOpenResult::Missing;
+    try {
+        result = LoadPuzzle(path);
+    } catch (const TError&) {
+        // A damaged progress file is reported once its puzzle is open: the grid must show it
+        // behind the box. A puzzle that did not open is drawn as it was.
+        RedrawGrid();
+        throw;
+    }
+    if (result == TOpenResult::Opened) RedrawGrid();
 }
 
 void TMainForm::FitWindowToGrid() {

@@ -778,3 +778,27 @@ TEST_F(TSaveFailureFixture, TryAnotherThatCannotSaveFirstStaysOnThePuzzle) {
     EXPECT_EQ(Row(0), "XY  ");
     EXPECT_TRUE(form->isVisible());
 }
+
+TEST_F(TFormFixture, PuzzleChosenWithADamagedProgressFileIsDrawnWithTheLettersItHolds) {
+    const QString first = Write("la.qxv", kLatin);
+    const QString second = Write("lb.qxv", kLatin);
+    Write("lb.RES_CW", QByteArray("Q\0W\0E", 5));  // ends inside the third record
+    Make({second});
+    Open(first);
+    // The cursor stays where it was, on the first letter cell of the same shape of grid, so the
+    // move alone draws nothing.
+    Action(TCommand::OpenAnother)->trigger();
+    EXPECT_EQ(P().puzzlePath, second);
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_EQ(Row(0), "QW  ");
+    auto darkPixels = [&](int column, int row) {
+        int dark = 0;
+        for (int y = row * 20 + 3; y < row * 20 + 19; ++y)
+            for (int x = column * 20 + 3; x < column * 20 + 19; ++x)
+                if (form->GridImage().pixelColor(x, y).lightness() < 96) ++dark;
+        return dark;
+    };
+    EXPECT_GT(darkPixels(0, 0), 0);  // Q
+    EXPECT_GT(darkPixels(1, 0), 0);  // W
+    EXPECT_EQ(darkPixels(2, 0), 0);  // empty
+}
