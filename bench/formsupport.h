@@ -2,6 +2,9 @@
 
 // What the window benchmarks share: an application on the offscreen platform and boxes that
 // answer themselves.
+#include <QFile>
+#include <QString>
+
 #include "app/dialogs.h"
 #include "application.h"
 
@@ -15,5 +18,11 @@ class TQuietDialogs : public IDialogs {
     void Error(QWidget*, const QString&) override {}
     bool RetrySave(QWidget*, const QString&) override { return false; }
 };
+
+// Writes a puzzle for a benchmark to open; false when it can't.
+inline bool WritePuzzleFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 }  // namespace plenwick::bench

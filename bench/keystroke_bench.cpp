@@ -74,11 +74,8 @@ void TypeLetters(benchmark::State& state, bool resizing, int keysPerSave = 0) {
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.qxv"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the puzzle");
-        f.write(plenwick::bench::GeneratePuzzleJson(size, size));
-    }
+    if (!plenwick::bench::WritePuzzleFile(path, plenwick::bench::GeneratePuzzleJson(size, size)))
+        return state.SkipWithError("cannot write the puzzle");
     plenwick::TMainFormOptions options;
     options.dialogs = std::make_unique<TQuietDialogs>();
     TMainForm form(std::move(options));
@@ -162,11 +159,8 @@ void BM_SaveProgress(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.qxv"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the puzzle");
-        f.write(plenwick::bench::GeneratePuzzleJson(size, size));
-    }
+    if (!plenwick::bench::WritePuzzleFile(path, plenwick::bench::GeneratePuzzleJson(size, size)))
+        return state.SkipWithError("cannot write the puzzle");
     plenwick::TMainFormOptions options;
     options.dialogs = std::make_unique<TQuietDialogs>();
     TMainForm form(std::move(options));

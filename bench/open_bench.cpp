@@ -30,11 +30,8 @@ void BM_OpenPuzzle(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.qxv"));
     const QByteArray bytes = plenwick::bench::GeneratePuzzleJson(size, size);
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the puzzle");
-        f.write(bytes);
-    }
+    if (!plenwick::bench::WritePuzzleFile(path, bytes))
+        return state.SkipWithError("cannot write the puzzle");
     plenwick::TMainFormOptions options;
     options.dialogs = std::make_unique<TQuietDialogs>();
     TMainForm form(std::move(options));
@@ -66,11 +63,8 @@ void BM_OpenPuzzleWithLongClue(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.qxv"));
     const QByteArray bytes = plenwick::bench::GeneratePuzzleJson(15, 15, clue);
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the puzzle");
-        f.write(bytes);
-    }
+    if (!plenwick::bench::WritePuzzleFile(path, bytes))
+        return state.SkipWithError("cannot write the puzzle");
     plenwick::TMainFormOptions options;
     options.dialogs = std::make_unique<TQuietDialogs>();
     TMainForm form(std::move(options));

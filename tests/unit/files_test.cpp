@@ -15,6 +15,7 @@
 
 #include "model/error.h"
 #include "model/savefile.h"
+#include "native_files.h"
 
 using namespace plenwick;
 
@@ -29,16 +30,6 @@ QByteArray Native(const QTemporaryDir& dir, const QByteArray& name) {
     return QFile::encodeName(dir.path()) + '/' + name;
 }
 
-QByteArray ReadBytes(const QByteArray& path) {
-    QByteArray bytes;
-    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "<cannot open>";
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-    close(fd);
-    return bytes;
-}
-
 void WriteBytes(const QByteArray& path, const QByteArray& bytes) {
     const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0) << path.constData();
@@ -49,20 +40,6 @@ void WriteBytes(const QByteArray& path, const QByteArray& bytes) {
 QStringList Listing(const QTemporaryDir& dir) {
     return QDir(dir.path())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// Names in `folder` as the system has them; Qt's listing leaves out names that are not UTF-8.
-QList<QByteArray> NativeListing(const QByteArray& folder) {
-    QList<QByteArray> names;
-    if (DIR* dir = opendir(folder.constData())) {
-        while (const dirent* entry = readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..") names.append(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t ModeOf(const QByteArray& path) {
@@ -196,7 +173,7 @@ TEST(ReplaceFile, NewFilesGetTheUsualModeAndReplacedOnesKeepTheirs) {
         const QString reason = ReplaceFileWhole(PathFromNative(path), "new");
         umask(before);
         EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
-        EXPECT_EQ(ReadBytes(path), "new");
+        EXPECT_EQ(ReadNative(path), "new");
         EXPECT_EQ(ModeOf(path), c.wanted);
     }
 }
@@ -211,11 +188,11 @@ TEST(ReplaceFile, LinksAreFollowedOrRefusedAsAsked) {
 
     EXPECT_EQ(ReplaceFileWhole(PathFromNative(link), "refused", TLinkAtPath::Refuse),
               "a symbolic link of that name is in the way");
-    EXPECT_EQ(ReadBytes(target), "old");
+    EXPECT_EQ(ReadNative(target), "old");
 
     // Settings kept in a folder of their own through a link stay there, as an editor keeps them.
     EXPECT_TRUE(ReplaceFileWhole(PathFromNative(link), "followed").isEmpty());
-    EXPECT_EQ(ReadBytes(target), "followed");
+    EXPECT_EQ(ReadNative(target), "followed");
     EXPECT_EQ(QFile::symLinkTarget(QFile::decodeName(link)), QFile::decodeName(target));
     EXPECT_EQ(Listing(dir), (QStringList{"link.conf", "target.conf"}));
 }
@@ -240,7 +217,7 @@ TEST(ReplaceFile, AByteNameIsWrittenUnderExactlyItsBytes) {
     ASSERT_TRUE(dir.isValid());
     const QByteArray path = Native(dir, "caf\xE9\xFF.conf");
     EXPECT_TRUE(ReplaceFileWhole(PathFromNative(path), "bytes").isEmpty());
-    EXPECT_EQ(ReadBytes(path), "bytes");
+    EXPECT_EQ(ReadNative(path), "bytes");
     EXPECT_EQ(NativeListing(QFile::encodeName(dir.path())), QList<QByteArray>{"caf\xE9\xFF.conf"});
 }
 

@@ -18,6 +18,7 @@
 #include "model/error.h"
 #include "model/files.h"
 #include "model/puzzlefile.h"
+#include "native_files.h"
 
 using namespace plenwick;
 
@@ -49,30 +50,6 @@ QByteArray Records(const TCellGrid& entries) {
     QByteArray bytes;
     for (char16_t c : entries.Cells()) bytes.append(char(c & 0xFF)).append(char(c >> 8));
     return bytes;
-}
-
-QByteArray ReadNative(const QByteArray& path) {
-    QByteArray bytes;
-    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "<cannot open>";
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-    close(fd);
-    return bytes;
-}
-
-// Names in `folder` as the system has them; Qt's listing leaves out names that are not UTF-8.
-QList<QByteArray> NativeListing(const QByteArray& folder) {
-    QList<QByteArray> names;
-    if (DIR* dir = opendir(folder.constData())) {
-        while (const dirent* entry = readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..") names.append(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t ModeOf(const QString& path) {
