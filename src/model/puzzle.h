@@ -27,6 +27,10 @@ struct TWord {
 
 enum class TAlphabet : uint8_t { Latin, SerbianCyrillic };
 
+// The kind of file a puzzle was read from. It decides the progress file's name and what the
+// grid shows beyond letters and blocks.
+enum class TPuzzleFormat : uint8_t { Qxv, AcrossLite, Ipuz, Jpz };
+
 // Which way the cursor moves after a letter is typed.
 enum class TDirection : uint8_t { Across, Down };
 
@@ -71,8 +75,27 @@ struct TPuzzle {
     std::vector<TWord> words;
     QStringList clues;  // clues[i] is the clue of words[i]
     TAlphabet alphabet = TAlphabet::Latin;
+    TPuzzleFormat format = TPuzzleFormat::Qxv;
     QString title;
     QString author;
+    QString copyright;
+    QString notes;
+    // The number printed in each cell's corner, row by row, 0 for none. Empty for puzzles that
+    // print no numbers, whose cells stay exactly as they have always been drawn.
+    std::vector<uint16_t> cellNumbers;
+    // 1 for a cell drawn with a ring, row by row. Empty when no cell has one.
+    std::vector<uint8_t> circledCells;
+    // clueNumbers[i] is the number shown before clues[i]. Empty when the clues carry none.
+    std::vector<int> clueNumbers;
+    // The file's answers are scrambled and could not be unscrambled: the puzzle can be played,
+    // but nothing can check or reveal a letter.
+    bool answersLocked = false;
+    // Things the player should be told once the puzzle is open (a checksum that does not
+    // match, answers that stay locked).
+    QStringList openingWarnings;
+    // The player's fill stored in the puzzle file itself (space = empty), restored when there is
+    // no progress of ours yet. Zero rows when the file holds none.
+    TCellGrid storedFill;
 
     TCell cursor;
     TDirection direction = TDirection::Down;
