@@ -96,6 +96,14 @@ bool IsValidEntry(char16_t key, TAlphabet alphabet) {
     return key >= u'A' && key <= u'Z';
 }
 
+bool TakesAsciiSymbols(const TPuzzle& p) {
+    return p.format != TPuzzleFormat::Qxv && p.alphabet == TAlphabet::Latin;
+}
+
+bool IsAsciiEntry(char16_t key) {
+    return key >= u' ' && key <= u'~';
+}
+
 char16_t UsLayoutChar(uint32_t nativeScanCode, bool shift) {
     if (nativeScanCode >= kUsLayout.size()) return 0;
     const TKeyPosition& key = kUsLayout[nativeScanCode];

@@ -20,6 +20,14 @@ char16_t TranslateKey(char16_t key, TAlphabet alphabet);
 // capitals.
 bool IsValidEntry(char16_t key, TAlphabet alphabet);
 
+// Whether the puzzle's answers may hold digits and ASCII symbols beside their letters: those of
+// every format but QXV may, and there each printable ASCII key enters itself, letters
+// upper-cased, without the translations above. A QXV puzzle's keys stay as they always were.
+bool TakesAsciiSymbols(const TPuzzle& p);
+
+// Whether `key` may be entered in a puzzle that takes ASCII symbols: space through '~'.
+bool IsAsciiEntry(char16_t key);
+
 // The character a US keyboard gives at the key with this X11/Wayland key code (evdev code + 8),
 // or 0 when the code is not a character key of the US layout.
 char16_t UsLayoutChar(uint32_t nativeScanCode, bool shift);

@@ -12,7 +12,8 @@ TTypeResult TypeChar(TPuzzle& p, char16_t ch) {
         result.key = ch;
         return result;
     }
-    result.key = TranslateKey(UpperCase(ch), p.alphabet);
+    const bool symbols = TakesAsciiSymbols(p);
+    result.key = symbols ? UpperCase(ch) : TranslateKey(UpperCase(ch), p.alphabet);
     result.outcome = TTypeOutcome::Rejected;
 
     // A cursor left outside a smaller grid by the previous puzzle must not reach the arrays.
@@ -20,9 +21,8 @@ TTypeResult TypeChar(TPuzzle& p, char16_t ch) {
                         p.cursor.row < p.solution.Rows() &&
                         p.cursor.column < p.solution.Columns() && p.cursor.row < p.entries.Rows() &&
                         p.cursor.column < p.entries.Columns();
-    if (!IsValidEntry(result.key, p.alphabet) || !inside ||
-        !p.IsLetterCell(p.cursor.column, p.cursor.row))
-        return result;
+    const bool valid = symbols ? IsAsciiEntry(result.key) : IsValidEntry(result.key, p.alphabet);
+    if (!valid || !inside || !p.IsLetterCell(p.cursor.column, p.cursor.row)) return result;
 
     p.entries[p.cursor.row][p.cursor.column] = UpperCase(result.key);
     const bool lastCell =

@@ -18,13 +18,20 @@ TReadPuzzle ReadPuzzleWithProgress(const QString& path) {
     return read;
 }
 
-TGame::TGame(bool markEntries) {
+TGame::TGame(bool markEntries) : preferenceWhileLocked_(markEntries) {
     puzzle_.markEntries = markEntries;
 }
 
+bool TGame::MarkingPreference() const {
+    return puzzle_.answersLocked ? preferenceWhileLocked_ : puzzle_.markEntries;
+}
+
 void TGame::Open(TPuzzle next) {
+    const bool preference = MarkingPreference();
+    preferenceWhileLocked_ = preference;
     next.cursor = puzzle_.cursor;
-    next.markEntries = puzzle_.markEntries;
+    // Locked answers are scrambled: marking against them would call every right letter wrong.
+    next.markEntries = preference && !next.answersLocked;
     next.direction = TDirection::Across;
     next.solved = false;
     next.blinkTick = 0;
@@ -57,21 +64,25 @@ TTypeResult TGame::Type(char16_t ch) {
 
 bool TGame::RevealCursorCell() {
     const TCell at = puzzle_.cursor;
-    if (!puzzle_.IsInside(at.column, at.row)) return false;
+    if (puzzle_.answersLocked || !puzzle_.IsInside(at.column, at.row)) return false;
     puzzle_.entries[at.row][at.column] = puzzle_.solution[at.row][at.column];
     return true;
 }
 
-void TGame::RevealAll() {
+bool TGame::RevealAll() {
+    if (puzzle_.answersLocked) return false;
     puzzle_.entries = puzzle_.solution;
+    return true;
 }
 
 void TGame::ClearAll() {
     FillLetterCells(false);
 }
 
-void TGame::ToggleMarking() {
+bool TGame::ToggleMarking() {
+    if (puzzle_.answersLocked) return false;
     puzzle_.markEntries = !puzzle_.markEntries;
+    return true;
 }
 
 bool TGame::CompleteIfSolved() {
@@ -100,7 +111,8 @@ TCommandStates TGame::Commands() const {
     states.canChooseAcross = !p.TypingAcross();
     states.canChooseDown = p.TypingAcross();
     states.markingEntries = p.markEntries;
-    states.canRevealCell = onOpenGrid && p.IsLetterCell(at.column, at.row);
+    states.canRevealCell = onOpenGrid && p.IsLetterCell(at.column, at.row) && !p.answersLocked;
+    states.answersLocked = p.answersLocked;
     return states;
 }
 

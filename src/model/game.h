@@ -21,6 +21,9 @@ struct TCommandStates {
     bool canChooseDown = false;
     bool markingEntries = false;
     bool canRevealCell = false;  // the cursor is on a letter cell of an open puzzle
+    // The puzzle's answers are locked: nothing may reveal or check a letter, so both cheats and
+    // the marking are off while it is open.
+    bool answersLocked = false;
 
     bool operator==(const TCommandStates&) const = default;
 };
@@ -59,14 +62,19 @@ class TGame {
     // `markEntries` is the marking that the first puzzle opened takes on.
     explicit TGame(bool markEntries = false);
 
+    // Whether the player wants bad entries marked: what the settings keep. A puzzle whose
+    // answers are locked shows no marking, yet leaves this as it was.
+    bool MarkingPreference() const;
+
     // The puzzle as it stands. Changing it directly goes around the rules: for tests and
     // benchmarks that set up a state.
     const TPuzzle& Puzzle() const { return puzzle_; }
     TPuzzle& Puzzle() { return puzzle_; }
 
     // Makes `next` the open puzzle. It keeps the previous puzzle's cursor, which may lie outside
-    // the new grid until the cursor is moved, and its marking; typing goes across, and the new
-    // puzzle is neither solved nor blinking.
+    // the new grid until the cursor is moved, and the marking preference, shown unless the new
+    // puzzle's answers are locked; typing goes across, and the new puzzle is neither solved nor
+    // blinking.
     void Open(TPuzzle next);
     // The first letter cell, row by row; none in a grid of block cells.
     std::optional<TCell> FirstLetterCell() const;
@@ -77,14 +85,15 @@ class TGame {
     TTypeResult Type(char16_t ch);
 
     // Copies the solution into the cursor cell, a block cell too; false when the cursor lies
-    // outside the grid and nothing changed.
+    // outside the grid or the answers are locked, and nothing changed.
     bool RevealCursorCell();
     // Copies the whole solution into the entries. It does not count as solving the puzzle
-    // until the completion check says so.
-    void RevealAll();
+    // until the completion check says so. False, changing nothing, when the answers are locked.
+    bool RevealAll();
     // Empties every letter cell; a stray letter in a block cell stays.
     void ClearAll();
-    void ToggleMarking();
+    // False, changing nothing, when the answers are locked.
+    bool ToggleMarking();
 
     // Marks the puzzle solved when every letter cell holds its solution, and says so. Whether
     // it was solved before does not count.
@@ -100,6 +109,9 @@ class TGame {
     void FillLetterCells(bool withSolution);
 
     TPuzzle puzzle_;
+    // The marking preference while a puzzle with locked answers is open; otherwise the open
+    // puzzle's own marking is the preference.
+    bool preferenceWhileLocked_ = false;
 };
 
 }  // namespace plenwick

@@ -22,7 +22,8 @@ void PrintTo(const TCommandStates& s, std::ostream* os) {
     *os << "{left " << s.canMoveLeft << ", right " << s.canMoveRight << ", up " << s.canMoveUp
         << ", down " << s.canMoveDown << ", across " << s.typingAcross << ", choose across "
         << s.canChooseAcross << ", choose down " << s.canChooseDown << ", marking "
-        << s.markingEntries << ", reveal cell " << s.canRevealCell << "}";
+        << s.markingEntries << ", reveal cell " << s.canRevealCell << ", answers locked "
+        << s.answersLocked << "}";
 }
 
 }  // namespace plenwick
@@ -178,10 +179,7 @@ TEST(GameCommands, RevealClearAndFillChangeTheEntriesAsThePlayerSeesThem) {
     // Two wrong letters, and a stray letter in the block cell (2, 0).
     const std::string before = "XBQC|D  G| H  ";
     const auto reveal = [](TGame& g) { return g.RevealCursorCell(); };
-    const auto revealAll = [](TGame& g) {
-        g.RevealAll();
-        return true;
-    };
+    const auto revealAll = [](TGame& g) { return g.RevealAll(); };
     const auto clearAll = [](TGame& g) {
         g.ClearAll();
         return true;
@@ -303,6 +301,45 @@ TEST(GameCommandStates, FollowTheCursorTheDirectionAndTheMarking) {
         const TCommandStates expected{c.left,    c.right,  c.up,      c.down,  c.across,
                                       !c.across, c.across, c.marking, c.reveal};
         EXPECT_EQ(game.Commands(), expected);
+    }
+}
+
+TEST(GameLockedAnswers, NothingRevealsOrMarksAndTheMarkingPreferenceOutlivesThePuzzle) {
+    for (const bool preference : {false, true}) {
+        SCOPED_TRACE(preference ? "marking on" : "marking off");
+        TGame game(preference);
+        game.Open(Small());
+        TPuzzle locked = Small();
+        locked.answersLocked = true;
+        game.Open(locked);
+        EXPECT_FALSE(game.Puzzle().markEntries);
+        EXPECT_EQ(game.MarkingPreference(), preference);
+
+        const std::string before = "X   | E  |    ";
+        SetEntries(game.Puzzle(), before);
+        game.Puzzle().cursor = {0, 0};
+        EXPECT_FALSE(game.RevealCursorCell());
+        EXPECT_FALSE(game.RevealAll());
+        EXPECT_FALSE(game.ToggleMarking());
+        EXPECT_EQ(Entries(game.Puzzle()), before);
+        EXPECT_FALSE(game.Puzzle().markEntries);
+        EXPECT_EQ(game.MarkingPreference(), preference);
+        const TCommandStates states = game.Commands();
+        EXPECT_TRUE(states.answersLocked);
+        EXPECT_FALSE(states.canRevealCell);
+        EXPECT_FALSE(states.markingEntries);
+
+        // Typing and clearing still work.
+        game.SetDirection(TDirection::Across);
+        EXPECT_EQ(game.Type(u'q').outcome, TTypeOutcome::Advanced);
+        game.ClearAll();
+        EXPECT_EQ(Entries(game.Puzzle()), "    |    |    ");
+
+        // The next puzzle shows the marking the player chose before.
+        game.Open(Small());
+        EXPECT_EQ(game.Puzzle().markEntries, preference);
+        EXPECT_EQ(game.MarkingPreference(), preference);
+        EXPECT_FALSE(game.Commands().answersLocked);
     }
 }
 

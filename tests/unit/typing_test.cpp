@@ -115,6 +115,38 @@ TEST(Typing, CyrillicPuzzleTranslatesTheKeys) {
     }
 }
 
+TEST(Typing, PuzzlesOfOtherFormatsTakePrintableAsciiAsTypedAndQxvOnesDoNot) {
+    struct Case {
+        char16_t typed;
+        char16_t otherFormat;  // what a puzzle of another format stores; 0 for nothing
+        char16_t qxv;          // what a QXV puzzle stores, as it always has
+    } cases[] = {
+        {u'7', u'7', 0}, {u'0', u'0', 0}, {u'a', u'A', u'A'},     {u'Z', u'Z', u'Z'},
+        {u'[', u'[', 0}, {u';', u';', 0}, {u'\\', u'\\', 0},      {u'&', u'&', 0},
+        {u'~', u'~', 0}, {u'!', u'!', 0}, {u' ', kSpace, kSpace}, {u'\t', 0, 0},
+        {u'\x7f', 0, 0}, {u'é', 0, 0},    {u'Ж', 0, 0},
+    };
+    for (TPuzzleFormat format :
+         {TPuzzleFormat::AcrossLite, TPuzzleFormat::Ipuz, TPuzzleFormat::Jpz, TPuzzleFormat::Qxv}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << "format " << int(format) << ", key " << int(c.typed));
+            TPuzzle p = Grid(
+                u"12.C"
+                u"DEFG"
+                u".HIJ");
+            p.format = format;
+            p.direction = TDirection::Across;
+            p.entries.Fill(u'*');
+            const char16_t expected = format == TPuzzleFormat::Qxv ? c.qxv : c.otherFormat;
+            const TTypeResult r = TypeChar(p, c.typed);
+            EXPECT_STREQ(Name(r.outcome),
+                         Name(expected ? TTypeOutcome::Advanced : TTypeOutcome::Rejected));
+            EXPECT_EQ(p.entries[0][0], expected ? expected : u'*');
+        }
+    }
+}
+
 TEST(Typing, SolvedPuzzleIgnoresEverything) {
     TPuzzle p = Grid();
     p.solved = true;
