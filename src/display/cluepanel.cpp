@@ -440,6 +440,16 @@ void AddClue(TPanelLayout& layout, const QImage& icon, const QStringList& lines,
             {QPoint(kClueLeft, y + int(i) * lineHeight), nullptr, lines[i], colour});
 }
 
+// The clue of `p.words[word]`, after its number where the puzzle numbers its clues ("12 Sphere,
+// such as the Earth"). Empty for no word or no clue, so that the panel shows the title.
+QString ShownClue(const TPuzzle& p, int word) {
+    if (word < 0 || word >= p.clues.size()) return {};
+    const QString& clue = p.clues[word];
+    const size_t at = static_cast<size_t>(word);
+    if (clue.isEmpty() || at >= p.clueNumbers.size() || p.clueNumbers[at] <= 0) return clue;
+    return QString::number(p.clueNumbers[at]) + u' ' + clue;
+}
+
 // The clue of the word across and of the word down through the cursor, the one being typed in
 // black and the other in grey; the title alone when neither has a clue.
 TPanelLayout LayOut(const TPuzzle& p, const QImage& iconAcross, const QImage& iconDown) {
@@ -449,8 +459,8 @@ TPanelLayout LayOut(const TPuzzle& p, const QImage& iconAcross, const QImage& ic
     const QFont font = TCluePanel::ClueFont();
     // Lines past the image's last row are counted for the window's height but not drawn.
     const qsizetype shown = TCluePanel::kMaxImageHeight / QFontMetrics(font).height() + 2;
-    const TClueLines across = WrapClue(p.AcrossClue(), clueWidth, shown);
-    const TClueLines down = WrapClue(p.DownClue(), clueWidth, shown);
+    const TClueLines across = WrapClue(ShownClue(p, p.AcrossWordAtCursor()), clueWidth, shown);
+    const TClueLines down = WrapClue(ShownClue(p, p.DownWordAtCursor()), clueWidth, shown);
     layout.acrossLines = across.count;
     layout.downLines = down.count;
     layout.titleOnly = across.count == 0 && down.count == 0;

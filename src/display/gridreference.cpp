@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "display/cellmarks.h"
+
 namespace plenwick {
 
 using namespace gridcolour;
@@ -60,6 +62,8 @@ class TCanvas {
         g_.setPen(state_.font);
         g_.drawText(box.x(), box.y() + fm_.ascent(), text);
     }
+
+    QPainter& Painter() { return g_; }
 
   private:
     QPainter g_;
@@ -119,6 +123,13 @@ void PaintCursor(TCanvas& canvas, TCanvasState& state, const TPuzzle& p) {
     canvas.CentredLetter(cx * kCellSize, cy * kCellSize, entry);
 }
 
+// Step 5: every cell's number and ring.
+void PaintMarks(TCanvas& canvas, const TPuzzle& p, TExtent extent) {
+    for (int c = 0; c < extent.columns; ++c)
+        for (int r = 0; r < extent.rows; ++r)
+            PaintCellMarks(canvas.Painter(), p, c, r, CellInterior(c, r));
+}
+
 }  // namespace
 
 // The painting order. Where two steps paint the same pixel the later one wins, and the fast
@@ -135,6 +146,8 @@ void PaintCursor(TCanvas& canvas, TCanvasState& state, const TPuzzle& p) {
 //  4. The cursor, when it lies inside the grid: a yellow rectangle outlined in navy over the
 //     cell's interior, then the entry in black or in its marking colour. On a block cell without
 //     an entry the rectangle is painted again in red, and no letter.
+//  5. On a letter cell of a puzzle that has them, the ring and then the number, inside the
+//     cell's interior, over the letter and the cursor. They leave the colours of `state` alone.
 // The colours each step leaves in `state` are where the next pass starts: once a cursor has
 // been painted, the next outline and edges are navy.
 void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
@@ -150,6 +163,7 @@ void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windo
     // A cursor left outside the grid (a puzzle without letter cells keeps the old one) has no
     // cell to highlight.
     if (extent.Contains(p.cursor.column, p.cursor.row)) PaintCursor(canvas, state, p);
+    if (HasCellMarks(p)) PaintMarks(canvas, p, extent);
 }
 
 }  // namespace plenwick

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "display/cellmarks.h"
 #include "display/gridreference.h"
 
 #ifdef __linux__
@@ -483,6 +484,26 @@ void PaintCursor(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p
                   MarkColour(p.markEntries, entry, solution), kYellow);
 }
 
+// Step 5 of the painting order: the numbers and rings of `cells` (column, row) over what the
+// cells show. They stay inside each cell's interior, so the cells may come in any order.
+void PaintMarks(TSurface& s, QImage& bmp, const TPuzzle& p, TExtent extent,
+                const std::vector<QPoint>& cells) {
+    {
+        QPainter painter(&bmp);
+        for (const QPoint& cell : cells)
+            if (extent.Contains(cell.x(), cell.y()))
+                PaintCellMarks(painter, p, cell.x(), cell.y(), CellInterior(cell.x(), cell.y()));
+    }
+    s.Refresh();
+}
+
+void PaintAllMarks(TSurface& s, QImage& bmp, const TPuzzle& p, TExtent extent) {
+    std::vector<QPoint> cells;
+    for (int r = 0; r < extent.rows; ++r)
+        for (int c = 0; c < extent.columns; ++c) cells.emplace_back(c, r);
+    PaintMarks(s, bmp, p, extent, cells);
+}
+
 // Whether `cells` alone can be painted as a full pass would paint them: every letter they show,
 // an entry under the cursor on a block cell included, stays inside its cell.
 bool CellsStayInside(TGlyphCache& glyphs, const TPuzzle& p, TExtent extent,
@@ -572,6 +593,7 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
                               penBefore.rgb());
     if (extent.Contains(p.cursor.column, p.cursor.row))
         PaintCursor(s, bmp, glyphs, p, p.cursor.column, p.cursor.row);
+    if (HasCellMarks(p)) PaintAllMarks(s, bmp, p, extent);
     FinishState(p, extent);
     Remember(bmp, p, windowWidth, windowHeight, cellwise);
     drawn_.pen = penBefore;
@@ -593,6 +615,8 @@ void TGridRenderer::Remember(const QImage& bmp, const TPuzzle& p, int windowWidt
     drawn_.entries = p.entries;
     drawn_.dottedLeftEdges = p.dottedLeftEdges;
     drawn_.dottedTopEdges = p.dottedTopEdges;
+    drawn_.cellNumbers = p.cellNumbers;
+    drawn_.circledCells = p.circledCells;
 }
 
 bool TGridRenderer::SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth,
@@ -625,6 +649,7 @@ bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, in
         drawn_.entries[r][c] = p.entries[r][c];
         area += interior;
     }
+    if (HasCellMarks(p)) PaintMarks(s, bmp, p, extent, cells);
     ++passes_;
     FinishState(p, extent);
     const bool cursor = extent.Contains(p.cursor.column, p.cursor.row);
@@ -668,7 +693,8 @@ bool TGridRenderer::OnlyEntriesOrCursorChanged(const QImage& bmp, const TPuzzle&
            p.entries.Rows() == drawn_.entries.Rows() &&
            p.entries.Columns() == drawn_.entries.Columns() &&
            SameCells(p.dottedLeftEdges, drawn_.dottedLeftEdges) &&
-           SameCells(p.dottedTopEdges, drawn_.dottedTopEdges);
+           SameCells(p.dottedTopEdges, drawn_.dottedTopEdges) &&
+           p.cellNumbers == drawn_.cellNumbers && p.circledCells == drawn_.circledCells;
 }
 
 QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {

@@ -74,6 +74,8 @@ class TGridRenderer {
         TCellGrid entries;
         std::vector<TCell> dottedLeftEdges;
         std::vector<TCell> dottedTopEdges;
+        std::vector<uint16_t> cellNumbers;
+        std::vector<uint8_t> circledCells;
     };
 
     TGlyphCache& Glyphs();

@@ -24,6 +24,9 @@ inline const QColor kNavy{0x00, 0x00, 0x80};
 inline const QColor kYellow{0xFF, 0xFF, 0x00};
 inline const QColor kRed{0xFF, 0x00, 0x00};
 inline const QColor kBlue{0x00, 0x00, 0xFF};
+// A cell's number, and the ring some cells carry, in grey so that the letters stand out.
+inline const QColor kNumber{0x00, 0x00, 0x00};
+inline const QColor kRing{0x80, 0x80, 0x80};
 }  // namespace gridcolour
 
 // A letter's colour: black, or while the entries are marked, blue when it is the solution's
@@ -43,5 +46,18 @@ inline QFont LetterFont() {
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
+
+// A cell's number: the letters' face, small enough to sit in the corner above the letter, drawn
+// the same way. Its digits start this many pixels in from the interior's left edge and top,
+// inside the cursor's outline; the letter of a numbered cell is drawn lower by
+// kLetterDropBelowNumber, leaving a blank pixel row between the two.
+inline QFont CellNumberFont() {
+    QFont font = LetterFont();
+    font.setPixelSize(7);
+    return font;
+}
+inline constexpr int kCellNumberLeft = 1;
+inline constexpr int kCellNumberTop = 1;
+inline constexpr int kLetterDropBelowNumber = 2;
 
 }  // namespace plenwick

@@ -16,38 +16,42 @@ bool ListsCell(const std::vector<TCell>& cells, int column, int row) {
 }  // namespace
 
 QString TPuzzle::AcrossClue() const {
-    const int column = cursor.column;
-    const int row = cursor.row;
-    if (!IsInside(column, row) || !IsLetterCell(column, row)) return {};
-    int found = -1;
-    if (WordsIndexed()) {
-        found = acrossWordAt_[static_cast<size_t>(row) * columns + column];
-    } else {
-        for (int i = 0; i < static_cast<int>(words.size()); ++i) {
-            const TWord& w = words[i];
-            if (w.across && w.row == row && w.column <= column &&
-                column < int(w.column) + int(w.length))
-                found = i;
-        }
-    }
+    const int found = AcrossWordAtCursor();
     return found >= 0 && found < clues.size() ? clues[found] : QString();
 }
 
 QString TPuzzle::DownClue() const {
+    const int found = DownWordAtCursor();
+    return found >= 0 && found < clues.size() ? clues[found] : QString();
+}
+
+int TPuzzle::AcrossWordAtCursor() const {
     const int column = cursor.column;
     const int row = cursor.row;
-    if (!IsInside(column, row) || !IsLetterCell(column, row)) return {};
+    if (!IsInside(column, row) || !IsLetterCell(column, row)) return -1;
+    if (WordsIndexed()) return acrossWordAt_[static_cast<size_t>(row) * columns + column];
     int found = -1;
-    if (WordsIndexed()) {
-        found = downWordAt_[static_cast<size_t>(row) * columns + column];
-    } else {
-        for (int i = 0; i < static_cast<int>(words.size()); ++i) {
-            const TWord& w = words[i];
-            if (!w.across && w.column == column && w.row <= row && row < int(w.row) + int(w.length))
-                found = i;
-        }
+    for (int i = 0; i < static_cast<int>(words.size()); ++i) {
+        const TWord& w = words[i];
+        if (w.across && w.row == row && w.column <= column &&
+            column < int(w.column) + int(w.length))
+            found = i;
     }
-    return found >= 0 && found < clues.size() ? clues[found] : QString();
+    return found;
+}
+
+int TPuzzle::DownWordAtCursor() const {
+    const int column = cursor.column;
+    const int row = cursor.row;
+    if (!IsInside(column, row) || !IsLetterCell(column, row)) return -1;
+    if (WordsIndexed()) return downWordAt_[static_cast<size_t>(row) * columns + column];
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(words.size()); ++i) {
+        const TWord& w = words[i];
+        if (!w.across && w.column == column && w.row <= row && row < int(w.row) + int(w.length))
+            found = i;
+    }
+    return found;
 }
 
 bool TPuzzle::IsSolved() const {

@@ -116,6 +116,9 @@ struct TPuzzle {
     // The clues of the across and the down word through the cursor; empty when there is none.
     QString AcrossClue() const;
     QString DownClue() const;
+    // The index in `words` of the across and the down word through the cursor; -1 for none.
+    int AcrossWordAtCursor() const;
+    int DownWordAtCursor() const;
     bool IsSolved() const;
     bool HasDottedLeftEdge(int column, int row) const;
     bool HasDottedTopEdge(int column, int row) const;
