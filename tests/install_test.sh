@@ -40,8 +40,10 @@ appstreamcli validate-tree --no-net "$prefix" >/dev/null || {
 
 if command -v update-mime-database >/dev/null; then
     update-mime-database "$share/mime"
-    grep -q '^[0-9]*:application/x-qxv:\*\.qxv$' "$share/mime/globs2" ||
-        fail "update-mime-database did not take the *.qxv glob"
+    for type in qxv puz ipuz jpz; do
+        grep -q "^[0-9]*:application/x-$type:\\*\\.$type\$" "$share/mime/globs2" ||
+            fail "update-mime-database did not take the *.$type glob"
+    done
 fi
 
 # Every shipped puzzle and icon, whichever exist in the source tree.

@@ -15,6 +15,29 @@ namespace {
 
 const QString kBaseName = QStringLiteral("quarnel-plenwick");
 
+// The other crossword files the program opens. Debian's shared-mime-info (2.2) knows none of
+// them, so the program declares them beside its own type. It offers to open them but never
+// makes itself their default: the player's other crossword programs keep theirs.
+struct TOtherPuzzleType {
+    const char* mimeType;
+    const char* extension;
+    const char* comment;
+};
+constexpr TOtherPuzzleType kOtherPuzzleTypes[] = {
+    {"application/x-puz", "puz", "Across Lite crossword puzzle"},
+    {"application/x-ipuz", "ipuz", "ipuz crossword puzzle"},
+    {"application/x-jpz", "jpz", "Crossword Compiler puzzle"},
+};
+
+QString MimeTypeElement(const QString& type, const QString& comment, const QString& extension) {
+    return QStringLiteral(
+               "  <mime-type type=\"%1\">\n"
+               "    <comment>%2</comment>\n"
+               "    <glob pattern=\"*.%3\"/>\n"
+               "  </mime-type>\n")
+        .arg(type.toHtmlEscaped(), comment.toHtmlEscaped(), extension.toLower().toHtmlEscaped());
+}
+
 // mimeapps.list is shared with every other program; a file this large is not one to rewrite.
 constexpr qint64 kMaxMimeAppsSize = 4 * 1024 * 1024;
 
@@ -106,16 +129,24 @@ QString MimeTypeName(const QString& extension) {
 }
 
 QByteArray MimeDefinition(const QString& extension) {
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-               "  <mime-type type=\"%1\">\n"
-               "    <comment>Crossword puzzle</comment>\n"
-               "    <glob pattern=\"*.%2\"/>\n"
-               "  </mime-type>\n"
-               "</mime-info>\n")
-        .arg(MimeTypeName(extension).toHtmlEscaped(), extension.toLower().toHtmlEscaped())
+    QString types =
+        MimeTypeElement(MimeTypeName(extension), QStringLiteral("Crossword puzzle"), extension);
+    for (const TOtherPuzzleType& other : kOtherPuzzleTypes)
+        types +=
+            MimeTypeElement(QString::fromLatin1(other.mimeType), QString::fromLatin1(other.comment),
+                            QString::fromLatin1(other.extension));
+    return (QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n") +
+            types + QStringLiteral("</mime-info>\n"))
         .toUtf8();
+}
+
+QStringList OpenedMimeTypes(const QString& extension) {
+    QStringList types{MimeTypeName(extension)};
+    for (const TOtherPuzzleType& other : kOtherPuzzleTypes)
+        types << QString::fromLatin1(other.mimeType);
+    return types;
 }
 
 QByteArray DesktopEntry(const QString& extension, const QString& programPath) {
@@ -132,7 +163,7 @@ QByteArray DesktopEntry(const QString& extension, const QString& programPath) {
            " %f\n"
            "Terminal=false\n"
            "MimeType=" +
-           MimeTypeName(extension).toUtf8() +
+           OpenedMimeTypes(extension).join(u';').toUtf8() +
            ";\n"
            "Categories=Game;LogicGame;\n"
            "Keywords=crossword;puzzle;\n";

@@ -359,7 +359,33 @@ TEST_F(RegistrationTest, DefaultIsOursOnlyWhereThePlayerHasNone) {
             }
         }
         // The desktop entry makes the program an opener whatever the default.
-        EXPECT_TRUE(XdgSandbox::Read(Entry()).contains("\nMimeType=application/x-qxv;\n"));
+        EXPECT_TRUE(XdgSandbox::Read(Entry()).contains(
+            "\nMimeType=application/x-qxv;application/x-puz;application/x-ipuz;"
+            "application/x-jpz;\n"));
+    }
+}
+
+TEST_F(RegistrationTest, OpensTheOtherCrosswordFilesWithoutBecomingTheirDefault) {
+    const QByteArray kOtherDefaults = "[Default Applications]\napplication/x-puz=other.desktop\n";
+    for (const QByteArray& before : {QByteArray(), kOtherDefaults}) {
+        SCOPED_TRACE(before.isEmpty() ? "no mimeapps.list" : "another opener of .puz files");
+        const XdgSandbox fresh;
+        if (!before.isEmpty()) XdgSandbox::Write(MimeApps(), before);
+        Register();
+        const QByteArray mimeApps = XdgSandbox::Read(MimeApps());
+        EXPECT_EQ(KeyFileValue(mimeApps, "Default Applications", "application/x-qxv"),
+                  QByteArray("quarnel-plenwick.desktop"));
+        EXPECT_EQ(KeyFileValue(mimeApps, "Default Applications", "application/x-puz"),
+                  before.isEmpty() ? std::nullopt : std::optional(QByteArray("other.desktop")));
+        for (const char* type : {"application/x-ipuz", "application/x-jpz"})
+            EXPECT_EQ(KeyFileValue(mimeApps, "Default Applications", type), std::nullopt) << type;
+        const QByteArray package = XdgSandbox::Read(MimePackage());
+        for (const char* type : {"qxv", "puz", "ipuz", "jpz"}) {
+            EXPECT_TRUE(
+                package.contains(QByteArray("<mime-type type=\"application/x-") + type + "\">"))
+                << type;
+            EXPECT_TRUE(package.contains(QByteArray("<glob pattern=\"*.") + type + "\"/>")) << type;
+        }
     }
 }
 
@@ -444,10 +470,13 @@ TEST_F(RegistrationTest, DesktopToolsAcceptTheRegisteredFiles) {
         ASSERT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
-    EXPECT_TRUE(
-        XdgSandbox::Read(Mime() + QStringLiteral("/globs2")).contains("application/x-qxv:*.qxv\n"));
-    EXPECT_TRUE(XdgSandbox::Read(Applications() + QStringLiteral("/mimeinfo.cache"))
-                    .contains("application/x-qxv=quarnel-plenwick.desktop;"));
+    const QByteArray globs = XdgSandbox::Read(Mime() + QStringLiteral("/globs2"));
+    const QByteArray openers = XdgSandbox::Read(Applications() + QStringLiteral("/mimeinfo.cache"));
+    for (const QByteArray type : {"qxv", "puz", "ipuz", "jpz"}) {
+        EXPECT_TRUE(globs.contains("application/x-" + type + ":*." + type + "\n")) << type.data();
+        EXPECT_TRUE(openers.contains("application/x-" + type + "=quarnel-plenwick.desktop;"))
+            << type.data();
+    }
 }
 
 }  // namespace
