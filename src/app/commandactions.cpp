@@ -33,6 +33,7 @@ TCommandActions::TCommandActions(QWidget* window) {
         {TCommand::FindOnlineSerbian, "findOnlineSerbian", "Find Crossword on Net (Srpski)", {}},
         {TCommand::RevealAll, "revealAll", "Cheat the whole crossword", {}},
         {TCommand::Sounds, "sounds", "Sounds", {}},
+        {TCommand::AboutPuzzle, "aboutPuzzle", "About this puzzle", {}},
         {TCommand::Exit, "exit", "Exit", {QKeySequence(Qt::ALT | Qt::Key_F4)}},
     };
     for (const TCommandLook& look : looks) {
@@ -66,7 +67,9 @@ void TCommandActions::CreateContextMenu(QWidget* window) {
     addGroup({TCommand::ClearAll, TCommand::RevealCell, TCommand::RevealAll});
     addGroup({TCommand::MarkEntries, TCommand::Sounds});
     addGroup({TCommand::TypeAcross, TCommand::TypeDown});
-    addGroup({TCommand::Exit});
+    // Entries added over time go just above Exit, so that every older one keeps its place
+    // counted from the top.
+    addGroup({TCommand::AboutPuzzle, TCommand::Exit});
 }
 
 void TCommandActions::Apply(const TCommandStates& states) {
@@ -79,7 +82,9 @@ void TCommandActions::Apply(const TCommandStates& states) {
     Action(TCommand::TypeDown)->setEnabled(states.canChooseDown);
     Action(TCommand::TypeDown)->setChecked(!states.typingAcross);
     Action(TCommand::MarkEntries)->setChecked(states.markingEntries);
+    Action(TCommand::MarkEntries)->setEnabled(!states.answersLocked);
     Action(TCommand::RevealCell)->setEnabled(states.canRevealCell);
+    Action(TCommand::RevealAll)->setEnabled(!states.answersLocked);
 }
 
 }  // namespace plenwick

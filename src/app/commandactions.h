@@ -25,6 +25,7 @@ enum class TCommand {
     FindOnlineSerbian,
     RevealAll,
     Sounds,
+    AboutPuzzle,
     Exit,
 };
 inline constexpr size_t kCommandCount = size_t(TCommand::Exit) + 1;

@@ -18,7 +18,9 @@ QString TDialogs::OpenPuzzle(QWidget* parent, const QString& folder, const QStri
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a missing file is returned; the load reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromLatin1(kPuzzleFilter));
+    QStringList filters;
+    for (const char* filter : kPuzzleFilters) filters << QString::fromLatin1(filter);
+    dialog.setNameFilters(filters);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setDefaultSuffix(QStringLiteral("QXV"));
     if (!folder.isEmpty()) dialog.setDirectory(folder);
@@ -45,6 +47,21 @@ void TDialogs::Message(QWidget* parent, const QString& text) {
 void TDialogs::Error(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void TDialogs::Warning(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, parent);
+    // Texts taken from a puzzle file must not become markup, links or images.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TDialogs::AboutPuzzle(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("About this puzzle"), text,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -20,6 +20,12 @@ class IDialogs {
     virtual void Message(QWidget* parent, const QString& text) = 0;
     // The standard error box: application title, stop icon, OK.
     virtual void Error(QWidget* parent, const QString& text) = 0;
+    // Something the player should know that stops nothing: application title, warning icon, OK.
+    // The text is shown as it is, never as markup. Shown as a plain message unless overridden.
+    virtual void Warning(QWidget* parent, const QString& text) { Message(parent, text); }
+    // "About this puzzle": the puzzle's details as plain text, with an OK button. Shown as a
+    // plain message unless overridden.
+    virtual void AboutPuzzle(QWidget* parent, const QString& text) { Message(parent, text); }
     // Asked when the letters cannot be written as the window closes, `text` naming the problem:
     // true for Retry (Esc and closing the box too, so that nothing is dropped by accident),
     // false for Quit without saving.
@@ -32,13 +38,23 @@ class TDialogs : public IDialogs {
     bool ConfirmTryAnother(QWidget* parent) override;
     void Message(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
+    void Warning(QWidget* parent, const QString& text) override;
+    void AboutPuzzle(QWidget* parent, const QString& text) override;
     bool RetrySave(QWidget* parent, const QString& text) override;
 };
 
 // A failure in the standard error box: its message, ending in a full stop.
 void ShowError(IDialogs& dialogs, QWidget* parent, const TError& error);
 
-// "Crossword files", matching .QXV in any letter case.
-inline constexpr const char* kPuzzleFilter = "Crossword files (*.QXV)";
+// The file dialog's choices of file type, each matching its extension in any letter case: every
+// kind of puzzle the program reads, each kind alone, and anything.
+inline constexpr const char* kPuzzleFilters[] = {
+    "Crossword puzzles (*.qxv *.puz *.ipuz *.jpz)",
+    "Plenwick puzzles (*.qxv)",
+    "Across Lite puzzles (*.puz)",
+    "ipuz puzzles (*.ipuz)",
+    "Crossword Compiler puzzles (*.jpz)",
+    "All files (*)",
+};
 
 }  // namespace plenwick

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QUrl>
 #include <chrono>
+#include <utility>
 
+#include "app/puzzledetails.h"
 #include "app/resources.h"
 #include "app/windowplacement.h"
 #include "display/gridgeometry.h"
@@ -80,6 +82,7 @@ void TMainForm::ConnectCommands() {
     on(TCommand::FindOnlineSerbian, [] { OpenWebPage(PLENWICK_WEB_URL_SERBIAN); });
     on(TCommand::RevealAll, [this] { RevealAll(); });
     on(TCommand::Sounds, [] {});  // the toggle is read whenever a cue is due
+    on(TCommand::AboutPuzzle, [this] { ShowPuzzleDetails(); });
     on(TCommand::Exit, [this] { close(); });
 }
 
@@ -92,7 +95,7 @@ bool TMainForm::SoundsOn() const {
 }
 
 TSettings TMainForm::CurrentSettings() const {
-    return {game_.Puzzle().markEntries, SoundsOn(), dialogFolder_};
+    return {game_.MarkingPreference(), SoundsOn(), dialogFolder_};
 }
 
 void TMainForm::PlayCue(TCue cue, TPlayMode mode) {
@@ -120,6 +123,7 @@ TOpenResult TMainForm::Initialize(const QStringList& args) {
     const QString path = args.isEmpty() ? OpenPuzzleDialog() : args.first();
     if (args.isEmpty() && path.isEmpty()) return TOpenResult::Cancelled;
     const TOpenResult result = LoadPuzzle(path);
+    // The window is not on screen yet: the opening notice waits for it to show.
     if (result == TOpenResult::Opened) RedrawGrid();
     return result;
 }
@@ -143,11 +147,27 @@ TOpenResult TMainForm::LoadPuzzle(const QString& path) {
     // puzzle, its file name and its progress file name untouched, so a later Exit can't write
     // one puzzle's letters over another's progress.
     TReadPuzzle read = ReadPuzzleWithProgress(path);
-    game_.Open(std::move(read.puzzle));
+    OpenRead(std::move(read.puzzle));
     // Only a puzzle that opened shows where the player keeps puzzles; the system's /dev or
     // /proc, where one read through standard input lies, never does.
     if (const QString folder = QFileInfo(path).absolutePath(); !IsSystemFolder(folder))
         dialogFolder_ = folder;
+    // A damaged progress file still leaves the letters read before the damage; the puzzle
+    // opens with them and the player is told.
+    if (read.progressError) throw *read.progressError;
+    return TOpenResult::Opened;
+}
+
+void TMainForm::OpenPuzzle(TPuzzle puzzle) {
+    OpenRead(std::move(puzzle));
+    RedrawGrid();
+    ShowOpeningNotice();
+}
+
+void TMainForm::OpenRead(TPuzzle puzzle) {
+    game_.Open(std::move(puzzle));
+    // Told once, when the grid is on screen behind the box.
+    openingNotice_ = OpeningNoticeText(game_.Puzzle());
     // What was pending or reported belonged to the previous puzzle.
     letters_.StartAfresh();
     // Ticks meant for the previous puzzle would overwrite this one's letters.
@@ -156,10 +176,6 @@ TOpenResult TMainForm::LoadPuzzle(const QString& path) {
     if (const std::optional<TCell> first = game_.FirstLetterCell())
         SelectCell(first->column, first->row);
     UpdateActions();
-    // A damaged progress file still leaves the letters read before the damage; the puzzle
-    // opens with them and the player is told.
-    if (read.progressError) throw *read.progressError;
-    return TOpenResult::Opened;
 }
 
 void TMainForm::OpenChosen(const QString& path) {
@@ -170,9 +186,21 @@ void TMainForm::OpenChosen(const QString& path) {
         // A damaged progress file is reported once its puzzle is open: the grid must show it
         // behind the box. A puzzle that did not open is drawn as it was.
         RedrawGrid();
+        ShowOpeningNotice();
         throw;
     }
     if (result == TOpenResult::Opened) RedrawGrid();
+    ShowOpeningNotice();
+}
+
+void TMainForm::ShowOpeningNotice() {
+    if (openingNotice_.isEmpty() || !isVisible()) return;
+    const QString notice = std::exchange(openingNotice_, QString());
+    dialogs_->Warning(this, notice);
+}
+
+void TMainForm::ShowPuzzleDetails() {
+    dialogs_->AboutPuzzle(isVisible() ? this : nullptr, PuzzleDetailsText(game_.Puzzle()));
 }
 
 void TMainForm::FitWindowToGrid() {
@@ -248,6 +276,11 @@ void TMainForm::showEvent(QShowEvent* event) {
     CentreOnDesktop(*this);
     activateWindow();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
+    // The first puzzle opened before the window showed; its notice comes once the window is
+    // on screen.
+    if (!openingNotice_.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this] { ShowOpeningNotice(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::changeEvent(QEvent* event) {
@@ -337,7 +370,7 @@ void TMainForm::SetDirection(TDirection direction) {
 }
 
 void TMainForm::ToggleMarking() {
-    game_.ToggleMarking();
+    if (!game_.ToggleMarking()) return;
     SelectCursorCell();
     RedrawGrid();
 }
@@ -351,7 +384,7 @@ void TMainForm::RevealCursorCell() {
 }
 
 void TMainForm::RevealAll() {
-    game_.RevealAll();
+    if (!game_.RevealAll()) return;
     letters_.Changed();
     RedrawGrid();
 }

@@ -46,6 +46,9 @@ class TMainForm : public QWidget {
     // Raises TError when it can't be read, leaving the open puzzle as it was, or, when only
     // its progress file is damaged, after opening it with the letters read.
     TOpenResult LoadPuzzle(const QString& path);
+    // Makes a puzzle already read the open one and draws it, as choosing its file would; its
+    // opening notice shows at once when the window is on screen.
+    void OpenPuzzle(TPuzzle puzzle);
     // Draws what changed into the grid image without asking for a repaint; the window's own
     // redraws also repaint.
     void DrawGrid();
@@ -101,7 +104,11 @@ class TMainForm : public QWidget {
     // Opens a puzzle chosen during play; when it can't be, the player is told and the open
     // puzzle stays.
     void OpenChosen(const QString& path);
+    // Makes `puzzle` the open puzzle and lays the window out for it, without drawing it.
+    void OpenRead(TPuzzle puzzle);
     void CheckCompletion();
+    // The opening notice of the puzzle just opened, once, when the window is on screen.
+    void ShowOpeningNotice();
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
 
@@ -112,6 +119,7 @@ class TMainForm : public QWidget {
     void RevealAll();
     void ClearAll();
     void OpenAnother();
+    void ShowPuzzleDetails();
 
     TGame game_;
     QImage gridImage_;
@@ -125,6 +133,7 @@ class TMainForm : public QWidget {
     QString dialogFolder_;  // the file dialog's initial folder
     QString lastChosen_;    // the file dialog's last choice
     bool shownOnce_ = false;
+    QString openingNotice_;  // not yet shown
     TCommandActions actions_;
     TLetterKeeper letters_;
 };

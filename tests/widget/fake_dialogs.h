@@ -12,6 +12,8 @@ class TScriptedDialogs : public plenwick::IDialogs {
     struct TLog {
         QStringList messages;
         QStringList errors;
+        QStringList warnings;
+        QStringList abouts;
         int confirms = 0;
         int opens = 0;
         QString lastFolder;
@@ -40,6 +42,8 @@ class TScriptedDialogs : public plenwick::IDialogs {
     }
     void Message(QWidget*, const QString& text) override { log_->messages << text; }
     void Error(QWidget*, const QString& text) override { log_->errors << text; }
+    void Warning(QWidget*, const QString& text) override { log_->warnings << text; }
+    void AboutPuzzle(QWidget*, const QString& text) override { log_->abouts << text; }
     bool RetrySave(QWidget*, const QString& text) override {
         log_->retryQuestions << text;
         return retrySave ? retrySave() : false;

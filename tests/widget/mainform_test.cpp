@@ -414,11 +414,12 @@ TEST_F(TFormFixture, MenuListsTheCommandsInOrder) {
         {"Right direction", QKeySequence(Qt::CTRL | Qt::Key_Right), true},
         {"Down direction", QKeySequence(Qt::CTRL | Qt::Key_Down), true},
         {"", {}, false},
+        {"About this puzzle", {}, false},
         {"Exit", QKeySequence(Qt::ALT | Qt::Key_F4), false},
     };
     const QList<QAction*> items = form->ContextMenu()->actions();
-    ASSERT_EQ(items.size(), 16);
-    for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(items.size(), 17);
+    for (int i = 0; i < 17; ++i) {
         const Row& row = expected[i];
         EXPECT_EQ(items[i]->isSeparator(), *row.caption == 0) << i;
         if (items[i]->isSeparator()) continue;
