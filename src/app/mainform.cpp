@@ -123,8 +123,9 @@ TOpenResult TMainForm::Initialize(const QStringList& args) {
     const QString path = args.isEmpty() ? OpenPuzzleDialog() : args.first();
     if (args.isEmpty() && path.isEmpty()) return TOpenResult::Cancelled;
     const TOpenResult result = LoadPuzzle(path);
-    // The window is not on screen yet: the opening notice waits for it to show.
     if (result == TOpenResult::Opened) RedrawGrid();
+    // At start-up the window is not on screen yet, and the notice waits for it to show.
+    ShowOpeningNotice();
     return result;
 }
 

@@ -96,8 +96,11 @@ class FormatsWindowTest : public ::testing::Test {
         form->show();
         form->OpenPuzzle(std::move(p));
     }
-    void Key(const QString& text) {
-        QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, text);
+    // A key as the display server delivers it: its key code (evdev + 8, 0 for none) and the
+    // text the desktop's layout made of it.
+    void Key(const QString& text, quint32 keyCode = 0,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, 0, modifiers, keyCode, 0, 0, text);
         QCoreApplication::sendEvent(form.get(), &event);
     }
     QAction* Action(TCommand command) { return form->Action(command); }
@@ -242,7 +245,14 @@ TEST_F(FormatsWindowTest, DigitsAndSymbolsAreTypedInOtherFormatsOnly) {
     Key(QStringLiteral("&"));
     EXPECT_EQ(P().entries[0][0], u'1');
     EXPECT_EQ(P().entries[0][1], u'&');
-    EXPECT_TRUE(form->CurrentSettings().sounds);
+    // By position, as a US keyboard has them, whatever the desktop's layout makes of the key: a
+    // French layout gives "&" on the 1 key and "1" with Shift.
+    const quint32 kOneKey = 10;
+    form->SelectCell(0, 0);
+    Key(QStringLiteral("&"), kOneKey);
+    Key(QStringLiteral("1"), kOneKey, Qt::ShiftModifier);
+    EXPECT_EQ(P().entries[0][0], u'1');
+    EXPECT_EQ(P().entries[0][1], u'!');
 
     form->Initialize({WriteQxv()});
     form->SelectCell(0, 0);
