@@ -5,6 +5,7 @@
 
 #include "input/typing.h"
 #include "model/error.h"
+#include "model/history.h"
 #include "model/puzzle.h"
 
 namespace plenwick {
@@ -21,6 +22,8 @@ struct TCommandStates {
     bool canChooseDown = false;
     bool markingEntries = false;
     bool canRevealCell = false;  // the cursor is on a letter cell of an open puzzle
+    bool canUndo = false;
+    bool canRedo = false;
 
     bool operator==(const TCommandStates&) const = default;
 };
@@ -65,8 +68,8 @@ class TGame {
     TPuzzle& Puzzle() { return puzzle_; }
 
     // Makes `next` the open puzzle. It keeps the previous puzzle's cursor, which may lie outside
-    // the new grid until the cursor is moved, and its marking; typing goes across, and the new
-    // puzzle is neither solved nor blinking.
+    // the new grid until the cursor is moved, and its marking; typing goes across, the new
+    // puzzle is neither solved nor blinking, and it has no changes to undo.
     void Open(TPuzzle next);
     // The first letter cell, row by row; none in a grid of block cells.
     std::optional<TCell> FirstLetterCell() const;
@@ -75,6 +78,15 @@ class TGame {
     void SetDirection(TDirection direction);
     // Enters `ch` at the cursor as typing does; the cursor stays where it is (see TypeChar).
     TTypeResult Type(char16_t ch);
+
+    // Every command below that changes a letter is one step that Undo takes back, whole, and
+    // Redo makes again; one that changes none is no step. Undo puts the cursor and the typing
+    // direction back where they were when the step was made, Redo where the step left them
+    // (for a typed letter, the next cell). A solved puzzle changes nothing and says false, as
+    // when there is no step.
+    bool Undo();
+    bool Redo();
+    const TEntryHistory& History() const { return history_; }
 
     // Copies the solution into the cursor cell, a block cell too; false when the cursor lies
     // outside the grid and nothing changed.
@@ -96,10 +108,18 @@ class TGame {
     TCommandStates Commands() const;
 
   private:
-    // Puts the solution into every letter cell, or empties them all.
-    void FillLetterCells(bool withSolution);
+    // Puts the solution into every letter cell, or empties them all; what changed goes to
+    // `changes` when given.
+    void FillLetterCells(bool withSolution, std::vector<TCellChange>* changes = nullptr);
+    // Sets the entry of the cell at `index` (row by row), noting it in `changes` when it changes.
+    void SetEntry(size_t index, char16_t letter, std::vector<TCellChange>& changes);
+    // Keeps the changes as one step, made with the cursor where it is now or at `place`.
+    void Record(const std::vector<TCellChange>& changes);
+    void Record(const TChangePlace& place, const std::vector<TCellChange>& changes);
+    bool EntriesFitSolution() const;
 
     TPuzzle puzzle_;
+    TEntryHistory history_;
 };
 
 }  // namespace plenwick
