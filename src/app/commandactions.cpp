@@ -18,6 +18,10 @@ struct TCommandLook {
 TCommandActions::TCommandActions(QWidget* window) {
     const QKeySequence ctrlRight(Qt::CTRL | Qt::Key_Right), ctrlDown(Qt::CTRL | Qt::Key_Down);
     const QKeySequence ctrlReturn(Qt::CTRL | Qt::Key_Return), ctrlEnter(Qt::CTRL | Qt::Key_Enter);
+    // Matched by the labels of the desktop's layout, as Qt matches every shortcut; only typing
+    // reads keys by their position.
+    const QKeySequence ctrlZ(Qt::CTRL | Qt::Key_Z), ctrlShiftZ(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+        ctrlY(Qt::CTRL | Qt::Key_Y);
     const TCommandLook looks[] = {
         {TCommand::MoveLeft, "moveLeft", "Left", {QKeySequence(Qt::Key_Left)}},
         {TCommand::MoveRight, "moveRight", "Right", {QKeySequence(Qt::Key_Right)}},
@@ -33,6 +37,8 @@ TCommandActions::TCommandActions(QWidget* window) {
         {TCommand::FindOnlineSerbian, "findOnlineSerbian", "Find Crossword on Net (Srpski)", {}},
         {TCommand::RevealAll, "revealAll", "Cheat the whole crossword", {}},
         {TCommand::Sounds, "sounds", "Sounds", {}},
+        {TCommand::Undo, "undo", "Undo", {ctrlZ}},
+        {TCommand::Redo, "redo", "Redo", {ctrlShiftZ, ctrlY}},
         {TCommand::Exit, "exit", "Exit", {QKeySequence(Qt::ALT | Qt::Key_F4)}},
     };
     for (const TCommandLook& look : looks) {
@@ -66,7 +72,8 @@ void TCommandActions::CreateContextMenu(QWidget* window) {
     addGroup({TCommand::ClearAll, TCommand::RevealCell, TCommand::RevealAll});
     addGroup({TCommand::MarkEntries, TCommand::Sounds});
     addGroup({TCommand::TypeAcross, TCommand::TypeDown});
-    addGroup({TCommand::Exit});
+    // Entries added later go just before Exit, so that the others keep their places.
+    addGroup({TCommand::Undo, TCommand::Exit});
 }
 
 void TCommandActions::Apply(const TCommandStates& states) {
@@ -80,6 +87,8 @@ void TCommandActions::Apply(const TCommandStates& states) {
     Action(TCommand::TypeDown)->setChecked(!states.typingAcross);
     Action(TCommand::MarkEntries)->setChecked(states.markingEntries);
     Action(TCommand::RevealCell)->setEnabled(states.canRevealCell);
+    Action(TCommand::Undo)->setEnabled(states.canUndo);
+    Action(TCommand::Redo)->setEnabled(states.canRedo);
 }
 
 }  // namespace plenwick

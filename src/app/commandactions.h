@@ -25,6 +25,8 @@ enum class TCommand {
     FindOnlineSerbian,
     RevealAll,
     Sounds,
+    Undo,
+    Redo,  // by its shortcuts only
     Exit,
 };
 inline constexpr size_t kCommandCount = size_t(TCommand::Exit) + 1;

@@ -79,15 +79,6 @@ class TGame {
     // Enters `ch` at the cursor as typing does; the cursor stays where it is (see TypeChar).
     TTypeResult Type(char16_t ch);
 
-    // Every command below that changes a letter is one step that Undo takes back, whole, and
-    // Redo makes again; one that changes none is no step. Undo puts the cursor and the typing
-    // direction back where they were when the step was made, Redo where the step left them
-    // (for a typed letter, the next cell). A solved puzzle changes nothing and says false, as
-    // when there is no step.
-    bool Undo();
-    bool Redo();
-    const TEntryHistory& History() const { return history_; }
-
     // Copies the solution into the cursor cell, a block cell too; false when the cursor lies
     // outside the grid and nothing changed.
     bool RevealCursorCell();
@@ -97,6 +88,15 @@ class TGame {
     // Empties every letter cell; a stray letter in a block cell stays.
     void ClearAll();
     void ToggleMarking();
+
+    // Type, RevealCursorCell, RevealAll and ClearAll each make one step that Undo takes back
+    // whole and Redo makes again, when they change a letter; one that changes none is no step.
+    // Undo puts the cursor and the typing direction back where they were when the step was
+    // made, Redo where the step left them (for a typed letter, the next cell). Both say false
+    // and change nothing when there is no step, or when the puzzle is solved.
+    bool Undo();
+    bool Redo();
+    const TEntryHistory& History() const { return history_; }
 
     // Marks the puzzle solved when every letter cell holds its solution, and says so. Whether
     // it was solved before does not count.
