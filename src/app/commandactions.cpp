@@ -18,6 +18,10 @@ struct TCommandLook {
 TCommandActions::TCommandActions(QWidget* window) {
     const QKeySequence ctrlRight(Qt::CTRL | Qt::Key_Right), ctrlDown(Qt::CTRL | Qt::Key_Down);
     const QKeySequence ctrlReturn(Qt::CTRL | Qt::Key_Return), ctrlEnter(Qt::CTRL | Qt::Key_Enter);
+    // Matched by the labels of the desktop's layout, as Qt matches every shortcut; only typing
+    // reads keys by their position.
+    const QKeySequence ctrlZ(Qt::CTRL | Qt::Key_Z), ctrlShiftZ(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+        ctrlY(Qt::CTRL | Qt::Key_Y);
     const TCommandLook looks[] = {
         {TCommand::MoveLeft, "moveLeft", "Left", {QKeySequence(Qt::Key_Left)}},
         {TCommand::MoveRight, "moveRight", "Right", {QKeySequence(Qt::Key_Right)}},
@@ -34,6 +38,8 @@ TCommandActions::TCommandActions(QWidget* window) {
         {TCommand::RevealAll, "revealAll", "Cheat the whole crossword", {}},
         {TCommand::Sounds, "sounds", "Sounds", {}},
         {TCommand::AboutPuzzle, "aboutPuzzle", "About this puzzle", {}},
+        {TCommand::Undo, "undo", "Undo", {ctrlZ}},
+        {TCommand::Redo, "redo", "Redo", {ctrlShiftZ, ctrlY}},
         {TCommand::Exit, "exit", "Exit", {QKeySequence(Qt::ALT | Qt::Key_F4)}},
     };
     for (const TCommandLook& look : looks) {
@@ -69,7 +75,7 @@ void TCommandActions::CreateContextMenu(QWidget* window) {
     addGroup({TCommand::TypeAcross, TCommand::TypeDown});
     // Entries added over time go just above Exit, so that every older one keeps its place
     // counted from the top.
-    addGroup({TCommand::AboutPuzzle, TCommand::Exit});
+    addGroup({TCommand::AboutPuzzle, TCommand::Undo, TCommand::Exit});
 }
 
 void TCommandActions::Apply(const TCommandStates& states) {
@@ -85,6 +91,8 @@ void TCommandActions::Apply(const TCommandStates& states) {
     Action(TCommand::MarkEntries)->setEnabled(!states.answersLocked);
     Action(TCommand::RevealCell)->setEnabled(states.canRevealCell);
     Action(TCommand::RevealAll)->setEnabled(!states.answersLocked);
+    Action(TCommand::Undo)->setEnabled(states.canUndo);
+    Action(TCommand::Redo)->setEnabled(states.canRedo);
 }
 
 }  // namespace plenwick

@@ -26,6 +26,8 @@ enum class TCommand {
     RevealAll,
     Sounds,
     AboutPuzzle,
+    Undo,
+    Redo,  // by its shortcuts only
     Exit,
 };
 inline constexpr size_t kCommandCount = size_t(TCommand::Exit) + 1;

@@ -83,6 +83,8 @@ void TMainForm::ConnectCommands() {
     on(TCommand::RevealAll, [this] { RevealAll(); });
     on(TCommand::Sounds, [] {});  // the toggle is read whenever a cue is due
     on(TCommand::AboutPuzzle, [this] { ShowPuzzleDetails(); });
+    on(TCommand::Undo, [this] { FollowHistoryStep(game_.Undo()); });
+    on(TCommand::Redo, [this] { FollowHistoryStep(game_.Redo()); });
     on(TCommand::Exit, [this] { close(); });
 }
 
@@ -394,6 +396,19 @@ void TMainForm::ClearAll() {
     game_.ClearAll();
     letters_.Changed();
     RedrawGrid();
+}
+
+void TMainForm::FollowHistoryStep(bool changed) {
+    // The letters of a solved puzzle are the blinking's, no longer the player's.
+    if (game_.Puzzle().solved) return;
+    if (changed) {
+        letters_.Changed();
+        RedrawGrid();
+        SelectCursorCell();
+    }
+    // A step through the history is a change as a typed letter is, and is checked as one: a
+    // puzzle solved by taking a wrong letter back is finished as one solved by typing.
+    CheckCompletion();
 }
 
 void TMainForm::OpenAnother() {

@@ -118,6 +118,8 @@ class TMainForm : public QWidget {
     void RevealCursorCell();
     void RevealAll();
     void ClearAll();
+    // After Undo or Redo, `changed` when it changed the letters.
+    void FollowHistoryStep(bool changed);
     void OpenAnother();
     void ShowPuzzleDetails();
 

@@ -5,6 +5,7 @@
 
 #include "input/typing.h"
 #include "model/error.h"
+#include "model/history.h"
 #include "model/puzzle.h"
 
 namespace plenwick {
@@ -24,6 +25,8 @@ struct TCommandStates {
     // The puzzle's answers are locked: nothing may reveal or check a letter, so both cheats and
     // the marking are off while it is open.
     bool answersLocked = false;
+    bool canUndo = false;
+    bool canRedo = false;
 
     bool operator==(const TCommandStates&) const = default;
 };
@@ -73,8 +76,8 @@ class TGame {
 
     // Makes `next` the open puzzle. It keeps the previous puzzle's cursor, which may lie outside
     // the new grid until the cursor is moved, and the marking preference, shown unless the new
-    // puzzle's answers are locked; typing goes across, and the new puzzle is neither solved nor
-    // blinking.
+    // puzzle's answers are locked; typing goes across, the new puzzle is neither solved nor
+    // blinking, and it has no changes to undo.
     void Open(TPuzzle next);
     // The first letter cell, row by row; none in a grid of block cells.
     std::optional<TCell> FirstLetterCell() const;
@@ -95,6 +98,15 @@ class TGame {
     // False, changing nothing, when the answers are locked.
     bool ToggleMarking();
 
+    // Type, RevealCursorCell, RevealAll and ClearAll each make one step that Undo takes back
+    // whole and Redo makes again, when they change a letter; one that changes none is no step.
+    // Undo puts the cursor and the typing direction back where they were when the step was
+    // made, Redo where the step left them (for a typed letter, the next cell). Both say false
+    // and change nothing when there is no step, or when the puzzle is solved.
+    bool Undo();
+    bool Redo();
+    const TEntryHistory& History() const { return history_; }
+
     // Marks the puzzle solved when every letter cell holds its solution, and says so. Whether
     // it was solved before does not count.
     bool CompleteIfSolved();
@@ -105,13 +117,21 @@ class TGame {
     TCommandStates Commands() const;
 
   private:
-    // Puts the solution into every letter cell, or empties them all.
-    void FillLetterCells(bool withSolution);
+    // Puts the solution into every letter cell, or empties them all; what changed goes to
+    // `changes` when given.
+    void FillLetterCells(bool withSolution, std::vector<TCellChange>* changes = nullptr);
+    // Sets the entry of the cell at `index` (row by row), noting it in `changes` when it changes.
+    void SetEntry(size_t index, char16_t letter, std::vector<TCellChange>& changes);
+    // Keeps the changes as one step, made with the cursor where it is now or at `place`.
+    void Record(const std::vector<TCellChange>& changes);
+    void Record(const TChangePlace& place, const std::vector<TCellChange>& changes);
+    bool EntriesFitSolution() const;
 
     TPuzzle puzzle_;
     // The marking preference while a puzzle with locked answers is open; otherwise the open
     // puzzle's own marking is the preference.
     bool preferenceWhileLocked_ = false;
+    TEntryHistory history_;
 };
 
 }  // namespace plenwick

@@ -23,7 +23,7 @@ void PrintTo(const TCommandStates& s, std::ostream* os) {
         << ", down " << s.canMoveDown << ", across " << s.typingAcross << ", choose across "
         << s.canChooseAcross << ", choose down " << s.canChooseDown << ", marking "
         << s.markingEntries << ", reveal cell " << s.canRevealCell << ", answers locked "
-        << s.answersLocked << "}";
+        << s.answersLocked << ", undo " << s.canUndo << ", redo " << s.canRedo << "}";
 }
 
 }  // namespace plenwick
@@ -81,6 +81,18 @@ TGame GameWith(TPuzzle p) {
     TGame game;
     game.Puzzle() = std::move(p);
     return game;
+}
+
+// Types `text` and moves the cursor on after each character, as the window does.
+void TypeText(TGame& game, const std::string& text) {
+    for (char c : text) {
+        const TTypeResult result = game.Type(char16_t(c));
+        game.MoveCursor(result.column, result.row);
+    }
+}
+
+TDirection Other(TDirection direction) {
+    return direction == TDirection::Across ? TDirection::Down : TDirection::Across;
 }
 
 }  // namespace
@@ -390,4 +402,317 @@ TEST(GameReading, APuzzleThatCannotBeUsedRaises) {
     puzzle.write("{mx:2, my:");
     puzzle.close();
     EXPECT_THROW(ReadPuzzleWithProgress(path), TError);
+}
+
+TEST(GameUndo, EachChangeIsTakenBackAndMadeAgainWithTheCursorAndDirectionOfItsTime) {
+    const auto type = [](const std::string& text) {
+        return [text](TGame& g) { TypeText(g, text); };
+    };
+    const auto reveal = [](TGame& g) { g.RevealCursorCell(); };
+    const auto revealAll = [](TGame& g) { g.RevealAll(); };
+    const auto clearAll = [](TGame& g) { g.ClearAll(); };
+    struct Case {
+        const char* name;
+        std::string entries;  // before
+        TCell cursor;
+        TDirection direction;
+        std::function<void(TGame&)> act;
+        std::string changed;  // the entries after the change, and again after the redo
+        TCell cursorAfter;    // where the change left the cursor, and where the redo puts it
+    } cases[] = {
+        {"a letter typed across",
+         "    |    |    ",
+         {1, 1},
+         TDirection::Across,
+         type("x"),
+         "    | X  |    ",
+         {2, 1}},
+        {"a letter typed down over another",
+         "    | Q  |    ",
+         {1, 1},
+         TDirection::Down,
+         type("e"),
+         "    | E  |    ",
+         {1, 2}},
+        {"a space typed",
+         "    |DE  |    ",
+         {1, 1},
+         TDirection::Across,
+         type(" "),
+         "    |D   |    ",
+         {2, 1}},
+        {"a letter in the last column",
+         "    |    |    ",
+         {3, 1},
+         TDirection::Across,
+         type("q"),
+         "    |   Q|    ",
+         {3, 1}},
+        // The second letter, on the block cell, is rejected and no step: one undo takes all back.
+        {"a letter, then one on the block cell after it",
+         "    |    |    ",
+         {1, 0},
+         TDirection::Across,
+         type("bz"),
+         " B  |    |    ",
+         {2, 0}},
+        {"cheat one field",
+         "    | Z  |    ",
+         {1, 1},
+         TDirection::Down,
+         reveal,
+         "    | E  |    ",
+         {1, 1}},
+        {"cheat the whole crossword",
+         "XBQC|D  G| H  ",
+         {2, 1},
+         TDirection::Across,
+         revealAll,
+         "AB C|DEFG| HIJ",
+         {2, 1}},
+        {"clear all, which leaves the stray letter",
+         "XBQC|D  G| H  ",
+         {0, 2},
+         TDirection::Down,
+         clearAll,
+         "  Q |    |    ",
+         {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGame game = GameWith(Small());
+        SetEntries(game.Puzzle(), c.entries);
+        game.Puzzle().cursor = c.cursor;
+        game.SetDirection(c.direction);
+        c.act(game);
+        const TPuzzle& p = game.Puzzle();
+        ASSERT_EQ(Entries(p), c.changed);
+        ASSERT_EQ(p.cursor, c.cursorAfter);
+        EXPECT_TRUE(game.Commands().canUndo);
+        EXPECT_FALSE(game.Commands().canRedo);
+
+        // The player moves and turns before taking the change back.
+        game.MoveCursor(3, 2);
+        game.SetDirection(Other(c.direction));
+        EXPECT_TRUE(game.Undo());
+        EXPECT_EQ(Entries(p), c.entries);
+        EXPECT_EQ(p.cursor, c.cursor);
+        EXPECT_EQ(p.direction, c.direction);
+        EXPECT_FALSE(game.Commands().canUndo);
+        EXPECT_TRUE(game.Commands().canRedo);
+        EXPECT_FALSE(game.Undo());
+        EXPECT_EQ(Entries(p), c.entries);
+
+        game.MoveCursor(3, 2);
+        game.SetDirection(Other(c.direction));
+        EXPECT_TRUE(game.Redo());
+        EXPECT_EQ(Entries(p), c.changed);
+        EXPECT_EQ(p.cursor, c.cursorAfter);
+        EXPECT_EQ(p.direction, c.direction);
+        EXPECT_TRUE(game.Commands().canUndo);
+        EXPECT_FALSE(game.Commands().canRedo);
+        EXPECT_FALSE(game.Redo());
+        EXPECT_FALSE(p.solved);
+    }
+}
+
+TEST(GameUndo, ARunOfUndosWalksBackThroughTheTypingAndRedoWalksForwardAgain) {
+    TGame game = GameWith(Small());
+    game.Puzzle().cursor = {0, 1};
+    game.SetDirection(TDirection::Across);
+    TypeText(game, "defg");  // the last letter ends the row: the cursor stays on it
+    game.SetDirection(TDirection::Down);
+    TypeText(game, "j");
+    ASSERT_EQ(Entries(game.Puzzle()), "    |DEFJ|    ");
+    ASSERT_EQ(game.Puzzle().cursor, (TCell{3, 2}));
+
+    struct Stop {
+        std::string row1;
+        TCell cursor;
+        TDirection direction;
+    };
+    const Stop back[] = {
+        {"DEFG", {3, 1}, TDirection::Down},   {"DEF ", {3, 1}, TDirection::Across},
+        {"DE  ", {2, 1}, TDirection::Across}, {"D   ", {1, 1}, TDirection::Across},
+        {"    ", {0, 1}, TDirection::Across},
+    };
+    for (const Stop& stop : back) {
+        SCOPED_TRACE("undo to " + stop.row1);
+        ASSERT_TRUE(game.Undo());
+        EXPECT_EQ(Entries(game.Puzzle()), "    |" + stop.row1 + "|    ");
+        EXPECT_EQ(game.Puzzle().cursor, stop.cursor);
+        EXPECT_EQ(game.Puzzle().direction, stop.direction);
+    }
+    EXPECT_FALSE(game.Undo());
+
+    const Stop forward[] = {
+        {"D   ", {1, 1}, TDirection::Across}, {"DE  ", {2, 1}, TDirection::Across},
+        {"DEF ", {3, 1}, TDirection::Across}, {"DEFG", {3, 1}, TDirection::Across},
+        {"DEFJ", {3, 2}, TDirection::Down},
+    };
+    for (const Stop& stop : forward) {
+        SCOPED_TRACE("redo to " + stop.row1);
+        ASSERT_TRUE(game.Redo());
+        EXPECT_EQ(Entries(game.Puzzle()), "    |" + stop.row1 + "|    ");
+        EXPECT_EQ(game.Puzzle().cursor, stop.cursor);
+        EXPECT_EQ(game.Puzzle().direction, stop.direction);
+    }
+    EXPECT_FALSE(game.Redo());
+}
+
+TEST(GameUndo, ANewChangeAfterUndosDropsWhatCouldHaveBeenRedone) {
+    TGame game = GameWith(Small());
+    game.Puzzle().cursor = {0, 1};
+    game.SetDirection(TDirection::Across);
+    TypeText(game, "xyz");
+    ASSERT_TRUE(game.Undo());
+    ASSERT_TRUE(game.Undo());
+    ASSERT_EQ(Entries(game.Puzzle()), "    |X   |    ");
+    game.ClearAll();
+    EXPECT_FALSE(game.Commands().canRedo);
+    EXPECT_FALSE(game.Redo());
+    EXPECT_EQ(Entries(game.Puzzle()), "    |    |    ");
+    // What is left: the clearing, then the first letter.
+    ASSERT_TRUE(game.Undo());
+    EXPECT_EQ(Entries(game.Puzzle()), "    |X   |    ");
+    ASSERT_TRUE(game.Undo());
+    EXPECT_EQ(Entries(game.Puzzle()), "    |    |    ");
+    EXPECT_FALSE(game.Undo());
+}
+
+TEST(GameUndo, ACommandThatChangesNoLetterIsNoStep) {
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::function<void(TGame&)> act;
+    } cases[] = {
+        {"the letter already there typed", "    | E  |    ", [](TGame& g) { TypeText(g, "e"); }},
+        {"a space typed into an empty cell", "    |    |    ", [](TGame& g) { TypeText(g, " "); }},
+        {"a letter on a block cell", "    |    |    ",
+         [](TGame& g) {
+             g.MoveCursor(2, 0);
+             TypeText(g, "q");
+         }},
+        {"cheat one on a right letter", "    | E  |    ", [](TGame& g) { g.RevealCursorCell(); }},
+        {"cheat all with every letter right", "AB C|DEFG| HIJ", [](TGame& g) { g.RevealAll(); }},
+        {"clear all of an empty grid", "  Q |    |    ", [](TGame& g) { g.ClearAll(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGame game = GameWith(Small());
+        SetEntries(game.Puzzle(), c.entries);
+        game.Puzzle().cursor = {1, 1};
+        c.act(game);
+        EXPECT_EQ(Entries(game.Puzzle()), c.entries);
+        EXPECT_FALSE(game.Commands().canUndo);
+        EXPECT_FALSE(game.Undo());
+    }
+}
+
+TEST(GameUndo, ASolvedPuzzleTakesNothingBackNorMakesItAgain) {
+    TGame game = GameWith(Puzzle({"AB"}));
+    game.SetDirection(TDirection::Across);
+    TypeText(game, "abx");  // the last letter stays at the end of the row, over the B
+    ASSERT_TRUE(game.Undo());
+    ASSERT_TRUE(game.CompleteIfSolved());
+    ASSERT_TRUE(game.History().CanUndo() && game.History().CanRedo());
+    const TCommandStates states = game.Commands();
+    EXPECT_FALSE(states.canUndo);
+    EXPECT_FALSE(states.canRedo);
+    for (int tick = 0; tick <= TGame::kBlinkTicks; ++tick) {
+        SCOPED_TRACE(tick);
+        const std::string shown = Entries(game.Puzzle());
+        EXPECT_FALSE(game.Undo());
+        EXPECT_FALSE(game.Redo());
+        EXPECT_EQ(Entries(game.Puzzle()), shown);
+        game.AdvanceBlink();
+    }
+}
+
+TEST(GameUndo, OpeningAPuzzleStartsItsHistoryEmpty) {
+    TGame game;
+    game.Open(Small());
+    EXPECT_FALSE(game.Commands().canUndo);
+    EXPECT_FALSE(game.Commands().canRedo);
+    game.SetDirection(TDirection::Across);
+    TypeText(game, "xy");
+    ASSERT_TRUE(game.Undo());  // one to undo, one to redo
+
+    TPuzzle next = Small();
+    SetEntries(next, "Q   |    |    ");
+    game.Open(next);
+    EXPECT_FALSE(game.Commands().canUndo);
+    EXPECT_FALSE(game.Commands().canRedo);
+    EXPECT_FALSE(game.Undo());
+    EXPECT_FALSE(game.Redo());
+    EXPECT_EQ(Entries(game.Puzzle()), "Q   |    |    ");
+}
+
+TEST(GameUndo, TheLastThousandChangesAreKept) {
+    ASSERT_GE(TEntryHistory::kKeptSteps, 1000u);
+    TGame game = GameWith(Small());
+    // Five more changes than are kept, each turning the first cell from X to Y or back.
+    const size_t changes = TEntryHistory::kKeptSteps + 5;
+    for (size_t i = 0; i < changes; ++i) game.Type(i % 2 ? u'y' : u'x');
+    ASSERT_EQ(game.Puzzle().entries[0][0], changes % 2 ? u'X' : u'Y');
+    for (size_t i = 0; i < TEntryHistory::kKeptSteps; ++i) ASSERT_TRUE(game.Undo()) << i;
+    EXPECT_FALSE(game.Undo());
+    // As the fifth change left it.
+    EXPECT_EQ(game.Puzzle().entries[0][0], u'X');
+    for (size_t i = 0; i < TEntryHistory::kKeptSteps; ++i) ASSERT_TRUE(game.Redo()) << i;
+    EXPECT_EQ(game.Puzzle().entries[0][0], changes % 2 ? u'X' : u'Y');
+}
+
+TEST(GameUndo, EveryLetterOfA255By255GridComesBackAfterClearingOrRevealingIt) {
+    // Block cells, empty cells, right and wrong letters, letters of any code unit, and stray
+    // letters in block cells, at places no pattern predicts.
+    TPuzzle p;
+    p.rows = p.columns = 255;
+    p.solution.Resize(255, 255, kSpace);
+    p.entries.Resize(255, 255, kSpace);
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (size_t i = 0; i < p.solution.Cells().size(); ++i) {
+        const bool block = next() % 7 == 0;
+        p.solution.Cells()[i] = block ? kSpace : char16_t(u'A' + next() % 26);
+        switch (next() % 5) {
+            case 0:
+                break;  // empty
+            case 1:
+            case 2:
+                p.entries.Cells()[i] = block ? u'Q' : p.solution.Cells()[i];
+                break;
+            case 3:
+                p.entries.Cells()[i] = char16_t(u'A' + next() % 26);
+                break;
+            default:
+                p.entries.Cells()[i] = char16_t(1 + next() % 0xFFFF);
+                break;
+        }
+    }
+    TGame game = GameWith(p);
+    const TCellGrid before = game.Puzzle().entries;
+
+    game.ClearAll();
+    const TCellGrid cleared = game.Puzzle().entries;
+    ASSERT_NE(cleared, before);
+    ASSERT_TRUE(game.Undo());
+    EXPECT_TRUE(game.Puzzle().entries == before);
+    ASSERT_TRUE(game.Redo());
+    EXPECT_TRUE(game.Puzzle().entries == cleared);
+
+    game.RevealAll();
+    ASSERT_TRUE(game.Puzzle().entries == game.Puzzle().solution);
+    ASSERT_TRUE(game.Undo());
+    EXPECT_TRUE(game.Puzzle().entries == cleared);
+    ASSERT_TRUE(game.Undo());
+    EXPECT_TRUE(game.Puzzle().entries == before);
+    ASSERT_TRUE(game.Redo());
+    ASSERT_TRUE(game.Redo());
+    EXPECT_TRUE(game.Puzzle().entries == game.Puzzle().solution);
 }

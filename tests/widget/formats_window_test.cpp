@@ -115,11 +115,12 @@ TEST_F(FormatsWindowTest, AboutThisPuzzleComesJustBeforeExit) {
     Make();
     form->Initialize({WriteQxv()});
     const QList<QAction*> items = form->ContextMenu()->actions();
-    ASSERT_EQ(items.size(), 17);
+    ASSERT_EQ(items.size(), 18);
     EXPECT_EQ(items[14]->isSeparator(), true);
     EXPECT_EQ(items[15], Action(TCommand::AboutPuzzle));
     EXPECT_EQ(items[15]->text(), QStringLiteral("About this puzzle"));
-    EXPECT_EQ(items[16], Action(TCommand::Exit));
+    EXPECT_EQ(items[16], Action(TCommand::Undo));
+    EXPECT_EQ(items[17], Action(TCommand::Exit));
 }
 
 TEST_F(FormatsWindowTest, AboutThisPuzzleSaysWhatTheFileGives) {

@@ -415,16 +415,20 @@ TEST_F(TFormFixture, MenuListsTheCommandsInOrder) {
         {"Down direction", QKeySequence(Qt::CTRL | Qt::Key_Down), true},
         {"", {}, false},
         {"About this puzzle", {}, false},
+        {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
         {"Exit", QKeySequence(Qt::ALT | Qt::Key_F4), false},
     };
     const QList<QAction*> items = form->ContextMenu()->actions();
-    ASSERT_EQ(items.size(), 17);
-    for (int i = 0; i < 17; ++i) {
+    ASSERT_EQ(items.size(), int(std::size(expected)));
+    for (int i = 0; i < int(std::size(expected)); ++i) {
         const Row& row = expected[i];
         EXPECT_EQ(items[i]->isSeparator(), *row.caption == 0) << i;
         if (items[i]->isSeparator()) continue;
         EXPECT_EQ(items[i]->text(), row.caption) << i;
         EXPECT_EQ(items[i]->shortcut(), row.shortcut) << i;
+        if (!row.shortcut.isEmpty()) {
+            EXPECT_TRUE(items[i]->isShortcutVisibleInContextMenu()) << i;
+        }
         EXPECT_EQ(items[i]->isCheckable(), row.checkable) << i;
     }
     // Start: typing right, sounds on, marking off, cursor on a letter cell.
@@ -802,4 +806,180 @@ TEST_F(TFormFixture, PuzzleChosenWithADamagedProgressFileIsDrawnWithTheLettersIt
     EXPECT_GT(darkPixels(0, 0), 0);  // Q
     EXPECT_GT(darkPixels(1, 0), 0);  // W
     EXPECT_EQ(darkPixels(2, 0), 0);  // empty
+}
+
+// --- taking changes back -----------------------------------------------------------------------
+
+namespace {
+
+// The keys as X delivers them on a layout with Z and Y where a US keyboard has them: Qt's key
+// from the label, and the control character as the text. The shortcuts see them first.
+void CtrlKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers more = Qt::NoModifier) {
+    const QString text(QChar(char16_t(key - Qt::Key_A + 1)));
+    QTest::sendKeyEvent(QTest::Click, window, key, text, Qt::ControlModifier | more);
+}
+void Undo(QWidget* window) {
+    CtrlKey(window, Qt::Key_Z);
+}
+void Redo(QWidget* window) {
+    CtrlKey(window, Qt::Key_Z, Qt::ShiftModifier);
+}
+void RedoY(QWidget* window) {
+    CtrlKey(window, Qt::Key_Y);
+}
+
+}  // namespace
+
+TEST_F(TFormFixture, UndoAndRedoShortcutsWalkThroughTheChangesAndRedrawThem) {
+    Open(Write("la.qxv", kLatin));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto darkPixels = [&](int column, int row) {
+        int dark = 0;
+        for (int y = row * 20 + 3; y < row * 20 + 19; ++y)
+            for (int x = column * 20 + 3; x < column * 20 + 19; ++x)
+                if (form->GridImage().pixelColor(x, y).lightness() < 96) ++dark;
+        return dark;
+    };
+    Type("AB");
+    Action(TCommand::TypeDown)->trigger();
+    form->SelectCell(2, 2);
+    Action(TCommand::RevealCell)->trigger();
+    ASSERT_EQ(Row(0), "AB  ");
+    ASSERT_EQ(Row(2), "  J ");
+
+    Undo(form.get());
+    EXPECT_EQ(Row(2), "    ");
+    EXPECT_EQ(darkPixels(2, 2), 0);
+    Undo(form.get());
+    EXPECT_EQ(Row(0), "A   ");
+    EXPECT_EQ(darkPixels(1, 0), 0);
+    EXPECT_EQ(P().cursor, (TCell{1, 0}));
+    EXPECT_TRUE(P().TypingAcross());
+    EXPECT_TRUE(Action(TCommand::TypeDown)->isEnabled());  // the actions follow the direction
+
+    Redo(form.get());
+    EXPECT_EQ(Row(0), "AB  ");
+    EXPECT_GT(darkPixels(1, 0), 0);
+    EXPECT_EQ(P().cursor, (TCell{2, 0}));
+    RedoY(form.get());
+    EXPECT_EQ(Row(2), "  J ");
+    EXPECT_EQ(P().cursor, (TCell{2, 2}));
+    EXPECT_FALSE(P().TypingAcross());
+    EXPECT_FALSE(Action(TCommand::Redo)->isEnabled());
+
+    // Typed after an undo, a letter goes where the undone one was and nothing is left to redo.
+    Undo(form.get());
+    Undo(form.get());
+    Type("X");
+    EXPECT_EQ(Row(0), "AX  ");
+    EXPECT_FALSE(Action(TCommand::Redo)->isEnabled());
+    RedoY(form.get());
+    EXPECT_EQ(Row(0), "AX  ");
+    EXPECT_EQ(Row(2), "    ");
+}
+
+TEST_F(TFormFixture, CtrlZAndCtrlYTypeNothingWithOrWithoutAChangeToUndo) {
+    struct Case {
+        const char* name;
+        bool changeFirst;  // a letter typed first, at (0, 0)
+        std::function<void(QWidget*)> key;
+        QString row0;  // afterwards
+    } cases[] = {
+        {"Ctrl+Z, nothing to undo", false, Undo, "    "},
+        {"Ctrl+Shift+Z, nothing to redo", false, Redo, "    "},
+        {"Ctrl+Y, nothing to redo", false, RedoY, "    "},
+        {"Ctrl+Z after a letter", true, Undo, "    "},
+        {"Ctrl+Y after a letter", true, RedoY, "Q   "},
+    };
+    const QString path = Write("la.qxv", kLatin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        Open(path);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        if (c.changeFirst) Type("Q");
+        form->SelectCell(0, 0);
+        c.key(form.get());
+        EXPECT_EQ(Row(0), c.row0);
+        EXPECT_EQ(P().cursor, (TCell{0, 0}));
+    }
+}
+
+TEST_F(TFormFixture, UndoIsOfferedOnlyWhenThereIsAChangeToTakeBack) {
+    const QString path = Write("la.qxv", kLatin);
+    const QString other = Write("other.qxv", kLatin);
+    Make({other});
+    Open(path);
+    QAction* undo = Action(TCommand::Undo);
+    EXPECT_FALSE(undo->isEnabled());
+    Action(TCommand::ClearAll)->trigger();  // on an empty grid: no change
+    EXPECT_FALSE(undo->isEnabled());
+    Type("A");
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(Action(TCommand::Redo)->isEnabled());
+    Action(TCommand::RevealAll)->trigger();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(Action(TCommand::Redo)->isEnabled());
+
+    // Another puzzle starts with nothing to take back.
+    Action(TCommand::OpenAnother)->trigger();
+    ASSERT_EQ(P().puzzlePath, other);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(Action(TCommand::Redo)->isEnabled());
+
+    // Nor does a solved one.
+    Action(TCommand::RevealAll)->trigger();
+    EXPECT_TRUE(undo->isEnabled());
+    Type("\b");
+    ASSERT_TRUE(P().solved);
+    EXPECT_FALSE(undo->isEnabled());
+    const TCellGrid shown = P().entries;
+    undo->trigger();
+    Undo(form.get());
+    EXPECT_EQ(P().entries, shown);
+    form->OnBlinkTick();
+    EXPECT_FALSE(undo->isEnabled());
+}
+
+TEST_F(TFormFixture, UndoIsAChangeThatIsSavedAndCheckedForCompletion) {
+    const QString path = Write("la.qxv", kLatin);
+    Open(path);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->AutosaveTimer().setInterval(1);
+    Type("AB");
+    RunAutosave(*form);
+    ASSERT_EQ(Saved(ProgressPathFor(path)), Records("AB          "));
+
+    Undo(form.get());
+    RunAutosave(*form);
+    EXPECT_EQ(Saved(ProgressPathFor(path)), Records("A           "));
+    Action(TCommand::ClearAll)->trigger();
+    Action(TCommand::RevealAll)->trigger();
+    RunAutosave(*form);
+    Undo(form.get());
+    RunAutosave(*form);
+    EXPECT_EQ(Saved(ProgressPathFor(path)), Records("            "));
+    Undo(form.get());
+    RunAutosave(*form);
+    EXPECT_EQ(Saved(ProgressPathFor(path)), Records("A           "));
+    Redo(form.get());
+    RunAutosave(*form);
+    EXPECT_EQ(Saved(ProgressPathFor(path)), Records("            "));
+
+    // Taking back a wrong last letter solves the puzzle, as typing the right one would.
+    Action(TCommand::RevealAll)->trigger();
+    form->SelectCell(3, 2);
+    Type("X");
+    ASSERT_FALSE(P().solved);
+    played.clear();
+    Undo(form.get());
+    EXPECT_TRUE(P().solved);
+    EXPECT_TRUE(form->BlinkTimer().isActive());
+    EXPECT_EQ(played, (std::vector<TRecordingSound::TPlayed>{
+                          {TCue::SolvedFirst, TPlayMode::Sync},
+                          {TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt}}));
+    EXPECT_FALSE(form->AutosaveTimer().isActive());
+    EXPECT_FALSE(QFile::exists(ProgressPathFor(path)));
 }
