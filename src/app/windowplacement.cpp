@@ -84,20 +84,32 @@ bool TDragToMove::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TServerPosition::TServerPosition(QWidget& window) : QObject(&window), window_(window) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) window.installEventFilter(this);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    // A window manager takes a window in within a few milliseconds.
+    settled_.setSingleShot(true);
+    settled_.setInterval(200);
+    connect(&settled_, &QTimer::timeout, this, [this] { Check(); });
+    window.installEventFilter(this);
 }
 
 bool TServerPosition::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &window_ || event->type() != QEvent::Move || !event->spontaneous() ||
-        !window_.isVisible())
-        return false;
+    if (watched != &window_) return false;
+    if (event->type() == QEvent::Show || (event->type() == QEvent::Move && event->spontaneous())) {
+        Check();
+        settled_.start();
+    }
+    return false;
+}
+
+void TServerPosition::Check() {
+    if (!window_.isVisible()) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return false;
+    if (!connection) return;
     const auto id = xcb_window_t(window_.winId());
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
-    if (!geometry) return false;
+    if (!geometry) return;
     xcb_translate_coordinates_reply_t* where = xcb_translate_coordinates_reply(
         connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr);
     if (where && QPoint(where->dst_x, where->dst_y) != window_.pos()) {
@@ -119,7 +131,6 @@ bool TServerPosition::eventFilter(QObject* watched, QEvent* event) {
     }
     std::free(where);
     std::free(geometry);
-    return false;
 }
 
 }  // namespace plenwick

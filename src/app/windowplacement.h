@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 namespace plenwick {
@@ -43,10 +44,11 @@ class TDragToMove : public QObject {
 
 // Keeps the window's position as Qt knows it equal to where the X server has it. Under some
 // window managers (openbox among them) Qt takes the window to be at the top-left corner once the
-// manager has framed it, and the next resize would then move it there. On each move Qt reports,
-// the server is asked where the window is; when Qt is wrong, Qt is told the server's answer
-// through the notice a window manager sends, so nothing asks to move the window. Does nothing
-// on other platforms.
+// manager has framed it: it asks where the window is while the new frame still sits there, and
+// no notice follows when the frame moves. The next resize would then move the window there. So
+// after each move Qt reports, and once more when the manager is done, the server is asked where
+// the window is; when Qt is wrong, Qt is told the server's answer through the notice a window
+// manager sends, so nothing asks to move the window. Does nothing on other platforms.
 class TServerPosition : public QObject {
   public:
     explicit TServerPosition(QWidget& window);
@@ -55,7 +57,10 @@ class TServerPosition : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void Check();
+
     QWidget& window_;
+    QTimer settled_;
 };
 
 }  // namespace plenwick
