@@ -48,8 +48,8 @@ class THandOverReader {
 
     TStatus Take(QByteArrayView bytes);
     TStatus Status() const { return status_; }
-    // The path of a Complete message.
-    const QByteArray& Path() const { return path_; }
+    // The path of a Complete message; empty for any other.
+    QByteArray Path() const { return status_ == TStatus::Complete ? path_ : QByteArray(); }
 
   private:
     TStatus Fail();
