@@ -91,8 +91,11 @@ small() {
     ((WW == 142))
 }
 eventually 5 small || fail "the handed-over puzzle did not open (width $WW)"
-WIN=$main
-eventually 5 expect_centred "after the hand-over" 2>/dev/null || expect_centred "after the hand-over"
+centred() {
+    geometry "$main"
+    ((WX == (screen_w - WW) / 2 && WY == (screen_h - WH) / 2))
+}
+eventually 5 centred || fail "not centred after the hand-over: ($WX, $WY), ${WW}x$WH"
 if [[ $manager == openbox ]]; then
     [[ $(xdotool getactivewindow 2>/dev/null) == "$main" ]] || fail "the window was not activated"
 fi
