@@ -77,6 +77,8 @@ expect_eq "exit code of the launch without a puzzle" 0 "$EXIT_CODE"
 geometry "$main"
 expect_eq "puzzle after the launch without a puzzle (width)" 262 "$WW"
 
+# The running copy, not the last launch, is the one to wait for.
+APP_N=$first
 exit_app "$main"
 odd_progress=$(progress_file "$odd_name")
 [[ -f $odd_progress ]] || fail "no progress file beside the handed-over puzzle: $(ls "$PUZZLES")"

@@ -52,6 +52,7 @@ for start in 1 2 3; do
     [[ $start == 3 ]] || exit_app "$WIN"
 done
 main=$WIN
+main_n=$APP_N
 
 note "dragging the clue panel moves the window"
 geometry "$main"
@@ -99,4 +100,6 @@ eventually 5 centred || fail "not centred after the hand-over: ($WX, $WY), ${WW}
 if [[ $manager == openbox ]]; then
     [[ $(xdotool getactivewindow 2>/dev/null) == "$main" ]] || fail "the window was not activated"
 fi
+# The running copy, not the launch that handed over, is the one to wait for.
+APP_N=$main_n
 exit_app "$main"
