@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -41,6 +43,57 @@ class TDialogs : public IDialogs {
     void Warning(QWidget* parent, const QString& text) override;
     void AboutPuzzle(QWidget* parent, const QString& text) override;
     bool RetrySave(QWidget* parent, const QString& text) override;
+};
+
+// Shows every box and dialog through `shown`, and knows whether one is open: a later launch's
+// puzzle then waits, since the window's state may change under the box. `allClosed` runs each
+// time the last open one closes.
+class TDialogsInUse : public IDialogs {
+    // Counts `show` as open while it runs; defined first so that its return type is known below.
+    template <class TShow>
+    auto Showing(TShow&& show) {
+        struct TOpen {
+            TDialogsInUse& in;
+            explicit TOpen(TDialogsInUse& dialogs) : in(dialogs) { ++in.open_; }
+            ~TOpen() {
+                if (--in.open_ == 0 && in.allClosed_) in.allClosed_();
+            }
+        } open(*this);
+        return show();
+    }
+
+  public:
+    TDialogsInUse(std::unique_ptr<IDialogs> shown, std::function<void()> allClosed)
+        : shown_(std::move(shown)), allClosed_(std::move(allClosed)) {}
+
+    bool AnyOpen() const { return open_ > 0; }
+
+    QString OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) override {
+        return Showing([&] { return shown_->OpenPuzzle(parent, folder, lastFile); });
+    }
+    bool ConfirmTryAnother(QWidget* parent) override {
+        return Showing([&] { return shown_->ConfirmTryAnother(parent); });
+    }
+    void Message(QWidget* parent, const QString& text) override {
+        Showing([&] { shown_->Message(parent, text); });
+    }
+    void Error(QWidget* parent, const QString& text) override {
+        Showing([&] { shown_->Error(parent, text); });
+    }
+    void Warning(QWidget* parent, const QString& text) override {
+        Showing([&] { shown_->Warning(parent, text); });
+    }
+    void AboutPuzzle(QWidget* parent, const QString& text) override {
+        Showing([&] { shown_->AboutPuzzle(parent, text); });
+    }
+    bool RetrySave(QWidget* parent, const QString& text) override {
+        return Showing([&] { return shown_->RetrySave(parent, text); });
+    }
+
+  private:
+    std::unique_ptr<IDialogs> shown_;
+    std::function<void()> allClosed_;
+    int open_ = 0;
 };
 
 // A failure in the standard error box: its message, ending in a full stop.

@@ -41,13 +41,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!AcquireSingleInstance(DefaultLockFolder())) return 0;
+    const QString runtimeFolder = DefaultLockFolder();
+    if (!AcquireSingleInstance(runtimeFolder)) {
+        // The running copy opens this launch's puzzle, or only comes to the front. Whether or
+        // not it answers, this copy is done.
+        HandOverToRunningCopy(runtimeFolder, argc > 1 ? AbsoluteArgument(argv[1]) : QByteArray());
+        return 0;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plenwick"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenwick"));
     QApplication::setOrganizationName(QStringLiteral("quarnel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quarnel-plenwick-256.png")));
+
+    // Listening from the start, so that a launch in these first moments is not turned away: its
+    // message waits in the socket until the event loop reads it. What arrives before the window
+    // exists waits here.
+    TMainForm* window = nullptr;
+    QString handedOverEarly;
+    const THandOverListener handOver(runtimeFolder, [&](const QString& path) {
+        if (window)
+            window->OpenHandedOver(path);
+        else if (!path.isEmpty())
+            handedOverEarly = path;
+    });
 
     TDialogs dialogs;
     const QString programPath = QCoreApplication::applicationFilePath();
@@ -57,6 +75,8 @@ int main(int argc, char** argv) {
         QCoreApplication::applicationDirPath());
     options.sound = CreateSdlSoundPlayer();
     TMainForm form(std::move(options));
+    window = &form;
+    if (!handedOverEarly.isEmpty()) form.OpenHandedOver(handedOverEarly);
     const TSettingsOnExit keepSettings(form, dialogs);
     const TSessionEnd sessionEnd(form);
 

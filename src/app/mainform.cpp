@@ -1,5 +1,8 @@
 #include "app/mainform.h"
 
+#include <sys/stat.h>
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -29,6 +32,15 @@ void OpenWebPage(const char* url) {
     QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));
 }
 
+// Whether both paths lead to one file, whatever links or spellings lead there.
+bool SameFile(const QString& a, const QString& b) {
+    struct stat first {
+    }, second{};
+    return stat(NativePath(a).constData(), &first) == 0 &&
+           stat(NativePath(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 // --- window ------------------------------------------------------------------------------------
@@ -38,12 +50,15 @@ TMainForm::TMainForm(TMainFormOptions options)
       panel_(LoadIcon(QStringLiteral(":/icons/chevron-right.png")),
              LoadIcon(QStringLiteral(":/icons/chevron-down.png"))),
       sound_(std::move(options.sound)),
-      dialogs_(options.dialogs ? std::move(options.dialogs) : std::make_unique<TDialogs>()),
+      dialogs_(std::make_unique<TDialogsInUse>(
+          options.dialogs ? std::move(options.dialogs) : std::make_unique<TDialogs>(),
+          [this] { QTimer::singleShot(0, this, [this] { OpenWaitingHandOver(); }); })),
       dialogFolder_(options.settings.solveFolder),
       actions_(this),
       letters_(game_, *dialogs_, this) {
     setObjectName(QStringLiteral("MainForm"));
     ApplyPlayingWindowLook(*this);
+    EnableMoving(*this);
 
     gridView_ = new TGridView(
         gridImage_, [this](QPoint pixel) { OnGridPressed(pixel.x(), pixel.y()); }, this);
@@ -122,13 +137,46 @@ void TMainForm::CloseQuietly() {
 // --- opening puzzles ---------------------------------------------------------------------------
 
 TOpenResult TMainForm::Initialize(const QStringList& args) {
-    const QString path = args.isEmpty() ? OpenPuzzleDialog() : args.first();
+    QString path = args.isEmpty() ? OpenPuzzleDialog() : args.first();
+    // A later launch may have handed its puzzle over while the first dialog or box was open.
+    if (args.isEmpty() && path.isEmpty()) path = std::exchange(handedOver_, QString());
     if (args.isEmpty() && path.isEmpty()) return TOpenResult::Cancelled;
-    const TOpenResult result = LoadPuzzle(path);
-    if (result == TOpenResult::Opened) RedrawGrid();
+    TOpenResult result = LoadPuzzle(path);
+    while (result == TOpenResult::Missing && !handedOver_.isEmpty())
+        result = LoadPuzzle(std::exchange(handedOver_, QString()));
+    if (result != TOpenResult::Opened) return result;
+    RedrawGrid();
+    playing_ = true;
     // At start-up the window is not on screen yet, and the notice waits for it to show.
     ShowOpeningNotice();
+    if (!handedOver_.isEmpty()) QTimer::singleShot(0, this, [this] { OpenWaitingHandOver(); });
     return result;
+}
+
+void TMainForm::OpenHandedOver(const QString& path) {
+    if (!path.isEmpty()) handedOver_ = path;  // of two launches in a row, the later one wins
+    if (isVisible()) {
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+    }
+    OpenWaitingHandOver();
+}
+
+void TMainForm::OpenWaitingHandOver() {
+    // A closed window takes no puzzle; before the first puzzle is open Initialize takes it, and
+    // while a box is open the box's closing brings it back here.
+    if (handedOver_.isEmpty() || !playing_ || !isVisible() || dialogs_->AnyOpen()) return;
+    // The context menu's commands belong to the puzzle it was opened on.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    const QString path = std::exchange(handedOver_, QString());
+    if (SameFile(path, game_.Puzzle().puzzlePath)) return;
+    Guard([&] {
+        // As for "Try another": a failure to write stops here, with the letters on screen.
+        letters_.Save();
+        OpenChosen(path);
+    });
+    UpdateActions();
 }
 
 QString TMainForm::OpenPuzzleDialog() {
@@ -178,6 +226,9 @@ void TMainForm::OpenRead(TPuzzle puzzle) {
     FitWindowToGrid();
     if (const std::optional<TCell> first = game_.FirstLetterCell())
         SelectCell(first->column, first->row);
+    // Once the clue panel has its height, so that the whole window is centred; also after the
+    // player dragged it elsewhere.
+    CentreOnScreen(*this);
     UpdateActions();
 }
 
@@ -216,7 +267,6 @@ void TMainForm::FitWindowToGrid() {
     gridView_->setGeometry(0, 0, grid.width(), grid.height());
     gridImage_ = QImage();  // never two grid images at once
     gridImage_ = TGridRenderer::NewBitmap(gridView_->size());
-    CentreOnWorkArea(*this);
 }
 
 // --- drawing -----------------------------------------------------------------------------------
@@ -276,7 +326,6 @@ void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    CentreOnDesktop(*this);
     activateWindow();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
     // The first puzzle opened before the window showed; its notice comes once the window is

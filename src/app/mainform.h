@@ -54,6 +54,11 @@ class TMainForm : public QWidget {
     void DrawGrid();
     // Moves the cursor there and redraws what follows it; a cell outside the grid changes nothing.
     void SelectCell(int column, int row);
+    // A puzzle handed over by a later launch of the program (none: only come to the front). It
+    // opens as "Try another" opens one, once the open puzzle's letters are saved; while a box or
+    // dialog of the window is open, or the first puzzle is still being opened, once that is over.
+    // The file of the open puzzle only brings the window to the front.
+    void OpenHandedOver(const QString& path);
 
     // What the player's keys, clicks and the blink timer do; tests drive them directly.
     void TypeCharacter(char16_t ch);
@@ -111,6 +116,7 @@ class TMainForm : public QWidget {
     void ShowOpeningNotice();
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
+    void OpenWaitingHandOver();
 
     // Commands.
     void SetDirection(TDirection direction);
@@ -131,11 +137,13 @@ class TMainForm : public QWidget {
     TGridView* gridView_ = nullptr;
     QTimer blinkTimer_;
     std::unique_ptr<ISoundPlayer> sound_;
-    std::unique_ptr<IDialogs> dialogs_;
+    std::unique_ptr<TDialogsInUse> dialogs_;
     QString dialogFolder_;  // the file dialog's initial folder
     QString lastChosen_;    // the file dialog's last choice
     bool shownOnce_ = false;
     QString openingNotice_;  // not yet shown
+    bool playing_ = false;   // the first puzzle is open
+    QString handedOver_;     // a later launch's puzzle, waiting
     TCommandActions actions_;
     TLetterKeeper letters_;
 };

@@ -13,8 +13,6 @@ namespace plenwick {
 
 namespace {
 
-constexpr int kFrame = 2;   // sunken client edge of the text box, each side
-constexpr int kMargin = 2;  // inner margin of the text box, each side
 constexpr int kMaxLineLength = 4096;
 
 // The panel's rows below the separator line, from the top: one blank row, then the clues (or
@@ -26,6 +24,8 @@ constexpr int kBelowClues = 3;
 constexpr int kTitleStripHeight = 20;
 constexpr int kTitleLeft = 2;
 constexpr int kClueLeft = 18;  // right of the direction icons
+// Right of the clue text: a blank pixel column, then the frame's right line.
+constexpr int kClueRightMargin = 2;
 
 // --- breaking clues into lines -----------------------------------------------------------------
 //
@@ -318,9 +318,9 @@ bool WrapInPieces(QStringView paragraph, const QFont& font, int usable, TakeLine
 
 // Calls take(line) for each display line of `text`, as WrapClue describes them.
 template <class TakeLine>
-void ForEachClueLine(const QString& text, int outerWidth, TakeLine&& take) {
+void ForEachClueLine(const QString& text, int lineWidth, TakeLine&& take) {
     if (text.isEmpty()) return;
-    const int usable = std::max(0, outerWidth - 2 * kFrame - 2 * kMargin);
+    const int usable = std::max(0, lineWidth);
     const QFont font = TCluePanel::ClueFont();
     const QStringView all(text);
     // An empty line waits until the next one: the text's last line is dropped when it is empty
@@ -394,10 +394,12 @@ class TPanelCanvas {
         }
     }
 
+    // The background stops short of `right`: a line's trailing spaces, which the breaking lets
+    // run past the room, must not paint over the frame.
     void Text(int x, int y, const QString& text, const QFont& font, const QColor& colour,
-              const QColor& background) {
+              const QColor& background, int right) {
         const QFontMetrics fm(font);
-        g_.fillRect(x, y, fm.horizontalAdvance(text), fm.height(), background);
+        g_.fillRect(x, y, std::min(fm.horizontalAdvance(text), right - x), fm.height(), background);
         g_.setFont(font);
         g_.setPen(colour);
         g_.drawText(x, y + fm.ascent(), text);
@@ -452,10 +454,12 @@ QString ShownClue(const TPuzzle& p, int word) {
 
 // The clue of the word across and of the word down through the cursor, the one being typed in
 // black and the other in grey; the title alone when neither has a clue.
-TPanelLayout LayOut(const TPuzzle& p, const QImage& iconAcross, const QImage& iconDown) {
+TPanelLayout LayOut(const TPuzzle& p, int windowWidth, const QImage& iconAcross,
+                    const QImage& iconDown) {
     TPanelLayout layout;
     layout.top = GridBitmapSize(p).height() + 1;
-    const int clueWidth = p.columns * kCellSize - 2;
+    // The lines are drawn right of the icons, so that is the room they are broken to.
+    const int clueWidth = TCluePanel::ClueLineWidth(windowWidth);
     const QFont font = TCluePanel::ClueFont();
     // Lines past the image's last row are counted for the window's height but not drawn.
     const qsizetype shown = TCluePanel::kMaxImageHeight / QFontMetrics(font).height() + 2;
@@ -524,22 +528,22 @@ void Paint(TPanelCanvas& canvas, const TPanelLayout& layout, int windowWidth, co
             canvas.Icon(item.at.x(), item.at.y(), *item.icon);
         else
             canvas.Text(item.at.x(), item.at.y(), item.text, layout.font, item.colour,
-                        layout.background);
+                        layout.background, layout.titleOnly ? windowWidth : windowWidth - 1);
     }
 }
 
 }  // namespace
 
-TClueLines WrapClue(const QString& text, int outerWidth, qsizetype keep) {
+TClueLines WrapClue(const QString& text, int lineWidth, qsizetype keep) {
     TClueLines result;
-    ForEachClueLine(text, outerWidth, [&](QStringView line) {
+    ForEachClueLine(text, lineWidth, [&](QStringView line) {
         if (result.count++ < keep) result.kept << line.toString();
     });
     return result;
 }
 
-QStringList WrapClue(const QString& text, int outerWidth) {
-    return WrapClue(text, outerWidth, std::numeric_limits<qsizetype>::max()).kept;
+QStringList WrapClue(const QString& text, int lineWidth) {
+    return WrapClue(text, lineWidth, std::numeric_limits<qsizetype>::max()).kept;
 }
 
 TCluePanel::TCluePanel(QImage iconRight, QImage iconDown)
@@ -558,8 +562,12 @@ int TCluePanel::LineHeight() {
     return QFontMetrics(ClueFont()).height();
 }
 
+int TCluePanel::ClueLineWidth(int windowWidth) {
+    return std::max(0, windowWidth - kClueLeft - kClueRightMargin);
+}
+
 int TCluePanel::Update(const TPuzzle& p, int windowWidth) {
-    const TPanelLayout layout = LayOut(p, iconRight_, iconDown_);
+    const TPanelLayout layout = LayOut(p, windowWidth, iconRight_, iconDown_);
     if (windowWidth <= 0) {
         image_ = QImage();
         backdrop_ = TBackdrop();

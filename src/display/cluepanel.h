@@ -9,13 +9,12 @@
 
 namespace plenwick {
 
-// Breaks a clue into display lines as a word-wrapping multi-line text box of `outerWidth` pixels
-// (2-pixel sunken frame, font Verdana 13 px) does. CR, LF and CR LF end lines too; a final empty
-// line is dropped; an empty text gives no lines. The box keeps 2 pixels of inner margin on each
-// side, as a Windows edit control does, so a line may be outerWidth - 8 pixels wide; a word wider
-// than that is broken anywhere. A line keeps at most 4096 characters; the rest is cut off.
-// Time and memory grow in step with the text's length.
-QStringList WrapClue(const QString& text, int outerWidth);
+// Breaks a clue into display lines, in the clue font, at word boundaries so that each line's text
+// is at most `lineWidth` pixels wide (trailing spaces aside); a word wider than that is broken
+// anywhere. CR, LF and CR LF end lines too; a final empty line is dropped; an empty text gives no
+// lines. A line keeps at most 4096 characters; the rest is cut off. Time and memory grow in step
+// with the text's length.
+QStringList WrapClue(const QString& text, int lineWidth);
 
 // The same lines, of which only the first `keep` are made: a clue of millions of characters
 // may have far more lines than a panel can show.
@@ -23,7 +22,7 @@ struct TClueLines {
     QStringList kept;
     qsizetype count = 0;  // every line, kept or not
 };
-TClueLines WrapClue(const QString& text, int outerWidth, qsizetype keep);
+TClueLines WrapClue(const QString& text, int lineWidth, qsizetype keep);
 
 // The strip below the grid: the clues of the words through the cursor, or the title on a block
 // cell. It is drawn into its own image, which the window shows from the grid bitmap's height
@@ -51,6 +50,9 @@ class TCluePanel {
     static QFont ClueFont(bool bold = false);
     // The height of one clue line.
     static int LineHeight();
+    // How wide a clue line may be in a window `windowWidth` wide: the room right of the
+    // direction icons, inside the panel's frame.
+    static int ClueLineWidth(int windowWidth);
 
     static constexpr int kMaxImageHeight = 4096;
     static constexpr int kMaxWindowHeight = (1 << 24) - 1;

@@ -1,24 +1,25 @@
 #!/bin/bash
-# Only one copy runs at a time: later copies end at once, silently, with code 0.
+# Only one copy runs at a time: later copies hand their puzzle over (see handover.sh) and end,
+# silently, with code 0.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-note "a second copy while the first runs"
+note "a second copy of the open puzzle while the first runs"
 start_app "$PUZZLES/Starter.qxv"
 first=$APP_N
 wait_window "$MAIN_TITLE"
 first_win=$WIN
 geometry "$first_win"
 before="$WX $WY $WW $WH"
-start_app "$PUZZLES/Harbour.qxv"
+start_app "$PUZZLES/Starter.qxv"
 wait_exit 10
 expect_eq "second copy's exit code" 0 "$EXIT_CODE"
 [[ ! -s $E2E_WORK/app$APP_N.log ]] || fail "the second copy wrote: $(<"$E2E_WORK/app$APP_N.log")"
 if has_ended "$first"; then fail "the first copy ended too"; fi
 expect_eq "windows after the second copy" 1 "$(count_windows "$MAIN_TITLE")"
 geometry "$first_win"
-expect_eq "first copy's window (still Starter, not Harbour)" "$before" "$WX $WY $WW $WH"
+expect_eq "first copy's window (the open puzzle is not opened again)" "$before" "$WX $WY $WW $WH"
 exit_app "$first_win"
 
 note "ten copies started together"

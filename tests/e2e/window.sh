@@ -22,9 +22,9 @@ for case in "${cases[@]}"; do
     geometry "$WIN"
     expect_eq "$puzzle: width" "$width" "$WW"
     ((WH > grid_height)) || fail "$puzzle: height $WH leaves no room for the clues below the grid ($grid_height)"
-    # Centred once more when first shown, with the clue panel counted in.
+    # Centred on the screen's work area, with the clue panel counted in.
     expect_eq "$puzzle: left" $(((screen_w - width) / 2)) "$WX"
-    expect_eq "$puzzle: top" $((screen_h / 2 - WH / 2)) "$WY"
+    expect_eq "$puzzle: top" $(((screen_h - WH) / 2)) "$WY"
 
     state=$(xprop -id "$WIN" _NET_WM_STATE)
     [[ $state == *_NET_WM_STATE_ABOVE* ]] || fail "$puzzle: not kept on top: $state"

@@ -80,9 +80,8 @@ TEST(ClueWrap, LineBreaksAndEmptyLines) {
 
 TEST(ClueWrap, LongClueBreaksAtWordsWithinTheUsableWidth) {
     const QString text = "The old town of a small land far to the north by the sea";
-    const int outer = 4 * 20 - 2;
-    const int usable = outer - 8;
-    const QStringList lines = WrapClue(text, outer);
+    const int usable = TCluePanel::ClueLineWidth(4 * 20 + 2);
+    const QStringList lines = WrapClue(text, usable);
     ASSERT_GT(lines.size(), 3);
     const QFontMetrics fm(TCluePanel::ClueFont());
     QString joined;
@@ -114,7 +113,7 @@ TEST(ClueWrap, LineKeepsAtMost4096Characters) {
 // Window height: top + 6 + one line height per display line, or top + 20 for the title strip.
 TEST(CluePanel, HeightFollowsTheNumberOfClueLines) {
     const QString longClue = "The capital city of a small mountainous country far to the north";
-    const int extra = int(WrapClue(longClue, 78).size()) - 1;
+    const int extra = int(WrapClue(longClue, TCluePanel::ClueLineWidth(4 * 20 + 2)).size()) - 1;
     ASSERT_GT(extra, 0);
     const struct {
         const char* what;
@@ -220,8 +219,41 @@ TEST(CluePanel, ClueOfThousandsOfLinesIsPaintedOnlyAsFarAsTheImageLimit) {
 TEST(CluePanel, ZeroWidthWindowGivesAnEmptyImageAndTheHeight) {
     PanelFixture f;
     f.p.cursor.column = 0;
-    EXPECT_EQ(f.panel.Update(f.p, 0), 2 * f.h + f.top + 6);
+    // No room at all: every character is a line of its own.
+    EXPECT_EQ(f.panel.Update(f.p, 0), (6 + 4) * f.h + f.top + 6);
     EXPECT_TRUE(f.Image().isNull());
+}
+
+// The clues are broken to the room right of the icons, so that the end of each line is drawn
+// inside the frame, not cut off by the window's edge or drawn over the frame's right line.
+TEST(CluePanel, LongClueLinesEndInsideTheFrame) {
+    const struct {
+        const char* what;
+        QString clue;
+    } cases[] = {
+        {"words", "Sphere, such as the one we live on, seen as a map of many lands"},
+        {"one word wider than the panel", QString(60, u'M')},
+    };
+    for (const auto& tc : cases) {
+        PanelFixture f;
+        f.p.clues[0] = tc.clue;
+        const int height = f.Draw(3, 0);  // the across clue alone, in black
+        const int lines = (height - f.top - 6) / f.h;
+        ASSERT_GT(lines, 2) << tc.what;
+        const QRect text(18, f.top + 1, f.width - 18, lines * f.h);
+        // Nothing black in the blank column before the frame, and the frame's line is whole.
+        EXPECT_EQ(f.Count(QRect(f.width - 2, text.top(), 1, text.height()), TCluePanel::kBlack), 0)
+            << tc.what;
+        EXPECT_EQ(f.Count(QRect(f.width - 1, text.top() + 1, 1, text.height()), TCluePanel::kGrey),
+                  text.height())
+            << tc.what;
+        // Every line but the last reaches into the right half: the room is used, not wasted.
+        for (int i = 0; i + 1 < lines; ++i)
+            EXPECT_GT(f.Count(QRect(f.width / 2, text.top() + i * f.h, f.width / 2 - 2, f.h),
+                              TCluePanel::kBlack),
+                      0)
+                << tc.what << ", line " << i;
+    }
 }
 
 }  // namespace

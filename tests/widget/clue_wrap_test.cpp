@@ -14,10 +14,10 @@ namespace {
 // The plain way to break a clue, kept as the yardstick: every paragraph in one QTextLayout.
 // Slow for long paragraphs (it measures the rest of a long word for every line), exact by
 // definition.
-QStringList ReferenceWrap(const QString& text, int outerWidth) {
+QStringList ReferenceWrap(const QString& text, int lineWidth) {
     QStringList lines;
     if (text.isEmpty()) return lines;
-    const int usable = std::max(0, outerWidth - 8);
+    const int usable = std::max(0, lineWidth);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList paragraphs;
@@ -59,14 +59,15 @@ std::string FirstDifference(const QStringList& expected, const QStringList& actu
     return {};
 }
 
-void ExpectSameLines(const QString& text, int outerWidth, const std::string& what) {
-    const QStringList expected = ReferenceWrap(text, outerWidth);
-    const QStringList actual = WrapClue(text, outerWidth);
-    EXPECT_EQ(FirstDifference(expected, actual), "") << what << ", width " << outerWidth;
+void ExpectSameLines(const QString& text, int lineWidth, const std::string& what) {
+    const QStringList expected = ReferenceWrap(text, lineWidth);
+    const QStringList actual = WrapClue(text, lineWidth);
+    EXPECT_EQ(FirstDifference(expected, actual), "") << what << ", width " << lineWidth;
 }
 
-// 0 and less leave no room at all; 78 is a 4-column grid, 298 a 15-column one, 5098 the widest.
-const int kWidths[] = {-20, 0, 9, 78, 298, 5098};
+// 0 and less leave no room at all; 62 is the room in a 4-column window, 282 in a 15-column one,
+// 5082 in the widest.
+const int kWidths[] = {-20, 0, 9, 62, 282, 5082};
 
 TEST(ClueWrapAgainstReference, TrickyTexts) {
     const QString longWord = QString("Wonderland").repeated(40);

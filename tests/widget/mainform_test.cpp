@@ -1,6 +1,9 @@
 #include "app/mainform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QActionGroup>
 #include <QDir>
@@ -15,6 +18,7 @@
 
 #include "fake_dialogs.h"
 #include "fake_sound.h"
+#include "model/files.h"
 #include "model/progress.h"
 #include "xdg_sandbox.h"
 
@@ -100,9 +104,34 @@ TEST_F(TFormFixture, WindowIsSizedToTheGridAndCentredOnTheWorkArea) {
     EXPECT_EQ(form->GridView()->geometry(), QRect(0, 0, 142, 101));
     EXPECT_EQ(form->GridImage().size(), QSize(142, 101));
     EXPECT_GE(form->height(), 102 + 20 - 2);
+    // Centred with the clue panel counted in.
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(form->x(), (work.width() - 142) / 2);
-    EXPECT_EQ(form->y(), (work.height() - 102) / 2);
+    EXPECT_EQ(form->x(), work.x() + (work.width() - 142) / 2);
+    EXPECT_EQ(form->y(), work.y() + (work.height() - form->height()) / 2);
+}
+
+TEST_F(TFormFixture, DraggingBelowTheGridMovesTheWindowAndEachLoadCentresItAgain) {
+    const QString path = Write("la.qxv", kLatin);
+    Open(path);
+    const QPoint centred = form->pos();
+    const QPoint panel(30, form->GridView()->height() + 5);  // in the clue panel
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, panel);
+    QTest::mouseMove(form.get(), panel + QPoint(40, 25));
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, panel + QPoint(40, 25));
+    EXPECT_EQ(form->pos(), centred + QPoint(40, 25));
+
+    // On the grid a press moves the cursor, and a drag there moves no window.
+    const QPoint cell(2 * 20 + 11, 1 * 20 + 11);
+    const QPoint moved = form->pos();
+    QTest::mousePress(form->GridView(), Qt::LeftButton, {}, cell);
+    QTest::mouseMove(form->GridView(), cell + QPoint(30, 0));
+    QTest::mouseRelease(form->GridView(), Qt::LeftButton, {}, cell + QPoint(30, 0));
+    EXPECT_EQ(form->pos(), moved);
+    EXPECT_EQ(P().cursor.column, 2);
+    EXPECT_EQ(P().cursor.row, 1);
+
+    form->LoadPuzzle(path);
+    EXPECT_EQ(form->pos(), centred);
 }
 
 TEST_F(TFormFixture, CursorStartsOnTheFirstLetterCell) {
@@ -982,4 +1011,99 @@ TEST_F(TFormFixture, UndoIsAChangeThatIsSavedAndCheckedForCompletion) {
                           {TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt}}));
     EXPECT_FALSE(form->AutosaveTimer().isActive());
     EXPECT_FALSE(QFile::exists(ProgressPathFor(path)));
+}
+
+// --- a puzzle handed over by a later launch -----------------------------------------------------
+
+TEST_F(TFormFixture, HandedOverPuzzleOpensAfterTheOpenOnesLettersAreSaved) {
+    const QString first = Write("first.qxv", kLatin);
+    // A name that is not UTF-8, kept as the system has it.
+    const QString second = PathFromNative(NativePath(dir.path()) + "/Mala\xe9\xff.qxv");
+    {
+        const int fd = ::open(NativePath(second).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray json(kCyrillic);
+        ASSERT_EQ(::write(fd, json.constData(), size_t(json.size())), ssize_t(json.size()));
+        ::close(fd);
+    }
+    Open(first);
+    Type("XY");
+    form->OpenHandedOver(second);
+    EXPECT_EQ(Saved(ProgressPathFor(first)).left(8), QByteArray("X\0Y\0 \0 \0", 8));
+    EXPECT_EQ(P().puzzlePath, second);
+    EXPECT_EQ(P().columns, 3);
+    EXPECT_TRUE(log.messages.isEmpty());
+    EXPECT_TRUE(log.errors.isEmpty());
+}
+
+TEST_F(TFormFixture, HandedOverPuzzleThatCannotBeOpenedLeavesTheOpenOnePlaying) {
+    const QString good = Write("good.qxv", kLatin);
+    const QString missing = dir.filePath("gone.qxv");
+    const QString broken = Write("broken.qxv", "{mx:3, my:");
+    QDir(dir.path()).mkdir("folder.qxv");
+    ASSERT_EQ(::mkfifo(NativePath(dir.filePath("pipe.qxv")).constData(), 0600), 0);
+    const struct {
+        const char* what;
+        QString path;
+        bool message;  // a plain box; else an error box naming the file
+    } cases[] = {
+        {"missing", missing, true},
+        {"broken", broken, false},
+        {"a folder", dir.filePath("folder.qxv"), false},
+        {"a named pipe", dir.filePath("pipe.qxv"), false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        form.reset();
+        log = {};
+        Open(good);
+        Type("XY");
+        form->OpenHandedOver(tc.path);
+        EXPECT_EQ(log.messages.size() + log.errors.size(), 1);
+        EXPECT_EQ(log.messages.size(), tc.message ? 1 : 0);
+        for (const QString& text : log.messages + log.errors)
+            EXPECT_TRUE(text.contains(QFileInfo(tc.path).fileName())) << text.toStdString();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(P().puzzlePath, good);
+        EXPECT_EQ(Row(0), "XY  ");
+        Type("Z");
+        EXPECT_EQ(Row(0), "XYZ ") << "still playing";
+    }
+}
+
+TEST_F(TFormFixture, HandOverOfTheOpenPuzzleOrOfNoneOnlyRaisesTheWindow) {
+    const QString path = Write("la.qxv", kLatin);
+    Open(path);
+    form->SelectCell(2, 1);
+    for (const QString& handed : {QString(), path, dir.path() + "/./la.qxv"}) {
+        form->OpenHandedOver(handed);
+        EXPECT_EQ(P().cursor.column, 2) << handed.toStdString();
+        EXPECT_EQ(P().cursor.row, 1) << handed.toStdString();
+    }
+    EXPECT_TRUE(log.messages.isEmpty());
+}
+
+TEST_F(TFormFixture, HandOverDuringABoxWaitsUntilTheBoxCloses) {
+    const QString first = Write("first.qxv", kLatin);
+    const QString second = Write("second.qxv", kCyrillic);
+    Make({dir.filePath("missing.qxv")});
+    Open(first);
+    // The file dialog of "Try another" is open when the other launch arrives.
+    dialogs->onOpenPuzzle = [&] {
+        form->OpenHandedOver(second);
+        EXPECT_EQ(P().puzzlePath, first) << "nothing changes under the dialog";
+    };
+    Action(TCommand::OpenAnother)->trigger();
+    // The chosen file was missing; its box came and went. The handed-over puzzle follows.
+    EXPECT_EQ(log.messages.size(), 1);
+    EXPECT_EQ(P().puzzlePath, first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return P().puzzlePath == second; }, 5000));
+}
+
+TEST_F(TFormFixture, HandOverWhileTheFirstDialogIsOpenIsTheFirstPuzzle) {
+    const QString second = Write("second.qxv", kCyrillic);
+    Make();  // the player cancels the first dialog
+    dialogs->onOpenPuzzle = [&] { form->OpenHandedOver(second); };
+    EXPECT_EQ(form->Initialize({}), TOpenResult::Opened);
+    EXPECT_EQ(P().puzzlePath, second);
 }

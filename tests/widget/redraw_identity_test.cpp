@@ -398,8 +398,9 @@ TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
         EXPECT_EQ(fresh.Update(p, width), height);
         ASSERT_TRUE(panel.Image() == fresh.Image())
             << "step " << step << ": " << FirstDifference(panel.Image(), fresh.Image());
-        greyPen = greyPen || !WrapClue(p.AcrossClue(), p.columns * 20 - 2).isEmpty() ||
-                  !WrapClue(p.DownClue(), p.columns * 20 - 2).isEmpty();
+        const int lineWidth = TCluePanel::ClueLineWidth(width);
+        greyPen = greyPen || !WrapClue(p.AcrossClue(), lineWidth).isEmpty() ||
+                  !WrapClue(p.DownClue(), lineWidth).isEmpty();
         if (before.size() != panel.Image().size()) continue;
         const QRect changed = panel.Changed().translated(0, -(p.rows * 20 + 1));
         ASSERT_EQ(UncoveredChange(before, panel.Image(), QRegion(changed)), "") << "step " << step;
