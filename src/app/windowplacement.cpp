@@ -37,4 +37,20 @@ void CentreOnDesktop(QWidget& window) {
     window.move(std::max(left, desk.left()), std::max(top, desk.top()));
 }
 
+QRect WorkArea(const QWidget& window) {
+    QScreen* screen = window.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void KeepInsideWorkArea(QWidget& window) {
+    const QRect work = WorkArea(window);
+    if (work.isEmpty()) return;
+    const QRect frame = window.frameGeometry();
+    const int left =
+        std::max(std::min(frame.left(), work.right() + 1 - frame.width()), work.left());
+    const int top = std::max(std::min(frame.top(), work.bottom() + 1 - frame.height()), work.top());
+    if (left != frame.left() || top != frame.top()) window.move(left, top);
+}
+
 }  // namespace plenwick

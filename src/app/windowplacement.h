@@ -13,4 +13,11 @@ void ApplyPlayingWindowLook(QWidget& window);
 void CentreOnWorkArea(QWidget& window);
 void CentreOnDesktop(QWidget& window);
 
+// The work area of the screen the window is on (the primary one before it is shown); empty
+// without a screen.
+QRect WorkArea(const QWidget& window);
+// Moves the window up and left just enough that it lies inside that work area, as far as its
+// size allows.
+void KeepInsideWorkArea(QWidget& window);
+
 }  // namespace plenwick
