@@ -60,6 +60,7 @@ void TGridView::SetViewSize(QSize size, bool afresh) {
         image_.setDevicePixelRatio(ratio);
     }
     MoveTo(whole_ ? QPoint() : origin_);
+    drawnOrigin_ = origin_;
     dirty_ = rect();
 }
 
@@ -75,11 +76,17 @@ void TGridView::Draw(int windowWidth, int windowHeight) {
     if (image_.isNull() || !puzzle_.IsInside(puzzle_.cursor.column, puzzle_.cursor.row)) return;
     // Moved to a screen of another ratio: the same view, at the new one.
     if (!(TGridScale::ForRatio(devicePixelRatioF()) == scale_)) SetViewSize(size(), true);
-    if (whole_)
+    if (whole_) {
         dirty_ += renderer_.Redraw(image_, puzzle_, windowWidth, windowHeight);
-    else
-        for (const QRect& rect : renderer_.DrawView(image_, puzzle_, origin_, scale_))
-            dirty_ += ToWidget(rect);
+        return;
+    }
+    const QRegion painted = renderer_.DrawView(image_, puzzle_, origin_, scale_);
+    // The pixels the view kept moved on screen, so all of it is repainted; the image itself
+    // only had the strip it did not show before painted. (Moving the screen's copy with
+    // QWidget::scroll costs more than the repaint, on X and offscreen alike.)
+    if (drawnOrigin_ != origin_) dirty_ = rect();
+    drawnOrigin_ = origin_;
+    for (const QRect& rect : painted) dirty_ += ToWidget(rect);
 }
 
 void TGridView::Repaint() {
@@ -134,12 +141,22 @@ QPoint TGridView::CellAt(QPoint pixel) const {
 void TGridView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (!whole_) {
-        // The image is at the screen's ratio, so it is copied pixel for pixel.
+        // The image is a ring at the screen's ratio (see TGridRenderer::DrawView): each part is
+        // copied pixel for pixel from where the ring keeps it.
         const qreal ratio = image_.devicePixelRatio();
+        const QRect shown(origin_, image_.size());
         for (const QRect& rect : event->region()) {
-            const QRectF source(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio,
-                                rect.height() * ratio);
-            painter.drawImage(QRectF(rect), image_, source);
+            const QRect inGrid = QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio,
+                                        rect.height() * ratio)
+                                     .toAlignedRect()
+                                     .translated(origin_) &
+                                 shown;
+            ForEachRingPiece(inGrid, image_.size(), [&](QPoint base, const QRect& piece) {
+                QImage part(image_.constScanLine(piece.top()) + piece.left() * 4, piece.width(),
+                            piece.height(), image_.bytesPerLine(), image_.format());
+                part.setDevicePixelRatio(ratio);
+                painter.drawImage(QPointF(piece.topLeft() + base - origin_) / ratio, part);
+            });
         }
         return;
     }

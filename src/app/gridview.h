@@ -68,6 +68,7 @@ class TGridView : public QWidget {
     TGridRenderer renderer_;
     TGridScale scale_;
     QPoint origin_;
+    QPoint drawnOrigin_;  // where the image's pixels lie
     bool whole_ = true;
     QRegion dirty_;  // drawn into the image but not yet repainted, widget pixels
     int windowWidth_ = 0;

@@ -110,6 +110,26 @@ struct TGridScale {
     bool operator==(const TGridScale&) const = default;
 };
 
+constexpr int FloorDivide(int a, int b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+// Calls `paint(base, piece)` for each part of `inGrid` between the seams of a ring of `ring`
+// pixels, in which the grid's pixel (x, y) lies at (x mod width, y mod height): `piece` in the
+// ring's pixels, `base` the grid pixel that the ring's corner stands for there.
+template <class TPaint>
+void ForEachRingPiece(const QRect& inGrid, QSize ring, TPaint paint) {
+    if (inGrid.isEmpty() || ring.isEmpty()) return;
+    const int w = ring.width();
+    const int h = ring.height();
+    for (int ty = FloorDivide(inGrid.top(), h); ty <= FloorDivide(inGrid.bottom(), h); ++ty)
+        for (int tx = FloorDivide(inGrid.left(), w); tx <= FloorDivide(inGrid.right(), w); ++tx) {
+            const QPoint base(tx * w, ty * h);
+            const QRect piece = inGrid & QRect(base, ring);
+            if (!piece.isEmpty()) paint(base, piece.translated(-base));
+        }
+}
+
 // The columns and rows of a puzzle that can be drawn.
 struct TExtent {
     int columns = 0;

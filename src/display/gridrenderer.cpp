@@ -871,23 +871,6 @@ void PaintViewArea(QImage& view, const QRect& area, QPoint origin, TScaledTiles&
             PaintViewCell(v, tiles, p, c, r, pen);
 }
 
-// Moves the view's pixels by `shift`, as a move of the view by -shift shows them; what was not
-// in the view before is left as it was.
-void ShiftPixels(QImage& view, QPoint shift) {
-    const QRect kept = view.rect() & view.rect().translated(shift);
-    if (kept.isEmpty()) return;
-    const size_t bytes = sizeof(QRgb) * size_t(kept.width());
-    const auto move = [&](int y) {
-        QRgb* to = reinterpret_cast<QRgb*>(view.scanLine(y));
-        const QRgb* from = reinterpret_cast<const QRgb*>(view.constScanLine(y - shift.y()));
-        std::memmove(to + kept.left(), from + kept.left() - shift.x(), bytes);
-    };
-    if (shift.y() > 0)
-        for (int y = kept.bottom(); y >= kept.top(); --y) move(y);
-    else
-        for (int y = kept.top(); y <= kept.bottom(); ++y) move(y);
-}
-
 }  // namespace
 
 TScaledTiles& TGridRenderer::Tiles(const TGridScale& scale) {
@@ -924,48 +907,58 @@ void TGridRenderer::RememberView(const QImage& view, const TPuzzle& p, QPoint or
     drawn_.dottedTopEdges = p.dottedTopEdges;
 }
 
+QImage ViewFromRing(const QImage& ring, QPoint origin) {
+    QImage view(ring.size(), ring.format());
+    ForEachRingPiece(QRect(origin, ring.size()), ring.size(), [&](QPoint base, const QRect& piece) {
+        const QPoint at = piece.topLeft() + base - origin;
+        for (int y = 0; y < piece.height(); ++y)
+            std::memcpy(view.scanLine(at.y() + y) + at.x() * 4,
+                        ring.constScanLine(piece.top() + y) + piece.left() * 4,
+                        size_t(piece.width()) * 4);
+    });
+    view.setDevicePixelRatio(ring.devicePixelRatio());
+    return view;
+}
+
 QRegion TGridRenderer::DrawView(QImage& view, const TPuzzle& p, QPoint origin,
                                 const TGridScale& scale) {
     if (view.isNull() || view.format() != QImage::Format_RGB32) return {};
     const TExtent extent = DrawableExtent(p);
     TScaledTiles& tiles = Tiles(scale);
-    const QRect whole = view.rect();
+    const QSize ring = view.size();
+    const QRect shown(origin, ring);  // in grid pixels
     const QColor pen = state_.pen;
 
-    // What to paint afresh: areas of the view, and single cells.
-    QRegion areas(whole);
+    // What to paint afresh, in grid pixels: areas of the view, and single cells.
+    QRegion areas(shown);
     std::vector<QPoint> cells;
-    bool moved = false;
     if (SameView(view, p, scale)) {
         const size_t limit = std::max<size_t>(16, size_t(extent.columns) * extent.rows / 8);
         if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
         if (extent.Contains(p.cursor.column, p.cursor.row))
             cells.emplace_back(p.cursor.column, p.cursor.row);
         AddChangedEntries(p.entries, drawn_.entries, limit, cells);
-        if (cells.size() <= limit) {
-            const QPoint shift = drawn_.origin - origin;
-            moved = shift != QPoint();
-            ShiftPixels(view, shift);
-            areas = QRegion(whole) - QRegion(whole.translated(shift) & whole);
-        } else {
+        if (cells.size() <= limit)
+            areas -= QRegion(QRect(drawn_.origin, ring));
+        else
             cells.clear();
-        }
     }
 
     QRegion changed;
     for (const QRect& area : areas) {
-        PaintViewArea(view, area, origin, tiles, p, extent, pen.rgb());
-        changed += area;
+        ForEachRingPiece(area, ring, [&](QPoint base, const QRect& piece) {
+            PaintViewArea(view, piece, base, tiles, p, extent, pen.rgb());
+        });
+        changed += area.translated(-origin);
     }
-    // The pixels kept from before moved with the view: all of it changed on screen.
-    if (moved) changed = QRegion(whole);
     for (const QPoint& cell : cells) {
         if (!extent.Contains(cell.x(), cell.y())) continue;
-        const QRect interior = scale.Interior(cell.x(), cell.y()).translated(-origin) & whole;
-        if (interior.isEmpty()) continue;
-        TViewCanvas v(view, origin, interior);
-        PaintViewCell(v, tiles, p, cell.x(), cell.y(), pen.rgb());
-        changed += interior;
+        const QRect interior = scale.Interior(cell.x(), cell.y()) & shown;
+        ForEachRingPiece(interior, ring, [&](QPoint base, const QRect& piece) {
+            TViewCanvas v(view, base, piece);
+            PaintViewCell(v, tiles, p, cell.x(), cell.y(), pen.rgb());
+        });
+        if (!interior.isEmpty()) changed += interior.translated(-origin);
     }
     ++passes_;
     FinishState(p, extent);

@@ -47,11 +47,13 @@ class TGridRenderer {
     bool DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
                    const std::vector<QPoint>& cells, QRegion* changed = nullptr);
 
-    // Paints the part of the grid that `view` shows, at `scale`: the view's pixel (0, 0) is the
-    // device pixel `origin` of the whole grid. Only what changed since this renderer's last pass
-    // over `view` is painted again: the cells whose entry, marking or cursor changed, and after
-    // a move of the view the pixels it did not show before. The canvas state goes on as after
-    // DrawGrid. Returns the part of `view` that changed, in its own pixels.
+    // Paints the part of the grid that a view at `scale` shows, its corner on the device pixel
+    // `origin` of the whole grid. The view's pixels are kept in `view` as a ring: the grid's
+    // device pixel (x, y) lies at (x mod width, y mod height), so that a view that moves keeps
+    // every pixel it still shows where it is. Only what changed since this renderer's last pass
+    // over `view` is painted again: the cells whose entry, marking or cursor changed, and the
+    // pixels a moved view did not show before. The canvas state goes on as after DrawGrid.
+    // Returns what was painted afresh, in the view's pixels ((0, 0) at `origin`).
     //
     // A letter is kept inside its cell here, so the pixels of a view at ratio 1 are those of
     // DrawGrid wherever the letters fit their cells.
@@ -110,5 +112,8 @@ class TGridRenderer {
     std::shared_ptr<TGlyphCache> glyphs_;  // the same font everywhere, so copies may share it
     std::shared_ptr<TScaledTiles> tiles_;  // for the scale of the last view
 };
+
+// The view as the screen shows it, from a ring that DrawView paints (32-bit pixels).
+QImage ViewFromRing(const QImage& ring, QPoint origin);
 
 }  // namespace plenwick
