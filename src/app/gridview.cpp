@@ -101,23 +101,26 @@ QRect TGridView::ToWidget(const QRect& devicePixels) const {
         .toAlignedRect();
 }
 
-bool TGridView::ShowsCursor() const {
-    if (whole_) return true;
+QRect TGridView::CursorCell() const {
+    // From the cell's left and top edges through the next cells'; the grid's bottom edge is the
+    // clue panel's separator line, below the view.
     const TCell cursor = puzzle_.cursor;
     const QRect cell(cursor.column * scale_.cell + scale_.edge,
                      cursor.row * scale_.cell + scale_.edge, scale_.cell + scale_.line,
                      scale_.cell + scale_.line);
-    return QRect(origin_, image_.size()).contains(cell);
+    return cell & QRect(QPoint(), DeviceGridSize());
+}
+
+bool TGridView::ShowsCursor() const {
+    return whole_ || QRect(origin_, image_.size()).contains(CursorCell());
 }
 
 bool TGridView::FollowCursor() {
     if (whole_ || !puzzle_.IsInside(puzzle_.cursor.column, puzzle_.cursor.row)) return false;
-    const TCell cursor = puzzle_.cursor;
-    // One axis at a time: the cell's span from its left (top) edge through its right (bottom)
-    // one, kept a margin inside the view where the view is large enough for it.
-    const auto follow = [&](int index, int origin, int view) {
-        const int start = index * scale_.cell + scale_.edge;
-        const int end = start + scale_.cell + scale_.line;
+    const QRect cell = CursorCell();
+    // One axis at a time: the cell kept a margin inside the view where the view is large
+    // enough for it.
+    const auto follow = [&](int start, int end, int origin, int view) {
         const int margin =
             std::clamp((view - scale_.cell - scale_.line) / 2, 0, kCursorMarginCells * scale_.cell);
         if (start - margin < origin) return start - margin;
@@ -125,8 +128,8 @@ bool TGridView::FollowCursor() {
         return origin;
     };
     const QPoint before = origin_;
-    MoveTo({follow(cursor.column, origin_.x(), image_.width()),
-            follow(cursor.row, origin_.y(), image_.height())});
+    MoveTo({follow(cell.left(), cell.right() + 1, origin_.x(), image_.width()),
+            follow(cell.top(), cell.bottom() + 1, origin_.y(), image_.height())});
     return origin_ != before;
 }
 

@@ -58,6 +58,7 @@ class TGridView : public QWidget {
 
   private:
     QSize DeviceGridSize() const;
+    QRect CursorCell() const;  // device pixels of the whole grid
     // Keeps the view over the grid.
     void MoveTo(QPoint origin);
     QRect ToWidget(const QRect& devicePixels) const;
