@@ -67,6 +67,30 @@ void BM_ReferencePass(benchmark::State& state) {
 BENCHMARK(BM_ReferencePass)->Arg(15)->Arg(100)->Arg(255)->Unit(benchmark::kMillisecond);
 
 // Writing every pixel of the same bitmap once: no full pass can be faster.
+// A full pass over a view of 1920 x 1080 pixels at ratio 1 (Arg 10) or of the same window at
+// another ratio (Arg 15, 20: tenths), over a 255 x 255 grid. Marking is switched on every pass, so
+// that each one paints all of the view.
+void BM_ViewPass(benchmark::State& state) {
+    EnsureApplication();
+    TPuzzle p = FilledPuzzle(255);
+    const double ratio = double(state.range(0)) / 10;
+    const plenwick::TGridScale scale = plenwick::TGridScale::ForRatio(ratio);
+    QImage view(int(1920 * ratio), int(1080 * ratio), QImage::Format_RGB32);
+    view.fill(Qt::white);
+    TGridRenderer renderer;
+    const QPoint origin(100 * scale.cell, 100 * scale.cell);
+    for (int warm = 0; warm < 2; ++warm) {
+        renderer.DrawView(view, p, origin, scale);
+        p.markEntries = !p.markEntries;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderer.DrawView(view, p, origin, scale));
+        p.markEntries = !p.markEntries;
+    }
+    state.counters["pixels"] = double(view.width()) * view.height();
+}
+BENCHMARK(BM_ViewPass)->Arg(10)->Arg(15)->Arg(20)->Unit(benchmark::kMillisecond);
+
 void BM_FillLimit(benchmark::State& state) {
     EnsureApplication();
     const int size = static_cast<int>(state.range(0));

@@ -142,6 +142,69 @@ void BM_KeystrokeResizing(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeResizing)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
 
+// A typed letter in a grid larger than the screen (the offscreen platform's is 800 x 600), so
+// that the window shows a view of it. With `scrolling`, the cursor stands at the view's right
+// margin before each keystroke, so that the move it makes scrolls the view by a cell; without,
+// at its left margin, so that nothing scrolls. The cursor is put there outside the timing, and
+// the panel keeps its height.
+void TypeInView(benchmark::State& state, bool scrolling) {
+    EnsureApplication();
+    const int size = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.qxv"));
+    if (!plenwick::bench::WritePuzzleFile(path, plenwick::bench::GeneratePuzzleJson(size, size)))
+        return state.SkipWithError("cannot write the puzzle");
+    plenwick::TMainFormOptions options;
+    options.dialogs = std::make_unique<TQuietDialogs>();
+    TMainForm form(std::move(options));
+    form.Initialize({path});
+    form.show();
+    QCoreApplication::processEvents();
+    if (form.GridView()->ShowsWholeGrid()) return state.SkipWithError("the grid fits the screen");
+
+    plenwick::TPuzzle& p = form.Puzzle();
+    const std::vector<int> lines = ClueLines(p);
+    // Farther from the grid's sides than a view of a 1920-pixel screen is wide, so that the
+    // view comes to the cursor from one side or the other.
+    constexpr int kAway = 100;
+    std::vector<std::pair<int, int>> starts;
+    for (int r = 0; r < p.rows; ++r)
+        for (int c = kAway; c + 1 < p.columns - kAway; ++c) {
+            const size_t i = size_t(r) * p.columns + c;
+            if (p.IsLetterCell(c, r) && p.IsLetterCell(c + 1, r) && lines[i] == 2 &&
+                lines[i + 1] == 2)
+                starts.emplace_back(c, r);
+        }
+    if (starts.empty()) return state.SkipWithError("no such cell");
+    size_t next = starts.size() / 2;
+    long scrolls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto [c, r] = starts[next++ % starts.size()];
+        form.SelectCell(scrolling ? 0 : p.columns - 1, r);
+        form.SelectCell(c, r);
+        QCoreApplication::sendPostedEvents();
+        const QPoint before = form.GridView()->Origin();
+        state.ResumeTiming();
+        QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, QStringLiteral("q"));
+        QCoreApplication::sendEvent(&form, &event);
+        QCoreApplication::sendPostedEvents();
+        scrolls += form.GridView()->Origin() != before;
+    }
+    if (scrolls != (scrolling ? state.iterations() : 0))
+        state.SkipWithError("the keystrokes did not scroll as asked");
+}
+
+void BM_KeystrokeInView(benchmark::State& state) {
+    TypeInView(state, false);
+}
+BENCHMARK(BM_KeystrokeInView)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+void BM_KeystrokeScrolling(benchmark::State& state) {
+    TypeInView(state, true);
+}
+BENCHMARK(BM_KeystrokeScrolling)->Arg(255)->Unit(benchmark::kMicrosecond);
+
 // A brisk typist's ten keys a second give fifteen keystrokes in the autosave's 1.5 s: one save
 // for every fifteen keystrokes. A slower one shares each save among fewer keystrokes but has
 // more time between them.

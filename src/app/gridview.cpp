@@ -3,21 +3,169 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 namespace plenwick {
 
-TGridView::TGridView(const QImage& image, std::function<void(QPoint)> onPressed, QWidget* parent)
-    : QWidget(parent), image_(image), onPressed_(std::move(onPressed)) {
+namespace {
+
+// How far one notch of the wheel pans the view.
+constexpr int kCellsPerWheelNotch = 3;
+// How many cells, at most, the view keeps between the cursor and its edge.
+constexpr int kCursorMarginCells = 2;
+
+int Ceil(double value) {
+    return int(std::ceil(value - 1e-9));
+}
+
+}  // namespace
+
+TGridView::TGridView(const TPuzzle& puzzle, std::function<void(QPoint)> onPressed, QWidget* parent)
+    : QWidget(parent), puzzle_(puzzle), onPressed_(std::move(onPressed)) {
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QSize TGridView::DeviceGridSize() const {
+    return scale_.GridSize(puzzle_.columns, puzzle_.rows);
+}
+
+QSize TGridView::GridSize() const {
+    const TGridScale scale = TGridScale::ForRatio(devicePixelRatioF());
+    if (scale.IsUnscaled()) return GridBitmapSize(puzzle_);
+    const QSize device = scale.GridSize(puzzle_.columns, puzzle_.rows);
+    return {Ceil(device.width() / scale.ratio), Ceil(device.height() / scale.ratio)};
+}
+
+void TGridView::SetViewSize(QSize size, bool afresh) {
+    scale_ = TGridScale::ForRatio(devicePixelRatioF());
+    size = size.boundedTo(GridSize()).expandedTo(QSize(0, 0));
+    whole_ = scale_.IsUnscaled() && size == GridBitmapSize(puzzle_);
+    resize(size);
+    const QSize device =
+        whole_ ? size
+               : QSize(Ceil(size.width() * scale_.ratio), Ceil(size.height() * scale_.ratio));
+    const qreal ratio = whole_ ? 1.0 : scale_.ratio;
+    if (afresh || image_.size() != device || image_.devicePixelRatio() != ratio) {
+        image_ = QImage();  // never two grid images at once
+        if (whole_) {
+            image_ = TGridRenderer::NewBitmap(device);
+        } else {
+            image_ = QImage(device, QImage::Format_RGB32);
+            image_.fill(Qt::white);
+        }
+        image_.setDevicePixelRatio(ratio);
+    }
+    MoveTo(whole_ ? QPoint() : origin_);
+    drawnOrigin_ = origin_;
+    dirty_ = rect();
+}
+
+void TGridView::MoveTo(QPoint origin) {
+    const QSize room = DeviceGridSize() - image_.size();
+    origin_ = QPoint(std::clamp(origin.x(), 0, std::max(room.width(), 0)),
+                     std::clamp(origin.y(), 0, std::max(room.height(), 0)));
+}
+
+void TGridView::Draw(int windowWidth, int windowHeight) {
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
+    if (image_.isNull() || !puzzle_.IsInside(puzzle_.cursor.column, puzzle_.cursor.row)) return;
+    // Moved to a screen of another ratio: the same view, at the new one.
+    if (!(TGridScale::ForRatio(devicePixelRatioF()) == scale_)) SetViewSize(size(), true);
+    if (whole_) {
+        dirty_ += renderer_.Redraw(image_, puzzle_, windowWidth, windowHeight);
+        return;
+    }
+    const QRegion painted = renderer_.DrawView(image_, puzzle_, origin_, scale_);
+    // The pixels the view kept moved on screen, so all of it is repainted; the image itself
+    // only had the strip it did not show before painted. (Moving the screen's copy with
+    // QWidget::scroll costs more than the repaint, on X and offscreen alike.)
+    if (drawnOrigin_ != origin_) dirty_ = rect();
+    drawnOrigin_ = origin_;
+    for (const QRect& rect : painted) dirty_ += ToWidget(rect);
+}
+
+void TGridView::Repaint() {
+    update(dirty_);
+    dirty_ = QRegion();
+}
+
+QRect TGridView::ToWidget(const QRect& devicePixels) const {
+    const qreal ratio = image_.devicePixelRatio();
+    return QRectF(devicePixels.x() / ratio, devicePixels.y() / ratio, devicePixels.width() / ratio,
+                  devicePixels.height() / ratio)
+        .toAlignedRect();
+}
+
+QRect TGridView::CursorCell() const {
+    // From the cell's left and top edges through the next cells'; the grid's bottom edge is the
+    // clue panel's separator line, below the view.
+    const TCell cursor = puzzle_.cursor;
+    const QRect cell(cursor.column * scale_.cell + scale_.edge,
+                     cursor.row * scale_.cell + scale_.edge, scale_.cell + scale_.line,
+                     scale_.cell + scale_.line);
+    return cell & QRect(QPoint(), DeviceGridSize());
+}
+
+bool TGridView::ShowsCursor() const {
+    return whole_ || QRect(origin_, image_.size()).contains(CursorCell());
+}
+
+bool TGridView::FollowCursor() {
+    if (whole_ || !puzzle_.IsInside(puzzle_.cursor.column, puzzle_.cursor.row)) return false;
+    const QRect cell = CursorCell();
+    // One axis at a time: the cell kept a margin inside the view where the view is large
+    // enough for it.
+    const auto follow = [&](int start, int end, int origin, int view) {
+        const int margin =
+            std::clamp((view - scale_.cell - scale_.line) / 2, 0, kCursorMarginCells * scale_.cell);
+        if (start - margin < origin) return start - margin;
+        if (end + margin > origin + view) return end + margin - view;
+        return origin;
+    };
+    const QPoint before = origin_;
+    MoveTo({follow(cell.left(), cell.right() + 1, origin_.x(), image_.width()),
+            follow(cell.top(), cell.bottom() + 1, origin_.y(), image_.height())});
+    return origin_ != before;
+}
+
+QPoint TGridView::CellAt(QPoint pixel) const {
+    if (whole_) return {CellAtPixel(pixel.x()), CellAtPixel(pixel.y())};
+    const auto device = [&](int logical, int origin) {
+        return scale_.CellAt(int(std::floor(logical * scale_.ratio)) + origin);
+    };
+    return {device(pixel.x(), origin_.x()), device(pixel.y(), origin_.y())};
+}
+
 void TGridView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (!whole_) {
+        // The image is a ring at the screen's ratio (see TGridRenderer::DrawView): each part is
+        // copied pixel for pixel from where the ring keeps it.
+        const qreal ratio = image_.devicePixelRatio();
+        const QRect shown(origin_, image_.size());
+        for (const QRect& rect : event->region()) {
+            const QRect inGrid = QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio,
+                                        rect.height() * ratio)
+                                     .toAlignedRect()
+                                     .translated(origin_) &
+                                 shown;
+            ForEachRingPiece(inGrid, image_.size(), [&](QPoint base, const QRect& piece) {
+                QImage part(image_.constScanLine(piece.top()) + piece.left() * 4, piece.width(),
+                            piece.height(), image_.bytesPerLine(), image_.format());
+                part.setDevicePixelRatio(ratio);
+                painter.drawImage(QPointF(piece.topLeft() + base - origin_) / ratio, part);
+            });
+        }
+        return;
+    }
     // Each rectangle is drawn from a view of the image's own pixels: given the whole image and
     // a source rectangle QPainter converts all of it first, and two cursor cells far apart
     // would have their bounding box copied.
-    QPainter painter(this);
     for (const QRect& rect : event->region()) {
         const QRect part = rect & image_.rect();
         if (part.isEmpty()) continue;
@@ -36,6 +184,22 @@ void TGridView::mousePressEvent(QMouseEvent* event) {
 void TGridView::mouseMoveEvent(QMouseEvent* event) {
     setCursor(Qt::CrossCursor);
     QWidget::mouseMoveEvent(event);
+}
+
+void TGridView::wheelEvent(QWheelEvent* event) {
+    if (whole_) return QWidget::wheelEvent(event);
+    // A touchpad reports pixels, a wheel notches of 120.
+    QPointF delta = QPointF(event->pixelDelta()) * scale_.ratio;
+    if (delta.isNull())
+        delta = QPointF(event->angleDelta()) * (kCellsPerWheelNotch * scale_.cell) / 120.0;
+    if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0) delta = QPointF(delta.y(), 0);
+    const QPoint before = origin_;
+    MoveTo(origin_ - delta.toPoint());
+    event->accept();
+    if (origin_ == before) return;
+    // Panning may leave the cursor out of view; the next key, command or click brings it back.
+    Draw(windowWidth_, windowHeight_);
+    Repaint();
 }
 
 }  // namespace plenwick

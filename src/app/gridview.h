@@ -2,27 +2,78 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
+#include "display/gridgeometry.h"
+#include "display/gridrenderer.h"
+#include "model/puzzle.h"
+
 namespace plenwick {
 
-// The grid area: shows the grid image and reports presses on it.
+// The grid area: shows the grid, or the part of it that fits, and reports presses on it.
+//
+// It keeps only the pixels it shows. A grid that fits at device pixel ratio 1 is kept whole, as
+// one bitmap that the renderer paints cell by cell; any other view keeps an image of its own
+// size in device pixels, drawn at the screen's ratio, and moves over the grid: the mouse wheel
+// pans it (Shift or a sideways wheel across), and FollowCursor brings the cursor back.
 class TGridView : public QWidget {
     Q_OBJECT
   public:
-    // Shows `image`, which the owner keeps and redraws, and calls `onPressed` with the pixel
-    // a mouse button of any kind went down on.
-    TGridView(const QImage& image, std::function<void(QPoint)> onPressed, QWidget* parent);
+    // Calls `onPressed` with the pixel a mouse button of any kind went down on.
+    TGridView(const TPuzzle& puzzle, std::function<void(QPoint)> onPressed, QWidget* parent);
+
+    // The size of the whole grid in this widget's pixels, at its screen's ratio.
+    QSize GridSize() const;
+    // Shows a view of `size` pixels, at most GridSize(); with `afresh`, on a new image even when
+    // the size stays. The next Draw paints all of it.
+    void SetViewSize(QSize size, bool afresh);
+
+    // Draws what changed since the last Draw without asking for a repaint; Repaint() asks for
+    // it. The window's size decides where the outline of a whole grid falls.
+    void Draw(int windowWidth, int windowHeight);
+    void Repaint();
+
+    // Moves the view, when it does not show the whole grid, so that the cursor cell lies inside
+    // it with a margin of cells; true when it moved.
+    bool FollowCursor();
+    bool ShowsCursor() const;
+
+    // The cell (column, row) under a pixel of this widget; outside the grid when none is.
+    QPoint CellAt(QPoint pixel) const;
+
+    bool ShowsWholeGrid() const { return whole_; }
+    // Where the view lies over the grid, in device pixels of the whole grid.
+    QPoint Origin() const { return origin_; }
+    const TGridScale& Scale() const { return scale_; }
+    const QImage& Image() const { return image_; }
+    const TGridRenderer& Renderer() const { return renderer_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
-    const QImage& image_;
+    QSize DeviceGridSize() const;
+    QRect CursorCell() const;  // device pixels of the whole grid
+    // Keeps the view over the grid.
+    void MoveTo(QPoint origin);
+    QRect ToWidget(const QRect& devicePixels) const;
+
+    const TPuzzle& puzzle_;
     std::function<void(QPoint)> onPressed_;
+    QImage image_;
+    TGridRenderer renderer_;
+    TGridScale scale_;
+    QPoint origin_;
+    QPoint drawnOrigin_;  // where the image's pixels lie
+    bool whole_ = true;
+    QRegion dirty_;  // drawn into the image but not yet repainted, widget pixels
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
 };
 
 }  // namespace plenwick

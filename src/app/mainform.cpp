@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -61,7 +62,7 @@ TMainForm::TMainForm(TMainFormOptions options)
     EnableMoving(*this);
 
     gridView_ = new TGridView(
-        gridImage_, [this](QPoint pixel) { OnGridPressed(pixel.x(), pixel.y()); }, this);
+        game_.Puzzle(), [this](QPoint pixel) { OnGridPressed(pixel.x(), pixel.y()); }, this);
     gridView_->setObjectName(QStringLiteral("gridView"));
     gridView_->move(0, 0);
 
@@ -80,6 +81,7 @@ void TMainForm::ConnectCommands() {
     const auto on = [this](TCommand command, std::function<void()> execute) {
         connect(Action(command), &QAction::triggered, this, [this, execute = std::move(execute)] {
             Guard(execute);
+            BringCursorIntoView();
             UpdateActions();
         });
     };
@@ -258,15 +260,27 @@ void TMainForm::ShowPuzzleDetails() {
 }
 
 void TMainForm::FitWindowToGrid() {
-    const TPuzzle& p = game_.Puzzle();
-    // The window is one pixel row taller than the grid bitmap: the clue panel's separator line.
-    const QSize grid = GridBitmapSize(p);
-    const int width = grid.width();
-    const int height = grid.height() + 1;
-    resize(width, height);
-    gridView_->setGeometry(0, 0, grid.width(), grid.height());
-    gridImage_ = QImage();  // never two grid images at once
-    gridImage_ = TGridRenderer::NewBitmap(gridView_->size());
+    // Until the clue panel is drawn, the window is one pixel row taller than the grid: the
+    // panel's separator line.
+    SizeWindow(1, true);
+}
+
+bool TMainForm::SizeWindow(int panelHeight, bool afresh) {
+    // The window never grows past the work area of its screen. The clue panel keeps its whole
+    // height below the grid, and the grid's view takes the room that is left.
+    const QSize grid = gridView_->GridSize();
+    const QRect work = WorkAreaFor(*this);
+    QSize view = grid;
+    if (!work.isEmpty()) {
+        const int lowest = std::min(grid.height(), 2 * kCellSize);
+        view = QSize(std::min(grid.width(), work.width()),
+                     std::clamp(work.height() - panelHeight, lowest, grid.height()));
+    }
+    const bool changed = afresh || view != gridView_->size();
+    if (changed) gridView_->SetViewSize(view, afresh);
+    const int height = view.height() + panelHeight;
+    resize(view.width(), work.isEmpty() ? height : std::min(height, work.height()));
+    return changed;
 }
 
 // --- drawing -----------------------------------------------------------------------------------
@@ -274,7 +288,7 @@ void TMainForm::FitWindowToGrid() {
 void TMainForm::SelectCell(int column, int row) {
     const TCursorMove move = game_.MoveCursor(column, row);
     if (move == TCursorMove::Outside) return;
-    if (move == TCursorMove::Moved) RedrawGrid();
+    if (move == TCursorMove::Moved || !gridView_->ShowsCursor()) RedrawGrid();
     DrawCluePanel();
     UpdateActions();
 }
@@ -289,27 +303,33 @@ void TMainForm::MoveCursorBy(int columns, int rows) {
 }
 
 void TMainForm::DrawGrid() {
-    const TPuzzle& p = game_.Puzzle();
-    if (gridImage_.isNull() || !p.IsInside(p.cursor.column, p.cursor.row)) return;
     // Only the cells that changed are painted again, with the pixels a full pass would give.
-    gridDirty_ += renderer_.Redraw(gridImage_, p, width(), height());
+    gridView_->FollowCursor();
+    gridView_->Draw(width(), height());
 }
 
 void TMainForm::RedrawGrid() {
     DrawGrid();
-    gridView_->update(gridDirty_);
-    gridDirty_ = QRegion();
+    gridView_->Repaint();
+}
+
+void TMainForm::BringCursorIntoView() {
+    if (!gridView_->ShowsCursor()) RedrawGrid();
 }
 
 void TMainForm::DrawCluePanel() {
     const TPuzzle& p = game_.Puzzle();
-    const int newHeight = panel_.Update(p, width());
-    if (newHeight != height()) {
-        resize(width(), newHeight);
-        update(0, GridBitmapSize(p).height(), width(), height());
+    // The panel lays itself out below the whole grid; it is shown below the grid's view.
+    const int gridHeight = GridBitmapSize(p).height();
+    const int panelHeight = panel_.Update(p, width()) - gridHeight;
+    if (panelHeight != height() - gridView_->height()) {
+        // A taller panel leaves the grid's view less room, so the window stays on screen.
+        if (SizeWindow(panelHeight, false)) RedrawGrid();
+        KeepInsideWorkArea(*this);
+        update(0, gridView_->height(), width(), height());
     } else {
         // The panel keeps its layout from one cell to the next; only its texts change.
-        update(panel_.Changed());
+        update(panel_.Changed().translated(0, gridView_->height() - gridHeight));
     }
 }
 
@@ -319,7 +339,7 @@ void TMainForm::paintEvent(QPaintEvent*) {
     // The clue panel is kept in an image and redrawn on every cursor change, so a repaint of
     // the window only needs to copy it back.
     QPainter painter(this);
-    painter.drawImage(0, GridBitmapSize(game_.Puzzle()).height(), panel_.Image());
+    painter.drawImage(0, gridView_->height(), panel_.Image());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -350,6 +370,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
         CharacterForKey(event->nativeScanCode(), event->modifiers(), event->text());
     if (!ch) return QWidget::keyPressEvent(event);
     Guard([this, ch] { TypeCharacter(*ch); });
+    BringCursorIntoView();
     UpdateActions();
 }
 
@@ -391,7 +412,8 @@ void TMainForm::TypeCharacter(char16_t ch) {
 }
 
 void TMainForm::OnGridPressed(int x, int y) {
-    Guard([&] { SelectCell(CellAtPixel(x), CellAtPixel(y)); });
+    const QPoint cell = gridView_->CellAt(QPoint(x, y));
+    Guard([&] { SelectCell(cell.x(), cell.y()); });
 }
 
 void TMainForm::CheckCompletion() {

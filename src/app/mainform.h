@@ -75,10 +75,10 @@ class TMainForm : public QWidget {
     // The open puzzle; tests and benchmarks set up states through it.
     TPuzzle& Puzzle() { return game_.Puzzle(); }
     QAction* Action(TCommand command) const { return actions_.Action(command); }
-    const QImage& GridImage() const { return gridImage_; }
-    const TGridRenderer& GridRenderer() const { return renderer_; }
+    const QImage& GridImage() const { return gridView_->Image(); }
+    const TGridRenderer& GridRenderer() const { return gridView_->Renderer(); }
     const QImage& PanelImage() const { return panel_.Image(); }
-    QWidget* GridView() const { return gridView_; }
+    TGridView* GridView() const { return gridView_; }
     QMenu* ContextMenu() const { return actions_.ContextMenu(); }
     QTimer& BlinkTimer() { return blinkTimer_; }
     QTimer& AutosaveTimer() { return letters_.Timer(); }
@@ -105,6 +105,11 @@ class TMainForm : public QWidget {
     void SelectCursorCell();
     void MoveCursorBy(int columns, int rows);
     void FitWindowToGrid();
+    // Sizes the window for a clue panel `panelHeight` pixels high (its separator line
+    // included); true when the grid's view changed its size.
+    bool SizeWindow(int panelHeight, bool afresh);
+    // After a key, a command or a click the cursor is in view again, whatever panning did.
+    void BringCursorIntoView();
     QString OpenPuzzleDialog();
     // Opens a puzzle chosen during play; when it can't be, the player is told and the open
     // puzzle stays.
@@ -130,9 +135,6 @@ class TMainForm : public QWidget {
     void ShowPuzzleDetails();
 
     TGame game_;
-    QImage gridImage_;
-    TGridRenderer renderer_;
-    QRegion gridDirty_;  // drawn into the grid image but not yet repainted
     TCluePanel panel_;
     TGridView* gridView_ = nullptr;
     QTimer blinkTimer_;

@@ -133,4 +133,14 @@ void TServerPosition::Check() {
     std::free(geometry);
 }
 
+void KeepInsideWorkArea(QWidget& window) {
+    const QRect work = WorkAreaFor(window);
+    if (work.isEmpty()) return;
+    const QRect frame = window.frameGeometry();
+    const int left =
+        std::max(std::min(frame.left(), work.right() + 1 - frame.width()), work.left());
+    const int top = std::max(std::min(frame.top(), work.bottom() + 1 - frame.height()), work.top());
+    if (left != frame.left() || top != frame.top()) window.move(left, top);
+}
+
 }  // namespace plenwick

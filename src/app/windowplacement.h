@@ -63,4 +63,8 @@ class TServerPosition : public QObject {
     QTimer settled_;
 };
 
+// Moves the window up and left just enough that it lies inside WorkAreaFor(window), as far as
+// its size allows.
+void KeepInsideWorkArea(QWidget& window);
+
 }  // namespace plenwick

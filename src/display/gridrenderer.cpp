@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "display/cellmarks.h"
 #include "display/gridreference.h"
@@ -603,6 +604,7 @@ void TGridRenderer::Remember(const QImage& bmp, const TPuzzle& p, int windowWidt
                              bool cellwise) {
     drawn_.valid = cellwise;
     if (!cellwise) return;
+    drawn_.isView = false;
     drawn_.key = bmp.cacheKey();
     drawn_.windowWidth = windowWidth;
     drawn_.windowHeight = windowHeight;
@@ -623,9 +625,10 @@ bool TGridRenderer::SameFrame(const QImage& bmp, const TPuzzle& p, int windowWid
                               int windowHeight) const {
     // Any window at least one pixel taller than the bitmap puts the outline's bottom edge
     // off it, so the clue panel's growing changes nothing.
-    return drawn_.valid && bmp.cacheKey() == drawn_.key && state_.pen == drawn_.pen &&
-           windowWidth == drawn_.windowWidth && windowHeight > bmp.height() &&
-           p.markEntries == drawn_.markEntries && DrawableExtent(p) == drawn_.extent;
+    return drawn_.valid && !drawn_.isView && bmp.cacheKey() == drawn_.key &&
+           state_.pen == drawn_.pen && windowWidth == drawn_.windowWidth &&
+           windowHeight > bmp.height() && p.markEntries == drawn_.markEntries &&
+           DrawableExtent(p) == drawn_.extent;
 }
 
 bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
@@ -712,6 +715,281 @@ QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, in
     }
     DrawGrid(bmp, p, windowWidth, windowHeight);
     return QRegion(bmp.rect());
+}
+
+// --- a view of the grid at any scale ------------------------------------------------------------
+
+// A cell's interior at one scale, for each letter, font colour and background: white for a
+// letter cell, yellow with the cursor's outline for the cursor cell. The letter is drawn as the
+// reference draws it, centred in its square on its box, but cut at the interior.
+class TScaledTiles {
+  public:
+    explicit TScaledTiles(const TGridScale& scale) : scale_(scale), font_(LetterFont()) {
+        font_.setPixelSize(scale.letterPixels);
+    }
+
+    const TGridScale& Scale() const { return scale_; }
+
+    const QImage& Letter(char16_t ch, const QColor& font, const QColor& background) {
+        const uint32_t key = uint32_t(ch) | uint32_t(ColourIndex(font, background)) << 16;
+        if (auto found = tiles_.find(key); found != tiles_.end()) return found->second;
+        // A grid holds few distinct letters; a player typing every symbol there is only costs
+        // the tiles again.
+        if (tiles_.size() >= kMaxTiles) tiles_.clear();
+        return tiles_.emplace(key, Make(ch, font, background)).first->second;
+    }
+
+  private:
+    static constexpr size_t kMaxTiles = 2048;
+
+    QImage Make(char16_t ch, const QColor& font, const QColor& background) const {
+        const int size = scale_.cell - scale_.line;
+        QImage tile(size, size, QImage::Format_RGB32);
+        tile.fill(background);
+        QPainter g(&tile);
+        if (background == kYellow) {
+            const int l = scale_.line;
+            g.fillRect(0, 0, size, l, kNavy);
+            g.fillRect(0, size - l, size, l, kNavy);
+            g.fillRect(0, 0, l, size, kNavy);
+            g.fillRect(size - l, 0, l, size, kNavy);
+        }
+        g.setFont(font_);
+        const QFontMetrics fm(font_, &tile);
+        const QString text(QChar{ch});
+        const int w = fm.horizontalAdvance(text);
+        const int h = fm.height();
+        // From the cell's corner to the interior's.
+        const int inset = scale_.edge + scale_.line;
+        const int x = scale_.letterOffset + (scale_.letterSquare - w) / 2 - inset;
+        const int y = scale_.letterOffset + (scale_.letterSquare - h) / 2 - inset;
+        g.fillRect(x, y, w, h, background);
+        g.setPen(font);
+        g.drawText(x, y + fm.ascent(), text);
+        return tile;
+    }
+
+    TGridScale scale_;
+    QFont font_;
+    std::unordered_map<uint32_t, QImage> tiles_;
+};
+
+namespace {
+
+// The view's 32-bit pixels, addressed in device pixels of the whole grid; every write is
+// clipped to one area of the view.
+class TViewCanvas {
+  public:
+    TViewCanvas(QImage& view, QPoint origin, const QRect& area)
+        : bits_(view.bits()), bpl_(view.bytesPerLine()), origin_(origin), area_(area) {}
+
+    void Fill(const QRect& inGrid, QRgb colour) {
+        const QRect r = inGrid.translated(-origin_) & area_;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(Line(y) + r.left(), r.width(), colour);
+    }
+
+    void Outline(const QRect& inGrid, int line, QRgb pen) {
+        const int w = inGrid.width();
+        const int h = inGrid.height();
+        Fill(QRect(inGrid.left(), inGrid.top(), w, line), pen);
+        Fill(QRect(inGrid.left(), inGrid.top() + h - line, w, line), pen);
+        Fill(QRect(inGrid.left(), inGrid.top(), line, h), pen);
+        Fill(QRect(inGrid.left() + w - line, inGrid.top(), line, h), pen);
+    }
+
+    // A band of `length` pixels along one axis and `line` across, from `start`: solid, or
+    // dotted in pieces of `line` pixels, the first in the pen and the gaps in white.
+    void Edge(QPoint start, bool across, int length, int line, bool dotted, QRgb pen) {
+        if (!dotted) {
+            Fill(across ? QRect(start, QSize(length, line)) : QRect(start, QSize(line, length)),
+                 pen);
+            return;
+        }
+        for (int k = 0, piece = 0; k < length; k += line, ++piece) {
+            const int n = std::min(line, length - k);
+            const QPoint at = start + (across ? QPoint(k, 0) : QPoint(0, k));
+            Fill(across ? QRect(at, QSize(n, line)) : QRect(at, QSize(line, n)),
+                 piece % 2 ? kWhite.rgb() : pen);
+        }
+    }
+
+    void Put(QPoint inGrid, const QImage& tile) {
+        const QRect placed(inGrid - origin_, tile.size());
+        const QRect r = placed & area_;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(tile.constScanLine(y - placed.top()));
+            std::memcpy(Line(y) + r.left(), from + (r.left() - placed.left()),
+                        sizeof(QRgb) * size_t(r.width()));
+        }
+    }
+
+  private:
+    QRgb* Line(int y) { return reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * bpl_); }
+
+    uchar* bits_;
+    qsizetype bpl_;
+    QPoint origin_;
+    QRect area_;
+};
+
+// The cells any of whose pixels lie in `inGrid`, within the extent; a cell reaches from its
+// left edge to the next cell's.
+struct TCellRange {
+    int firstColumn, lastColumn, firstRow, lastRow;
+};
+TCellRange CellsUnder(const QRect& inGrid, TExtent extent, const TGridScale& scale) {
+    return {std::max(0, scale.CellAt(inGrid.left())),
+            std::min(extent.columns - 1, scale.CellAt(inGrid.right())),
+            std::max(0, scale.CellAt(inGrid.top())),
+            std::min(extent.rows - 1, scale.CellAt(inGrid.bottom()))};
+}
+
+// Steps 1 and 2 of the painting order in a view: white, then each cell's top and left edge,
+// and the last column's right edge, which the outline draws in a whole bitmap.
+void PaintViewEdges(TViewCanvas& v, const QRect& inGrid, const TPuzzle& p, TExtent extent,
+                    const TGridScale& s, QRgb pen) {
+    v.Fill(inGrid, kWhite.rgb());
+    const TCellRange cells = CellsUnder(inGrid, extent, s);
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
+        for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
+            const QPoint corner(c * s.cell + s.edge, r * s.cell + s.edge);
+            v.Edge(corner, true, s.cell, s.line, p.HasDottedTopEdge(c, r), pen);
+            v.Edge(corner, false, s.cell, s.line, p.HasDottedLeftEdge(c, r), pen);
+        }
+    if (extent.columns > 0)
+        v.Fill(QRect(extent.columns * s.cell + s.edge, s.edge, s.line, extent.rows * s.cell), pen);
+}
+
+// Steps 3 and 4 for one cell: its block or its letter, or the cursor.
+void PaintViewCell(TViewCanvas& v, TScaledTiles& tiles, const TPuzzle& p, int c, int r, QRgb pen) {
+    const TGridScale& s = tiles.Scale();
+    const char16_t entry = p.entries[r][c];
+    const char16_t solution = p.solution[r][c];
+    const QColor colour = MarkColour(p.markEntries, entry, solution);
+    const QRect interior = s.Interior(c, r);
+    if (c == p.cursor.column && r == p.cursor.row) {
+        if (solution == kSpace && entry == kSpace) {
+            v.Fill(interior, kRed.rgb());
+            v.Outline(interior, s.line, kNavy.rgb());
+        } else {
+            v.Put(interior.topLeft(), tiles.Letter(entry, colour, kYellow));
+        }
+    } else if (solution == kSpace) {
+        v.Fill(interior, kWhite.rgb());
+        v.Fill(s.Block(c, r), kNavy.rgb());
+        v.Outline(s.Block(c, r), s.line, pen);
+    } else {
+        v.Put(interior.topLeft(), tiles.Letter(entry, colour, kWhite));
+    }
+}
+
+// Everything of the view inside `area` (view pixels), in the painting order.
+void PaintViewArea(QImage& view, const QRect& area, QPoint origin, TScaledTiles& tiles,
+                   const TPuzzle& p, TExtent extent, QRgb pen) {
+    TViewCanvas v(view, origin, area);
+    const QRect inGrid = area.translated(origin);
+    const TGridScale& s = tiles.Scale();
+    PaintViewEdges(v, inGrid, p, extent, s, pen);
+    const TCellRange cells = CellsUnder(inGrid, extent, s);
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
+        for (int c = cells.firstColumn; c <= cells.lastColumn; ++c)
+            PaintViewCell(v, tiles, p, c, r, pen);
+}
+
+}  // namespace
+
+TScaledTiles& TGridRenderer::Tiles(const TGridScale& scale) {
+    if (!tiles_ || !(tiles_->Scale() == scale)) tiles_ = std::make_shared<TScaledTiles>(scale);
+    return *tiles_;
+}
+
+bool TGridRenderer::SameView(const QImage& view, const TPuzzle& p, const TGridScale& scale) const {
+    return drawn_.valid && drawn_.isView && view.cacheKey() == drawn_.key &&
+           state_.pen == drawn_.pen && scale == drawn_.scale &&
+           p.markEntries == drawn_.markEntries && DrawableExtent(p) == drawn_.extent &&
+           p.solution == drawn_.solution && p.entries.Rows() == drawn_.entries.Rows() &&
+           p.entries.Columns() == drawn_.entries.Columns() &&
+           SameCells(p.dottedLeftEdges, drawn_.dottedLeftEdges) &&
+           SameCells(p.dottedTopEdges, drawn_.dottedTopEdges);
+}
+
+void TGridRenderer::RememberView(const QImage& view, const TPuzzle& p, QPoint origin,
+                                 const TGridScale& scale, const QColor& pen) {
+    drawn_.valid = true;
+    drawn_.isView = true;
+    drawn_.key = view.cacheKey();
+    drawn_.origin = origin;
+    drawn_.scale = scale;
+    drawn_.pen = pen;
+    drawn_.extent = DrawableExtent(p);
+    drawn_.markEntries = p.markEntries;
+    const bool cursor = drawn_.extent.Contains(p.cursor.column, p.cursor.row);
+    drawn_.cursorColumn = cursor ? p.cursor.column : -1;
+    drawn_.cursorRow = cursor ? p.cursor.row : -1;
+    if (!(drawn_.solution == p.solution)) drawn_.solution = p.solution;
+    drawn_.entries = p.entries;
+    drawn_.dottedLeftEdges = p.dottedLeftEdges;
+    drawn_.dottedTopEdges = p.dottedTopEdges;
+}
+
+QImage ViewFromRing(const QImage& ring, QPoint origin) {
+    QImage view(ring.size(), ring.format());
+    ForEachRingPiece(QRect(origin, ring.size()), ring.size(), [&](QPoint base, const QRect& piece) {
+        const QPoint at = piece.topLeft() + base - origin;
+        for (int y = 0; y < piece.height(); ++y)
+            std::memcpy(view.scanLine(at.y() + y) + at.x() * 4,
+                        ring.constScanLine(piece.top() + y) + piece.left() * 4,
+                        size_t(piece.width()) * 4);
+    });
+    view.setDevicePixelRatio(ring.devicePixelRatio());
+    return view;
+}
+
+QRegion TGridRenderer::DrawView(QImage& view, const TPuzzle& p, QPoint origin,
+                                const TGridScale& scale) {
+    if (view.isNull() || view.format() != QImage::Format_RGB32) return {};
+    const TExtent extent = DrawableExtent(p);
+    TScaledTiles& tiles = Tiles(scale);
+    const QSize ring = view.size();
+    const QRect shown(origin, ring);  // in grid pixels
+    const QColor pen = state_.pen;
+
+    // What to paint afresh, in grid pixels: areas of the view, and single cells.
+    QRegion areas(shown);
+    std::vector<QPoint> cells;
+    if (SameView(view, p, scale)) {
+        const size_t limit = std::max<size_t>(16, size_t(extent.columns) * extent.rows / 8);
+        if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
+        if (extent.Contains(p.cursor.column, p.cursor.row))
+            cells.emplace_back(p.cursor.column, p.cursor.row);
+        AddChangedEntries(p.entries, drawn_.entries, limit, cells);
+        if (cells.size() <= limit)
+            areas -= QRegion(QRect(drawn_.origin, ring));
+        else
+            cells.clear();
+    }
+
+    QRegion changed;
+    for (const QRect& area : areas) {
+        ForEachRingPiece(area, ring, [&](QPoint base, const QRect& piece) {
+            PaintViewArea(view, piece, base, tiles, p, extent, pen.rgb());
+        });
+        changed += area.translated(-origin);
+    }
+    for (const QPoint& cell : cells) {
+        if (!extent.Contains(cell.x(), cell.y())) continue;
+        const QRect interior = scale.Interior(cell.x(), cell.y()) & shown;
+        ForEachRingPiece(interior, ring, [&](QPoint base, const QRect& piece) {
+            TViewCanvas v(view, base, piece);
+            PaintViewCell(v, tiles, p, cell.x(), cell.y(), pen.rgb());
+        });
+        if (!interior.isEmpty()) changed += interior.translated(-origin);
+    }
+    ++passes_;
+    FinishState(p, extent);
+    RememberView(view, p, origin, scale, pen);
+    return changed;
 }
 
 }  // namespace plenwick

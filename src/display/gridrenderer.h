@@ -16,6 +16,7 @@
 namespace plenwick {
 
 class TGlyphCache;
+class TScaledTiles;
 
 // Drawing conventions of the grid bitmap, shared by everything that paints into it:
 // - A rectangle (l, t, r, b) fills x = l..r-1, y = t..b-1 with the brush and draws its one-pixel
@@ -46,6 +47,18 @@ class TGridRenderer {
     bool DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
                    const std::vector<QPoint>& cells, QRegion* changed = nullptr);
 
+    // Paints the part of the grid that a view at `scale` shows, its corner on the device pixel
+    // `origin` of the whole grid. The view's pixels are kept in `view` as a ring: the grid's
+    // device pixel (x, y) lies at (x mod width, y mod height), so that a view that moves keeps
+    // every pixel it still shows where it is. Only what changed since this renderer's last pass
+    // over `view` is painted again: the cells whose entry, marking or cursor changed, and the
+    // pixels a moved view did not show before. The canvas state goes on as after DrawGrid.
+    // Returns what was painted afresh, in the view's pixels ((0, 0) at `origin`).
+    //
+    // A letter is kept inside its cell here, so the pixels of a view at ratio 1 are those of
+    // DrawGrid wherever the letters fit their cells.
+    QRegion DrawView(QImage& view, const TPuzzle& p, QPoint origin, const TGridScale& scale);
+
     const TCanvasState& State() const { return state_; }
 
     // Passes made so far, full or cell by cell; each Redraw or DrawCells that succeeds stands
@@ -67,6 +80,9 @@ class TGridRenderer {
         int windowWidth = 0;
         int windowHeight = 0;
         TExtent extent;
+        bool isView = false;  // drawn by DrawView, with these:
+        QPoint origin;
+        TGridScale scale;
         bool markEntries = false;
         int cursorColumn = -1;  // the highlighted cell, -1 when none was
         int cursorRow = -1;
@@ -79,6 +95,11 @@ class TGridRenderer {
     };
 
     TGlyphCache& Glyphs();
+    TScaledTiles& Tiles(const TGridScale& scale);
+    // Whether `view` still shows what the last DrawView painted, at most moved.
+    bool SameView(const QImage& view, const TPuzzle& p, const TGridScale& scale) const;
+    void RememberView(const QImage& view, const TPuzzle& p, QPoint origin, const TGridScale& scale,
+                      const QColor& pen);
     bool SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) const;
     // Whether, since the last pass, the puzzle changed at most in its entries and its cursor.
     bool OnlyEntriesOrCursorChanged(const QImage& bmp, const TPuzzle& p, int windowWidth,
@@ -91,6 +112,10 @@ class TGridRenderer {
     long passes_ = 0;
     TDrawn drawn_;
     std::shared_ptr<TGlyphCache> glyphs_;  // the same font everywhere, so copies may share it
+    std::shared_ptr<TScaledTiles> tiles_;  // for the scale of the last view
 };
+
+// The view as the screen shows it, from a ring that DrawView paints (32-bit pixels).
+QImage ViewFromRing(const QImage& ring, QPoint origin);
 
 }  // namespace plenwick

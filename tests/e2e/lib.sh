@@ -171,6 +171,12 @@ shot() { # window file
     import -window "$1" -depth 8 txt:- >"$2" 2>/dev/null || fail "could not capture window $1"
 }
 
+# Captures a part of the window, [x, x+w) x [y, y+h) in its own pixels, as shot does.
+shot_area() { # window x y w h file
+    import -window "$1" -crop "$4x$5+$2+$3" -depth 8 txt:- >"$6" 2>/dev/null ||
+        fail "could not capture window $1"
+}
+
 # Counts the pixels of an exact colour (#RRGGBB) in the rectangle [x0,x1) x [y0,y1).
 count_colour() { # shot x0 y0 x1 y1 colour
     awk -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" -v want="$6" '

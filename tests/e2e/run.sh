@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs one end-to-end test script in a private X server and a private temporary folder.
 #   run.sh <test script> <plenwick binary> [arguments of the test script]
+# The X screen is 1024x768 unless E2E_SCREEN names another size (e.g. 1920x1080x24).
 # The sample puzzles come from the Data folder of the source tree, or from $E2E_DATA.
 # The X server chooses its own free display (-displayfd), so any number of tests can run side
 # by side; xvfb-run -a guesses a number and two runs started together can pick the same one.
@@ -33,7 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 \
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${E2E_SCREEN:-1024x768x24}" \
     3>"$E2E_WORK/display" >"$E2E_WORK/xvfb.log" 2>&1 &
 xvfb_pid=$!
 # For the tests of a display that goes away in mid-session.

@@ -1,0 +1,265 @@
+// A grid larger than the screen shows in a view that follows the cursor, and any grid can be drawn
+// at a device pixel ratio. The view keeps its pixels as a ring and paints only what changed; it
+// must show what a view drawn afresh shows, and at ratio 1 what the whole bitmap shows.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <random>
+
+#include "app/mainform.h"
+#include "display/gridrenderer.h"
+#include "puzzlegen.h"
+
+namespace plenwick {
+namespace {
+
+// Letters that stay in their cells, blocks, separators, entries right, wrong and empty.
+TPuzzle RandomPuzzle(std::mt19937& rnd, int rows, int columns) {
+    TPuzzle p;
+    p.rows = uint8_t(rows);
+    p.columns = uint8_t(columns);
+    p.solution.Resize(rows, columns, kSpace);
+    p.entries.Resize(rows, columns, kSpace);
+    const auto letter = [&] { return char16_t(u'A' + rnd() % 26); };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            if (rnd() % 5 == 0) continue;
+            p.solution[r][c] = letter();
+            const int kind = int(rnd() % 3);
+            p.entries[r][c] = kind == 0 ? p.solution[r][c] : kind == 1 ? letter() : kSpace;
+        }
+    for (int i = rows * columns / 6; i > 0; --i) {
+        const TCell at{uint8_t(rnd() % columns), uint8_t(rnd() % rows)};
+        (rnd() % 2 ? p.dottedLeftEdges : p.dottedTopEdges).push_back(at);
+    }
+    p.Reindex();
+    p.cursor = {uint8_t(rnd() % columns), uint8_t(rnd() % rows)};
+    return p;
+}
+
+// A view drawn twice by a renderer of its own, so that its edges take the pen every later pass
+// takes.
+QImage FreshView(const TPuzzle& p, QSize size, QPoint origin, const TGridScale& scale) {
+    QImage ring(size, QImage::Format_RGB32);
+    TGridRenderer renderer;
+    renderer.DrawView(ring, p, origin, scale);
+    renderer.DrawView(ring, p, origin, scale);
+    return ViewFromRing(ring, origin);
+}
+
+TEST(GridView, AtRatioOneShowsThePixelsOfTheWholeBitmap) {
+    std::mt19937 rnd(3);
+    const TPuzzle p = RandomPuzzle(rnd, 13, 17);
+    QImage whole = TGridRenderer::NewBitmap(GridBitmapSize(p));
+    TGridRenderer renderer;
+    const int width = whole.width();
+    renderer.DrawGrid(whole, p, width, whole.height() + 1);
+    renderer.DrawGrid(whole, p, width, whole.height() + 1);
+    const QSize size(150, 110);
+    const QPoint origins[] = {{0, 0}, {37, 21}, {1, 1}, {width - 150, whole.height() - 110}};
+    for (const QPoint origin : origins) {
+        const QImage view = FreshView(p, size, origin, TGridScale());
+        // The bitmap's first pixel row and column are never drawn; the view paints them white.
+        const QRect compared = QRect(origin, size) & QRect(1, 1, width - 1, whole.height() - 1);
+        EXPECT_TRUE(view.copy(compared.translated(-origin)) == whole.copy(compared))
+            << origin.x() << "," << origin.y();
+    }
+}
+
+// Random play and panning over one view: after every pass it shows what a view drawn afresh
+// shows, and every pixel that changed on screen was painted afresh or the view moved.
+TEST(GridView, MovesAndChangesShowWhatAFreshViewShows) {
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        std::mt19937 rnd(uint32_t(ratio * 10));
+        TPuzzle p = RandomPuzzle(rnd, 24, 31);
+        const TGridScale scale = TGridScale::ForRatio(ratio);
+        const QSize grid = scale.GridSize(p.columns, p.rows);
+        const QSize size(grid.width() / 3 + 7, grid.height() / 2 + 3);
+        QImage ring(size, QImage::Format_RGB32);
+        TGridRenderer renderer;
+        QPoint origin(0, 0);
+        QImage shown;
+        for (int step = 0; step < 300; ++step) {
+            const int what = int(rnd() % 100);
+            QPoint next = origin;
+            if (what < 40) {
+                if (p.IsLetterCell(p.cursor.column, p.cursor.row))
+                    p.entries[p.cursor.row][p.cursor.column] = char16_t(u'A' + rnd() % 26);
+                p.cursor.column = uint8_t(std::min(p.cursor.column + 1, p.columns - 1));
+            } else if (what < 60) {
+                p.cursor = {uint8_t(rnd() % p.columns), uint8_t(rnd() % p.rows)};
+            } else if (what < 65) {
+                p.markEntries = !p.markEntries;
+            } else if (what < 85) {
+                next += QPoint(int(rnd() % 81) - 40, int(rnd() % 81) - 40);  // a few cells
+            } else {
+                next = QPoint(int(rnd() % uint32_t(grid.width() - size.width())),
+                              int(rnd() % uint32_t(grid.height() - size.height())));
+            }
+            next.setX(std::clamp(next.x(), 0, grid.width() - size.width()));
+            next.setY(std::clamp(next.y(), 0, grid.height() - size.height()));
+            const bool moved = next != origin;
+            origin = next;
+            const QRegion painted = renderer.DrawView(ring, p, origin, scale);
+            const QImage now = ViewFromRing(ring, origin);
+            if (step > 0 && !moved)
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        if (now.pixel(x, y) != shown.pixel(x, y)) {
+                            ASSERT_TRUE(painted.contains(QPoint(x, y)))
+                                << "ratio " << ratio << ", step " << step << ": " << x << "," << y
+                                << " changed unpainted";
+                        }
+            shown = now;
+            if (step == 0) continue;  // the first pass draws the edges in the first pen
+            ASSERT_TRUE(now == FreshView(p, size, origin, scale))
+                << "ratio " << ratio << ", step " << step;
+        }
+    }
+}
+
+// Every length is the ratio's: edges and outlines as wide as it says, alike in every cell.
+TEST(GridView, AtARatioEveryCellHasTheScaledGeometry) {
+    TPuzzle p;
+    p.rows = 3;
+    p.columns = 3;
+    p.solution.Resize(3, 3, u'A');
+    p.entries.Resize(3, 3, kSpace);
+    p.solution[1][1] = kSpace;  // a block in the middle
+    p.Reindex();
+    p.cursor = {2, 2};
+    const struct {
+        double ratio;
+        int cell, line;
+    } cases[] = {{1, 20, 1}, {1.5, 30, 2}, {2, 40, 2}, {3, 60, 3}};
+    const QRgb white = gridcolour::kWhite.rgb();
+    const QRgb navy = gridcolour::kNavy.rgb();
+    for (const auto& c : cases) {
+        const TGridScale scale = TGridScale::ForRatio(c.ratio);
+        ASSERT_EQ(scale.cell, c.cell);
+        ASSERT_EQ(scale.line, c.line);
+        const QImage view =
+            FreshView(p, scale.GridSize(3, 3), QPoint(), scale);  // the whole grid, at (0, 0)
+        const int middle = scale.edge + c.cell / 2;
+        for (int k = 0; k <= 3; ++k) {
+            const int x = k * c.cell + scale.edge;  // a vertical edge, then white on both sides
+            EXPECT_EQ(view.pixel(x - 1, middle), white) << c.ratio << " edge " << k;
+            for (int i = 0; i < c.line; ++i)
+                EXPECT_EQ(view.pixel(x + i, middle), navy) << c.ratio << " edge " << k;
+            if (k < 3) {
+                EXPECT_EQ(view.pixel(x + c.line, middle), white) << c.ratio;
+            }
+        }
+        const QRect block = scale.Block(1, 1);
+        EXPECT_EQ(view.pixel(block.center()), navy) << c.ratio;
+        EXPECT_EQ(view.pixel(block.left() - 1, block.center().y()), white) << c.ratio;
+        const QRect cursor = scale.Interior(2, 2);
+        EXPECT_EQ(view.pixel(cursor.center()), gridcolour::kYellow.rgb()) << c.ratio;
+        EXPECT_EQ(view.pixel(cursor.left() + c.line - 1, cursor.center().y()), navy) << c.ratio;
+        EXPECT_EQ(view.pixel(cursor.left() + c.line, cursor.center().y()),
+                  gridcolour::kYellow.rgb())
+            << c.ratio;
+    }
+}
+
+// --- the window --------------------------------------------------------------------------------
+
+class BigGridWindow : public ::testing::Test {
+  protected:
+    void Open(int size, const QByteArray& firstClue = {}) {
+        const QString path = dir.filePath(QStringLiteral("big.qxv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bench::GeneratePuzzleJson(size, size, firstClue));
+        file.close();
+        form = std::make_unique<TMainForm>();
+        ASSERT_EQ(form->Initialize({path}), TOpenResult::Opened);
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    QRect Work() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    bool InsideWork() const { return Work().contains(form->frameGeometry()); }
+    TGridView& View() { return *form->GridView(); }
+    void Trigger(TCommand command, int times) {
+        for (int i = 0; i < times; ++i) form->Action(command)->trigger();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(BigGridWindow, WalkingToTheFarCornerKeepsTheCursorInViewAndTheWindowOnScreen) {
+    Open(80);
+    EXPECT_FALSE(View().ShowsWholeGrid());
+    EXPECT_TRUE(InsideWork());
+    EXPECT_EQ(form->width(), Work().width());
+    EXPECT_EQ(form->height(), Work().height());
+    for (int i = 0; i < 79; ++i) {
+        Trigger(TCommand::MoveRight, 1);
+        Trigger(TCommand::MoveDown, 1);
+        ASSERT_TRUE(View().ShowsCursor()) << "step " << i;
+    }
+    EXPECT_EQ(form->Puzzle().cursor.column, 79);
+    EXPECT_EQ(form->Puzzle().cursor.row, 79);
+    EXPECT_TRUE(InsideWork());
+    // Scrolled as far as the grid goes, and the panel below the view.
+    const QSize grid = View().Scale().GridSize(80, 80);
+    const QSize view = View().Image().size();
+    EXPECT_EQ(View().Origin(), QPoint(grid.width() - view.width(), grid.height() - view.height()));
+    EXPECT_EQ(View().geometry().bottom() + 1 + form->PanelImage().height(), form->height());
+}
+
+TEST_F(BigGridWindow, PanningMayLeaveTheCursorWhichTheNextKeyBringsBack) {
+    Open(80);
+    const QPoint start = View().Origin();
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120 * 10),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&View(), &wheel);
+    EXPECT_GT(View().Origin().y(), start.y());
+    EXPECT_FALSE(View().ShowsCursor());
+    Trigger(TCommand::TypeDown, 1);  // a command that does not move the cursor
+    EXPECT_TRUE(View().ShowsCursor());
+
+    QCoreApplication::sendEvent(&View(), &wheel);
+    ASSERT_FALSE(View().ShowsCursor());
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, QStringLiteral("q"));
+    QCoreApplication::sendEvent(form.get(), &key);
+    EXPECT_TRUE(View().ShowsCursor());
+}
+
+TEST_F(BigGridWindow, AClickSelectsTheCellUnderThePointerInAMovedView) {
+    Open(80);
+    Trigger(TCommand::MoveRight, 70);
+    Trigger(TCommand::MoveDown, 60);
+    const QPoint origin = View().Origin();
+    ASSERT_NE(origin, QPoint());
+    const QPoint pixel(View().width() / 2, View().height() / 2);
+    form->OnGridPressed(pixel.x(), pixel.y());
+    const TGridScale scale = View().Scale();
+    EXPECT_EQ(form->Puzzle().cursor.column, scale.CellAt(pixel.x() + origin.x()));
+    EXPECT_EQ(form->Puzzle().cursor.row, scale.CellAt(pixel.y() + origin.y()));
+}
+
+// A clue that wraps onto more lines makes the panel taller and the grid's view shorter, so the
+// window keeps to the screen.
+TEST_F(BigGridWindow, ATallerCluePanelShortensTheView) {
+    QByteArray longClue;
+    for (int i = 0; i < 120; ++i) longClue += "words ";
+    Open(80, longClue);
+    const int viewWithLongClue = View().height();
+    EXPECT_TRUE(InsideWork());
+    Trigger(TCommand::MoveDown, 3);  // off the first word across
+    EXPECT_GT(View().height(), viewWithLongClue);
+    EXPECT_TRUE(InsideWork());
+    EXPECT_EQ(View().height() + form->PanelImage().height(), form->height());
+}
+
+}  // namespace
+}  // namespace plenwick
