@@ -32,6 +32,7 @@ void ShowApplicationError(const TError& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TraceStartup("main");
     EnsureHomeIsSet();
     // Wayland lets no program place its window or keep it on top; XWayland does.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    TraceStartup("display checked");
     if (!AcquireSingleInstance(DefaultLockFolder())) return 0;
+    TraceStartup("single-instance lock taken");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plenwick"));
@@ -49,16 +52,22 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("quarnel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quarnel-plenwick-256.png")));
 
+    TraceStartup("application made");
+
     TDialogs dialogs;
     const QString programPath = QCoreApplication::applicationFilePath();
     TMainFormOptions options;
     options.settings = PrepareStart(
         dialogs, [&] { RegisterFileType(QStringLiteral("QXV"), programPath); },
         QCoreApplication::applicationDirPath());
+    TraceStartup("file type registered, settings read");
     options.sound = CreateSdlSoundPlayer();
+    TraceStartup("sound device opened");
     TMainForm form(std::move(options));
+    TraceStartup("window made");
     const TSettingsOnExit keepSettings(form, dialogs);
     const TSessionEnd sessionEnd(form);
+    TraceStartup("session end prepared");
 
     // What Qt left of argv once it took its own options, from the bytes: a file name need not
     // be UTF-8, and QCoreApplication::arguments() would lose what is not.
@@ -74,6 +83,9 @@ int main(int argc, char** argv) {
     // A cancelled file dialog ends the program, and so does a missing file once its box is
     // answered.
     if (opened != TOpenResult::Opened) return 0;
+    TraceStartup("puzzle opened");
+    AfterFirstFrame(form, [] { TraceStartup("first frame drawn"); });
     form.show();
+    TraceStartup("window shown");
     return QApplication::exec();
 }

@@ -3,12 +3,101 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 
 #include "app/mainform.h"
 #include "model/error.h"
 
 namespace plenwick {
+
+namespace {
+
+// Milliseconds since the process started, by the kernel's count in clock ticks; -1 when unknown.
+double MillisecondsSinceExec() {
+    QFile file(QStringLiteral("/proc/self/stat"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces; the
+    // start time is the 22nd field of the whole line.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    constexpr int kStartTimeAfterName = 22 - 3;
+    if (fields.size() <= kStartTimeAfterName) return -1;
+    const double startTicks = fields[kStartTimeAfterName].toDouble();
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    timespec sinceBoot{};
+    if (ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0) return -1;
+    return (double(sinceBoot.tv_sec) + double(sinceBoot.tv_nsec) / 1e9 -
+            startTicks / double(ticksPerSecond)) *
+           1000.0;
+}
+
+// Watches a window for its first frame; see AfterFirstFrame.
+class TFirstFrameWatch : public QObject {
+  public:
+    TFirstFrameWatch(QWidget& window, std::function<void()> work, std::chrono::milliseconds latest)
+        : QObject(&window), work_(std::move(work)) {
+        window.installEventFilter(this);
+        latest_.setSingleShot(true);
+        connect(&latest_, &QTimer::timeout, this, &TFirstFrameWatch::Run);
+        latest_.start(latest);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window's frame is drawn and put on screen within the handling of this event, so
+        // what is queued now follows it.
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, &TFirstFrameWatch::Run);
+        }
+        return false;
+    }
+
+  private:
+    void Run() {
+        if (!work_) return;
+        latest_.stop();
+        parent()->removeEventFilter(this);
+        std::exchange(work_, nullptr)();
+        deleteLater();
+    }
+
+    std::function<void()> work_;
+    QTimer latest_;
+};
+
+}  // namespace
+
+void AfterFirstFrame(QWidget& window, std::function<void()> work,
+                     std::chrono::milliseconds latest) {
+    new TFirstFrameWatch(window, std::move(work), latest);
+}
+
+void TraceStartup(const char* stage) {
+    static const bool enabled = qEnvironmentVariableIsSet("PLENWICK_TRACE_STARTUP");
+    if (!enabled) return;
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point first = Clock::now();
+    static const double execToFirst = MillisecondsSinceExec();
+    static bool toldExec = false;
+    if (!std::exchange(toldExec, true))
+        std::fprintf(stderr,
+                     "plenwick: start-up: %s about %.0f ms after the process started (to the "
+                     "clock tick); then wall-clock ms since, and the process's processor ms\n",
+                     stage, execToFirst);
+    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "plenwick: start-up: %7.1f ms %7.1f cpu ms  %s\n", elapsed,
+                 double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, stage);
+}
 
 void EnsureHomeIsSet() {
     if (!qEnvironmentVariableIsEmpty("HOME")) return;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <functional>
 
 #include "app/dialogs.h"
 #include "app/settings.h"
+
+class QWidget;
 
 namespace plenwick {
 
@@ -12,6 +15,19 @@ class TMainForm;
 
 // What main does beside the window: the steps before it is built, and the one on every way out.
 // Their failures are shown in the standard error box and end nothing.
+
+// With PLENWICK_TRACE_STARTUP set, prints on standard error how long the process has been
+// running when it reaches `stage`: once as the kernel counts it (to the clock tick, so the
+// loading of the libraries shows), then to the tenth of a millisecond from the first stage.
+// Unset, it tests one flag and prints nothing.
+void TraceStartup(const char* stage);
+
+// Runs `work` once from the event loop just after `window` has drawn its first frame, so that
+// nothing the first frame does not need holds it up. A window that is never drawn (one its
+// desktop keeps unmapped) gets it `latest` after this call all the same. Nothing runs once the
+// window is gone.
+void AfterFirstFrame(QWidget& window, std::function<void()> work,
+                     std::chrono::milliseconds latest = std::chrono::seconds(1));
 
 // Sets HOME to the account's home folder when it is unset or empty, so that the settings and
 // the desktop's files never land below "/". Called before anything reads HOME.
