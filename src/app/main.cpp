@@ -2,7 +2,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "app/dialogs.h"
 #include "app/displayserver.h"
@@ -34,35 +35,29 @@ void ShowApplicationError(const TError& error) {
 int main(int argc, char** argv) {
     TraceStartup("main");
     EnsureHomeIsSet();
+    SkipHopelessBusLaunch();
     // Wayland lets no program place its window or keep it on top; XWayland does.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-    // Without a display Qt would abort the process; a line the player can act on is kinder.
-    if (const QString reason = NoDisplayReason(argc, argv); !reason.isEmpty()) {
-        std::fprintf(stderr, "plenwick: %s\n", reason.toLocal8Bit().constData());
-        return 1;
-    }
 
-    TraceStartup("display checked");
     if (!AcquireSingleInstance(DefaultLockFolder())) return 0;
     TraceStartup("single-instance lock taken");
 
+    std::optional<TNoDisplayExit> noDisplayExit(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    noDisplayExit.reset();
     QApplication::setApplicationName(QStringLiteral("plenwick"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenwick"));
     QApplication::setOrganizationName(QStringLiteral("quarnel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quarnel-plenwick-256.png")));
-
     TraceStartup("application made");
 
+    TWindowIcon windowIcon(QStringLiteral(":/icons/quarnel-plenwick-256.png"));
     TDialogs dialogs;
-    const QString programPath = QCoreApplication::applicationFilePath();
     TMainFormOptions options;
-    options.settings = PrepareStart(
-        dialogs, [&] { RegisterFileType(QStringLiteral("QXV"), programPath); },
-        QCoreApplication::applicationDirPath());
-    TraceStartup("file type registered, settings read");
-    options.sound = CreateSdlSoundPlayer();
-    TraceStartup("sound device opened");
+    options.settings = ReadStartSettings(dialogs, QCoreApplication::applicationDirPath());
+    TraceStartup("settings read");
+    std::unique_ptr<TBackgroundSoundPlayer> sound = CreateSdlSoundPlayer();
+    TBackgroundSoundPlayer* soundToOpen = sound.get();
+    options.sound = std::move(sound);
     TMainForm form(std::move(options));
     TraceStartup("window made");
     const TSettingsOnExit keepSettings(form, dialogs);
@@ -84,7 +79,11 @@ int main(int argc, char** argv) {
     // answered.
     if (opened != TOpenResult::Opened) return 0;
     TraceStartup("puzzle opened");
-    AfterFirstFrame(form, [] { TraceStartup("first frame drawn"); });
+
+    const QString programPath = QCoreApplication::applicationFilePath();
+    FinishStartAfterFirstFrame(
+        form, dialogs, [programPath] { RegisterFileType(QStringLiteral("QXV"), programPath); },
+        soundToOpen, &windowIcon);
     form.show();
     TraceStartup("window shown");
     return QApplication::exec();

@@ -1,5 +1,6 @@
-// What main does beside the window: the file type and the settings before it, the settings again
-// on every way out, and the window taking the settings it is given.
+// What main does beside the window: the settings before it, the file type and the sound device
+// once it has been drawn, the settings again on every way out, and the window taking the
+// settings it is given.
 
 #include "app/startup.h"
 
@@ -7,15 +8,23 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 #include <optional>
+#include <thread>
 
 #include "app/keyfile.h"
 #include "app/mainform.h"
 #include "app/registration.h"
+#include "app/sound.h"
 #include "fake_dialogs.h"
+#include "fake_sound.h"
 #include "model/error.h"
 #include "unprivileged_files.h"
 #include "xdg_sandbox.h"
@@ -45,7 +54,7 @@ class StartUpTest : public ::testing::Test {
     TScriptedDialogs dialogs_{{}, {}, &log_};
 };
 
-TEST_F(StartUpTest, RegistersThenReadsAndEachFailureHasItsOwnBox) {
+TEST_F(StartUpTest, SettingsAndRegistrationEachShowTheirOwnFailure) {
     const QByteArray kReadable = "[General]\nMark correct=1\nSounds=0\n[Folders]\nSolve=/p\n";
     // The booleans come before the folder, which is not UTF-8 text.
     const QByteArray kBrokenFolder =
@@ -64,25 +73,23 @@ TEST_F(StartUpTest, RegistersThenReadsAndEachFailureHasItsOwnBox) {
          {true, false, "/p"},
          {"no mimeapps.list."}},
         {"the folder is not text", false, kBrokenFolder, {true, false, ""}, {"crossword.conf"}},
-        {"both fail",
+        {"both fail: the settings first, as they are read before the window",
          true,
          kBrokenFolder,
          {true, false, ""},
-         {"no mimeapps.list.", "crossword.conf"}},
+         {"crossword.conf", "no mimeapps.list."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log_ = {};
         XdgSandbox::Write(ConfPath(), c.settingsFile);
+        const TSettings read = ReadStartSettings(dialogs_, ProgramDir());
         int registrations = 0;
-        const TSettings read = PrepareStart(
-            dialogs_,
-            [&] {
-                ++registrations;
-                if (c.registrationFails)
-                    throw TError(errorkind::kSettings, QStringLiteral("no mimeapps.list"));
-            },
-            ProgramDir());
+        RegisterFileTypeShowingFailure(dialogs_, nullptr, [&] {
+            ++registrations;
+            if (c.registrationFails)
+                throw TError(errorkind::kSettings, QStringLiteral("no mimeapps.list"));
+        });
         EXPECT_EQ(registrations, 1);
         EXPECT_EQ(read.markCorrect, c.expected.markCorrect);
         EXPECT_EQ(read.sounds, c.expected.sounds);
@@ -146,7 +153,8 @@ TEST_F(StartUpTest, RegistrationNeverStopsTheSettingsAndLeavesThePlayersDefault)
         {
             std::optional<TUnprivilegedFiles> asPlayer;
             if (c.readOnly) asPlayer.emplace();
-            read = PrepareStart(dialogs_, registerFileType, ProgramDir());
+            RegisterFileTypeShowingFailure(dialogs_, nullptr, registerFileType);
+            read = ReadStartSettings(dialogs_, ProgramDir());
         }
         EXPECT_TRUE(read.markCorrect);
         EXPECT_FALSE(read.sounds);
@@ -199,8 +207,7 @@ TEST_F(StartUpTest, SettingsThatCouldNotBeReadAreNotWrittenAtExit) {
         {
             std::optional<TUnprivilegedFiles> asPlayer;
             if (c.unreadable) asPlayer.emplace();
-            options.settings = PrepareStart(
-                dialogs_, [] {}, ProgramDir());
+            options.settings = ReadStartSettings(dialogs_, ProgramDir());
         }
         EXPECT_EQ(log_.errors.size(), c.written ? 0 : 1) << log_.errors.join('\n').toStdString();
         TMainForm form(std::move(options));
@@ -291,6 +298,96 @@ TEST_F(StartUpTest, SettingsThatCannotBeWrittenAreReportedAndEndNothing) {
     ASSERT_EQ(log_.errors.size(), 1);
     EXPECT_TRUE(log_.errors[0].contains(ConfPath())) << log_.errors[0].toStdString();
     EXPECT_TRUE(log_.errors[0].endsWith('.')) << log_.errors[0].toStdString();
+}
+
+// A window that counts the frames it has drawn.
+class TCountingWindow : public QWidget {
+  public:
+    int frames = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { ++frames; }
+};
+
+// Neither the file type nor the sound device holds up the first frame: both wait until the
+// window has drawn it, and the device then opens off the window's thread.
+TEST_F(StartUpTest, TheFileTypeAndTheSoundDeviceWaitForTheFirstFrame) {
+    for (const bool registrationFails : {false, true}) {
+        SCOPED_TRACE(registrationFails ? "the registration fails" : "the registration succeeds");
+        log_ = {};
+        TCountingWindow window;
+        int framesAtRegistration = -1;
+        std::thread::id openedOn;
+        TRecordingSound::TLog played;
+        TBackgroundSoundPlayer sound([&] {
+            openedOn = std::this_thread::get_id();
+            return std::make_unique<TRecordingSound>(&played);
+        });
+        FinishStartAfterFirstFrame(
+            window, dialogs_,
+            [&] {
+                framesAtRegistration = window.frames;
+                if (registrationFails)
+                    throw TError(errorkind::kSettings, QStringLiteral("no mimeapps.list"));
+            },
+            &sound, nullptr);
+
+        QCoreApplication::processEvents();
+        window.show();
+        EXPECT_EQ(framesAtRegistration, -1) << "registered before the window was drawn";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framesAtRegistration >= 0; }));
+        EXPECT_GE(framesAtRegistration, 1);
+        EXPECT_EQ(log_.errors.size(), registrationFails ? 1 : 0);
+
+        // The opening was started along with the registration; a cue then reaches the device.
+        sound.FinishOpening();
+        EXPECT_NE(openedOn, std::thread::id());
+        EXPECT_NE(openedOn, std::this_thread::get_id());
+        sound.PlayCue(TCue::EndOfLine, TPlayMode::Async);
+        EXPECT_EQ(played.size(), 1u);
+    }
+}
+
+// The main window shows without the icon, which comes once it has been drawn; a box or the file
+// dialog that shows first gets it as it shows.
+TEST_F(StartUpTest, TheWindowIconWaitsForTheMainWindowButNotForAnotherWindow) {
+    const QString kIcon = QStringLiteral(":/icons/quarnel-plenwick-256.png");
+    QApplication::setWindowIcon(QIcon());
+    {
+        TWindowIcon icon(kIcon);
+        TMainForm form;
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QApplication::windowIcon().isNull());
+        icon.Set();
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+    }
+    QApplication::setWindowIcon(QIcon());
+    {
+        TWindowIcon icon(kIcon);
+        QWidget box;
+        box.show();
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+    }
+    QApplication::setWindowIcon(QIcon());
+}
+
+TEST(AfterFirstFrame, AWindowNeverDrawnGetsItsWorkLaterAndAWindowGoneNone) {
+    int done = 0;
+    TCountingWindow hidden;
+    AfterFirstFrame(
+        hidden, [&] { ++done; }, std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }));
+    EXPECT_EQ(hidden.frames, 0);
+
+    auto gone = std::make_unique<TCountingWindow>();
+    AfterFirstFrame(
+        *gone, [&] { ++done; }, std::chrono::milliseconds(1));
+    gone->show();
+    gone.reset();
+    // Long enough for both the frame and the latest time to have come.
+    QTest::qWait(50);
+    EXPECT_EQ(done, 1);
 }
 
 }  // namespace
