@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
 
     if (!AcquireSingleInstance(DefaultLockFolder())) return 0;
     TraceStartup("single-instance lock taken");
+    TFontConfigWarmUp fontConfig;
 
+    // Without a display Qt would abort the process; a line the player can act on is kinder.
     std::optional<TNoDisplayExit> noDisplayExit(std::in_place, argc, argv);
     QApplication app(argc, argv);
     noDisplayExit.reset();
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Plenwick"));
     QApplication::setOrganizationName(QStringLiteral("quarnel"));
     TraceStartup("application made");
+    // Before anything that may draw text, a box included.
+    fontConfig.Finish();
+    TraceStartup("fonts' configuration read");
 
     TWindowIcon windowIcon(QStringLiteral(":/icons/quarnel-plenwick-256.png"));
     TDialogs dialogs;

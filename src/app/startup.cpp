@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -125,6 +127,19 @@ void SkipHopelessBusLaunch() {
     // An address of no known transport: every client fails at once, as it would have after
     // looking for dbus-launch, and none starts a process to find that out.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+TFontConfigWarmUp::TFontConfigWarmUp() {
+    // Qt's X11 and Wayland platforms take these out of the environment as they start.
+    if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID") ||
+        qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
+        return;
+    std::setlocale(LC_ALL, "");
+    thread_ = std::thread([] { FcInit(); });
+}
+
+void TFontConfigWarmUp::Finish() {
+    if (thread_.joinable()) thread_.join();
 }
 
 TSettings ReadStartSettings(IDialogs& dialogs, const QString& programDir) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app/dialogs.h"
 #include "app/settings.h"
@@ -42,6 +43,25 @@ void EnsureHomeIsSet();
 // time at the cost of a new process, to the same end: no bus. Where a bus is reachable or could
 // be launched, nothing changes. Called before any thread starts.
 void SkipHopelessBusLaunch();
+
+// Reads the fonts' configuration (fontconfig) on a thread of its own while Qt connects to the
+// display, for the first frame's clues need it and the bare reading of some sixty files is
+// more work than anything else on the way there. Qt later finds it read. Made before the
+// QApplication, as Qt changes the locale and may change the environment that fontconfig reads
+// meanwhile: it sets the locale Qt will set first, and it does nothing when the environment
+// holds what Qt takes out of it (a desktop's start-up notification).
+class TFontConfigWarmUp {
+  public:
+    TFontConfigWarmUp();
+    ~TFontConfigWarmUp() { Finish(); }
+    TFontConfigWarmUp(const TFontConfigWarmUp&) = delete;
+    TFontConfigWarmUp& operator=(const TFontConfigWarmUp&) = delete;
+    // Waits until the reading is done, so that Qt's first font does not read it all again.
+    void Finish();
+
+  private:
+    std::thread thread_;
+};
 
 // Reads the last run's settings; a failure is shown in a box and stops neither the window nor
 // the file type's registration. Settings that could not be read are returned with what was

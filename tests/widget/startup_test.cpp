@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -252,6 +255,69 @@ TEST(StartUp, HomeComesFromTheAccountWhenUnsetOrEmpty) {
     qputenv("HOME", "/home/someone else");
     EnsureHomeIsSet();
     EXPECT_EQ(qgetenv("HOME"), QByteArray("/home/someone else"));
+}
+
+// Only where no session bus can be reached nor launched does the environment say so; wherever
+// one is, or dbus-launch could start one, nothing changes.
+TEST(StartUp, TheSessionBusIsSkippedOnlyWhereNoneCanBeHad) {
+    const char* const kNames[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : kNames)
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                        : std::nullopt);
+    const auto restore = qScopeGuard([&] {
+        for (size_t i = 0; i < std::size(kNames); ++i) {
+            if (saved[i]) {
+                qputenv(kNames[i], *saved[i]);
+            } else {
+                qunsetenv(kNames[i]);
+            }
+        }
+    });
+
+    const QTemporaryDir withBus, withoutBus, withLauncher, withoutLauncher;
+    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeBus = qScopeGuard([bus] { close(bus); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray busPath = QFile::encodeName(withBus.path() + QStringLiteral("/bus"));
+    std::memcpy(address.sun_path, busPath.constData(), size_t(busPath.size()));
+    ASSERT_EQ(bind(bus, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    XdgSandbox::Write(withLauncher.path() + QStringLiteral("/dbus-launch"), "#!/bin/sh\n");
+    QFile::setPermissions(withLauncher.path() + QStringLiteral("/dbus-launch"),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // The launcher's own installed copy is looked for whatever PATH says.
+    const bool installed = access("/usr/bin/dbus-launch", X_OK) == 0;
+
+    const struct {
+        const char* name;
+        const char* address;  // nothing: unset
+        const QTemporaryDir& runtime;
+        const QTemporaryDir& path;
+        const char* expected;  // nothing: unset
+    } cases[] = {
+        {"an address given", "unix:path=/run/bus", withoutBus, withoutLauncher,
+         "unix:path=/run/bus"},
+        {"a bus in the runtime folder", nullptr, withBus, withoutLauncher, nullptr},
+        {"dbus-launch on PATH", nullptr, withoutBus, withLauncher, nullptr},
+        {"neither", nullptr, withoutBus, withoutLauncher, installed ? nullptr : "disabled:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.address) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+        } else {
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        }
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime.path()));
+        qputenv("PATH", QFile::encodeName(c.path.path()));
+        SkipHopelessBusLaunch();
+        if (c.expected) {
+            EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(c.expected));
+        } else {
+            EXPECT_FALSE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"));
+        }
+    }
 }
 
 TEST_F(StartUpTest, TheWindowStartsWithTheSettingsItIsGiven) {
