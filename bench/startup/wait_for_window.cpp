@@ -1,9 +1,11 @@
-// Starts a program and returns as soon as it maps a top-level window with the given title, for
-// timing launch-to-window with hyperfine. Usage:
-//   wait_for_window [--keep] [--timeout SECONDS] TITLE -- PROGRAM [ARGS...]
-// Without --keep it then stops the program and exits 0. With --keep it prints "WINDOW PID" on a
-// line, leaves the program running and exits once the program ends. It exits 1 if the program
-// ends first, the timeout passes or the X connection fails, after printing the program's output.
+// Starts a program and waits until it maps a top-level window with the given title. Usage:
+//   wait_for_window [--keep | --time] [--timeout SECONDS] TITLE -- PROGRAM [ARGS...]
+// Without --keep it then stops the program (SIGTERM), waits for it to end and exits 0; with
+// --time it first prints the milliseconds from just before the program was started to the
+// window's mapping, which is the launch-to-window time and counts none of the stopping. With
+// --keep it prints "WINDOW PID" on a line, leaves the program running and exits once the program
+// ends. It exits 1 if the program ends first, the timeout passes or the X connection fails, after
+// printing the program's output.
 //
 // The X server is watched over a single connection: polling with a new client every few
 // milliseconds made a busy Xvfb refuse the measured program's own connection.
@@ -33,8 +35,9 @@ template <class T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 int Usage() {
-    std::fprintf(
-        stderr, "usage: wait_for_window [--keep] [--timeout SECONDS] TITLE -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr,
+                 "usage: wait_for_window [--keep | --time] [--timeout SECONDS] TITLE -- PROGRAM "
+                 "[ARGS...]\n");
     return 2;
 }
 
@@ -89,11 +92,14 @@ void PrintEnd(const char* program, int status) {
 
 int main(int argc, char** argv) {
     bool keep = false;
+    bool time = false;
     double timeoutSeconds = 20;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--keep") == 0) {
             keep = true;
+        } else if (std::strcmp(argv[i], "--time") == 0) {
+            time = true;
         } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
             timeoutSeconds = std::atof(argv[++i]);
             if (!(timeoutSeconds > 0)) return Usage();
@@ -101,7 +107,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (i + 2 >= argc || std::strcmp(argv[i + 1], "--") != 0) return Usage();
+    if (i + 2 >= argc || std::strcmp(argv[i + 1], "--") != 0 || (keep && time)) return Usage();
     const std::string_view title = argv[i];
     char** command = argv + i + 2;
 
@@ -152,6 +158,7 @@ int main(int argc, char** argv) {
 
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(timeoutSeconds));
+    const auto launched = Clock::now();
     const pid_t child = fork();
     if (child < 0) {
         std::perror("wait_for_window: fork");
@@ -167,6 +174,7 @@ int main(int argc, char** argv) {
     }
 
     xcb_window_t shown = XCB_WINDOW_NONE;
+    Clock::time_point mapped;
     const char* failure = nullptr;
     while (shown == XCB_WINDOW_NONE && !failure) {
         // Replies read while checking a title can queue events behind them, so the queue is
@@ -174,7 +182,11 @@ int main(int argc, char** argv) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && shown == XCB_WINDOW_NONE) {
                 const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                if (HasTitle(c, map->window, netWmName, title)) shown = map->window;
+                const auto seen = Clock::now();  // the title's round trip is not the program's
+                if (HasTitle(c, map->window, netWmName, title)) {
+                    shown = map->window;
+                    mapped = seen;
+                }
             }
             std::free(event);
         }
@@ -215,6 +227,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         close(STDOUT_FILENO);
     } else {
+        if (time) {
+            std::printf("%.2f\n",
+                        std::chrono::duration<double, std::milli>(mapped - launched).count());
+            std::fflush(stdout);
+        }
         kill(child, SIGTERM);
     }
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {

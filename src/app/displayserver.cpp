@@ -7,7 +7,10 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace plenwick {
@@ -97,6 +100,9 @@ QString WaylandProblem() {
     return QStringLiteral("no Wayland compositor answers at %1").arg(Quoted(path));
 }
 
+TNoDisplayExit* activeNoDisplayExit = nullptr;
+std::mutex heldMessagesMutex;
+
 }  // namespace
 
 QString NoDisplayReason(int argc, const char* const* argv) {
@@ -136,6 +142,51 @@ QString NoDisplayReason(int argc, const char* const* argv) {
     if (tryX && tryWayland && !display && !Environment("WAYLAND_DISPLAY"))
         return prefix + QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
     return prefix + problems.join(QStringLiteral("; "));
+}
+
+TNoDisplayExit::TNoDisplayExit(int argc, const char* const* argv) : argv_(argv, argv + argc) {
+    activeNoDisplayExit = this;
+    previous_ = qInstallMessageHandler(&TNoDisplayExit::Hold);
+}
+
+TNoDisplayExit::~TNoDisplayExit() {
+    qInstallMessageHandler(previous_);
+    PassOnHeld();
+    activeNoDisplayExit = nullptr;
+}
+
+void TNoDisplayExit::Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    TNoDisplayExit& self = *activeNoDisplayExit;
+    if (type != QtFatalMsg) {
+        const std::lock_guard lock(heldMessagesMutex);
+        self.held_.push_back(
+            {type, context.line, context.file, context.function, context.category, text});
+        return;
+    }
+    // Qt gives up only once every platform it was to try has failed; what stands in its way is
+    // then asked of the display servers themselves.
+    const QString reason = NoDisplayReason(int(self.argv_.size()), self.argv_.data());
+    if (!reason.isEmpty()) {
+        std::fprintf(stderr, "plenwick: %s\n", reason.toLocal8Bit().constData());
+        // Nothing was opened that needs closing, and Qt, half made, is best left alone.
+        std::_Exit(1);
+    }
+    // Something else ended Qt's start; it is told as Qt tells it, which then aborts.
+    self.PassOnHeld();
+    self.previous_(type, context, text);
+}
+
+void TNoDisplayExit::PassOnHeld() {
+    std::vector<THeld> held;
+    {
+        const std::lock_guard lock(heldMessagesMutex);
+        held.swap(held_);
+    }
+    for (const THeld& message : held) {
+        const QMessageLogContext context(message.file, message.line, message.function,
+                                         message.category);
+        previous_(message.type, context, message.text);
+    }
 }
 
 }  // namespace plenwick

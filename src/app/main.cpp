@@ -2,7 +2,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "app/dialogs.h"
 #include "app/displayserver.h"
@@ -32,14 +33,11 @@ void ShowApplicationError(const TError& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TraceStartup("main");
     EnsureHomeIsSet();
+    SkipHopelessBusLaunch();
     // Wayland lets no program place its window or keep it on top; XWayland does.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-    // Without a display Qt would abort the process; a line the player can act on is kinder.
-    if (const QString reason = NoDisplayReason(argc, argv); !reason.isEmpty()) {
-        std::fprintf(stderr, "plenwick: %s\n", reason.toLocal8Bit().constData());
-        return 1;
-    }
 
     const QString runtimeFolder = DefaultLockFolder();
     if (!AcquireSingleInstance(runtimeFolder)) {
@@ -48,12 +46,20 @@ int main(int argc, char** argv) {
         HandOverToRunningCopy(runtimeFolder, argc > 1 ? AbsoluteArgument(argv[1]) : QByteArray());
         return 0;
     }
+    TraceStartup("single-instance lock taken");
+    TFontConfigWarmUp fontConfig;
 
+    // Without a display Qt would abort the process; a line the player can act on is kinder.
+    std::optional<TNoDisplayExit> noDisplayExit(std::in_place, argc, argv);
     QApplication app(argc, argv);
+    noDisplayExit.reset();
     QApplication::setApplicationName(QStringLiteral("plenwick"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenwick"));
     QApplication::setOrganizationName(QStringLiteral("quarnel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quarnel-plenwick-256.png")));
+    TraceStartup("application made");
+    // Before anything that may draw text, a box included.
+    fontConfig.Finish();
+    TraceStartup("fonts' configuration read");
 
     // Listening from the start, so that a launch in these first moments is not turned away: its
     // message waits in the socket until the event loop reads it. What arrives before the window
@@ -67,18 +73,21 @@ int main(int argc, char** argv) {
             handedOverEarly = path;
     });
 
+    TWindowIcon windowIcon(QStringLiteral(":/icons/quarnel-plenwick-256.png"));
     TDialogs dialogs;
-    const QString programPath = QCoreApplication::applicationFilePath();
     TMainFormOptions options;
-    options.settings = PrepareStart(
-        dialogs, [&] { RegisterFileType(QStringLiteral("QXV"), programPath); },
-        QCoreApplication::applicationDirPath());
-    options.sound = CreateSdlSoundPlayer();
+    options.settings = ReadStartSettings(dialogs, QCoreApplication::applicationDirPath());
+    TraceStartup("settings read");
+    std::unique_ptr<TBackgroundSoundPlayer> sound = CreateSdlSoundPlayer();
+    TBackgroundSoundPlayer* soundToOpen = sound.get();
+    options.sound = std::move(sound);
     TMainForm form(std::move(options));
     window = &form;
     if (!handedOverEarly.isEmpty()) form.OpenHandedOver(handedOverEarly);
+    TraceStartup("window made");
     const TSettingsOnExit keepSettings(form, dialogs);
     const TSessionEnd sessionEnd(form);
+    TraceStartup("session end prepared");
 
     // What Qt left of argv once it took its own options, from the bytes: a file name need not
     // be UTF-8, and QCoreApplication::arguments() would lose what is not.
@@ -94,6 +103,13 @@ int main(int argc, char** argv) {
     // A cancelled file dialog ends the program, and so does a missing file once its box is
     // answered.
     if (opened != TOpenResult::Opened) return 0;
+    TraceStartup("puzzle opened");
+
+    const QString programPath = QCoreApplication::applicationFilePath();
+    FinishStartAfterFirstFrame(
+        form, dialogs, [programPath] { RegisterFileType(QStringLiteral("QXV"), programPath); },
+        soundToOpen, &windowIcon);
     form.show();
+    TraceStartup("window shown");
     return QApplication::exec();
 }

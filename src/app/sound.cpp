@@ -1,13 +1,17 @@
 #include "app/sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <array>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/resources.h"
 
@@ -22,6 +26,54 @@ constexpr Uint8 kChannels = 1;
 constexpr Uint16 kDeviceSamples = 512;
 // How much longer than its clip a synchronous cue may wait for a slow or stalled device.
 constexpr std::chrono::milliseconds kSyncMargin{250};
+
+// SDL2 is loaded by the thread that opens the device rather than with the program: some thirty
+// libraries come with it (sound servers' clients and their codecs, X11 and Wayland for its
+// video), and loading and setting them up took more processor time before the window showed
+// than anything the program itself does there. These are the functions used, with SDL's own
+// declarations.
+#define PLENWICK_SDL_FUNCTIONS(X) \
+    X(SDL_SetHint)                \
+    X(SDL_InitSubSystem)          \
+    X(SDL_QuitSubSystem)          \
+    X(SDL_OpenAudioDevice)        \
+    X(SDL_CloseAudioDevice)       \
+    X(SDL_PauseAudioDevice)       \
+    X(SDL_GetQueuedAudioSize)     \
+    X(SDL_ClearQueuedAudio)       \
+    X(SDL_QueueAudio)             \
+    X(SDL_RWFromConstMem)         \
+    X(SDL_LoadWAV_RW)             \
+    X(SDL_FreeWAV)                \
+    X(SDL_BuildAudioCVT)          \
+    X(SDL_ConvertAudio)           \
+    X(SDL_malloc)                 \
+    X(SDL_free)
+
+struct TSdl {
+#define PLENWICK_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    PLENWICK_SDL_FUNCTIONS(PLENWICK_SDL_POINTER)
+#undef PLENWICK_SDL_POINTER
+};
+
+// The library, loaded on first use and kept to the end; null when it cannot be, and then every
+// cue is silent as without a device.
+const TSdl* Sdl() {
+    static const std::optional<TSdl> loaded = []() -> std::optional<TSdl> {
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::nullopt;
+        TSdl sdl;
+        bool complete = true;
+#define PLENWICK_SDL_RESOLVE(name)                                          \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(library, #name)); \
+    complete = complete && sdl.name;
+        PLENWICK_SDL_FUNCTIONS(PLENWICK_SDL_RESOLVE)
+#undef PLENWICK_SDL_RESOLVE
+        if (!complete) return std::nullopt;
+        return sdl;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
 
 constexpr std::array kCues = {TCue::Entered, TCue::Unused, TCue::SolvedFirst, TCue::SolvedSecond,
                               TCue::EndOfLine};
@@ -46,13 +98,14 @@ class TClip {
     // Reads the clip and, when it was made in another format than the device's, converts it.
     bool Load(TCue cue, const SDL_AudioSpec* device) {
         Reset();
+        if (!sdl_) return false;
         InitPlenwickResources();
         QFile file(CuePath(cue));
         if (!file.open(QIODevice::ReadOnly)) return false;
         const QByteArray bytes = file.readAll();
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes.constData(), int(bytes.size()));
+        SDL_RWops* rw = sdl_->SDL_RWFromConstMem(bytes.constData(), int(bytes.size()));
         if (!rw) return false;
-        if (!SDL_LoadWAV_RW(rw, 1, &spec_, &data_, &len_)) {
+        if (!sdl_->SDL_LoadWAV_RW(rw, 1, &spec_, &data_, &len_)) {
             data_ = nullptr;
             len_ = 0;
             return false;
@@ -67,20 +120,20 @@ class TClip {
   private:
     bool Convert(const SDL_AudioSpec& device) {
         SDL_AudioCVT cvt;
-        const int built = SDL_BuildAudioCVT(&cvt, spec_.format, spec_.channels, spec_.freq,
-                                            device.format, device.channels, device.freq);
+        const int built = sdl_->SDL_BuildAudioCVT(&cvt, spec_.format, spec_.channels, spec_.freq,
+                                                  device.format, device.channels, device.freq);
         if (built < 0) return false;
         if (built == 0) return true;
         cvt.len = int(len_);
-        auto* buf = static_cast<Uint8*>(SDL_malloc(size_t(len_) * size_t(cvt.len_mult)));
+        auto* buf = static_cast<Uint8*>(sdl_->SDL_malloc(size_t(len_) * size_t(cvt.len_mult)));
         if (!buf) return false;
-        SDL_memcpy(buf, data_, len_);
+        std::memcpy(buf, data_, len_);
         cvt.buf = buf;
-        if (SDL_ConvertAudio(&cvt) < 0) {
-            SDL_free(buf);
+        if (sdl_->SDL_ConvertAudio(&cvt) < 0) {
+            sdl_->SDL_free(buf);
             return false;
         }
-        SDL_FreeWAV(data_);
+        sdl_->SDL_FreeWAV(data_);
         data_ = buf;
         len_ = Uint32(cvt.len_cvt);
         spec_ = device;
@@ -89,11 +142,12 @@ class TClip {
 
     void Reset() {
         // SDL_FreeWAV is SDL_free, so it also releases a converted buffer.
-        if (data_) SDL_FreeWAV(data_);
+        if (data_) sdl_->SDL_FreeWAV(data_);
         data_ = nullptr;
         len_ = 0;
     }
 
+    const TSdl* sdl_ = Sdl();
     SDL_AudioSpec spec_{};
     Uint8* data_ = nullptr;
     Uint32 len_ = 0;
@@ -101,12 +155,12 @@ class TClip {
 
 class TSdlSoundPlayer : public ISoundPlayer {
   public:
-    TSdlSoundPlayer() {
+    explicit TSdlSoundPlayer(const TSdl& sdl) : sdl_(sdl) {
         // SDL's event layer, which the audio subsystem brings up, would otherwise take over
         // SIGINT and SIGTERM and the program could no longer be stopped by them.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Plenwick");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl_.SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Plenwick");
+        if (sdl_.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         subsystem_ = true;
 
         SDL_AudioSpec want{};
@@ -117,19 +171,19 @@ class TSdlSoundPlayer : public ISoundPlayer {
         want.callback = nullptr;  // fed through the queue
         // With no allowed changes SDL converts to the hardware behind the scenes, so the queue
         // always takes the clips' own format.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+        device_ = sdl_.SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
         if (device_ == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
             subsystem_ = false;
             return;
         }
         for (size_t i = 0; i < kCues.size(); ++i) clips_[i].Load(kCues[i], &spec_);
-        SDL_PauseAudioDevice(device_, 0);
+        sdl_.SDL_PauseAudioDevice(device_, 0);
     }
 
     ~TSdlSoundPlayer() override {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
-        if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (device_ != 0) sdl_.SDL_CloseAudioDevice(device_);
+        if (subsystem_) sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void PlayCue(TCue cue, TPlayMode mode) override {
@@ -139,11 +193,11 @@ class TSdlSoundPlayer : public ISoundPlayer {
         if (clip.Size() == 0) return;
 
         if (mode == TPlayMode::AsyncNoInterrupt) {
-            if (SDL_GetQueuedAudioSize(device_) > 0) return;
+            if (sdl_.SDL_GetQueuedAudioSize(device_) > 0) return;
         } else {
-            SDL_ClearQueuedAudio(device_);
+            sdl_.SDL_ClearQueuedAudio(device_);
         }
-        if (SDL_QueueAudio(device_, clip.Data(), clip.Size()) != 0) return;
+        if (sdl_.SDL_QueueAudio(device_, clip.Data(), clip.Size()) != 0) return;
         if (mode == TPlayMode::Sync) WaitUntilPlayed(clip.Seconds());
     }
 
@@ -160,11 +214,12 @@ class TSdlSoundPlayer : public ISoundPlayer {
         for (;;) {
             const auto now = Clock::now();
             if (now >= limit) return;
-            if (now - start >= length && SDL_GetQueuedAudioSize(device_) == 0) return;
+            if (now - start >= length && sdl_.SDL_GetQueuedAudioSize(device_) == 0) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
+    const TSdl& sdl_;
     bool subsystem_ = false;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec spec_{};
@@ -173,8 +228,39 @@ class TSdlSoundPlayer : public ISoundPlayer {
 
 }  // namespace
 
-std::unique_ptr<ISoundPlayer> CreateSdlSoundPlayer() {
-    return std::make_unique<TSdlSoundPlayer>();
+TBackgroundSoundPlayer::TBackgroundSoundPlayer(TOpener open) : open_(std::move(open)) {}
+
+TBackgroundSoundPlayer::~TBackgroundSoundPlayer() {
+    if (opening_.joinable()) opening_.join();
+}
+
+void TBackgroundSoundPlayer::StartOpening() {
+    if (opening_.joinable() || !open_) return;
+    opening_ = std::thread([this] {
+        opened_ = std::exchange(open_, nullptr)();
+        ready_.store(true, std::memory_order_release);
+    });
+}
+
+void TBackgroundSoundPlayer::FinishOpening() {
+    StartOpening();
+    if (opening_.joinable()) opening_.join();
+}
+
+void TBackgroundSoundPlayer::PlayCue(TCue cue, TPlayMode mode) {
+    if (!ready_.load(std::memory_order_acquire)) {
+        StartOpening();
+        return;
+    }
+    if (opened_) opened_->PlayCue(cue, mode);
+}
+
+std::unique_ptr<TBackgroundSoundPlayer> CreateSdlSoundPlayer() {
+    return std::make_unique<TBackgroundSoundPlayer>([]() -> std::unique_ptr<ISoundPlayer> {
+        const TSdl* sdl = Sdl();
+        if (!sdl) return nullptr;
+        return std::make_unique<TSdlSoundPlayer>(*sdl);
+    });
 }
 
 double CueSeconds(TCue cue) {

@@ -1,14 +1,110 @@
 #include "app/startup.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 
 #include "app/mainform.h"
+#include "app/sound.h"
 #include "model/error.h"
 
 namespace plenwick {
+
+namespace {
+
+// Milliseconds since the process started, by the kernel's count in clock ticks; -1 when unknown.
+double MillisecondsSinceExec() {
+    QFile file(QStringLiteral("/proc/self/stat"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces; the
+    // start time is the 22nd field of the whole line.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    constexpr int kStartTimeAfterName = 22 - 3;
+    if (fields.size() <= kStartTimeAfterName) return -1;
+    const double startTicks = fields[kStartTimeAfterName].toDouble();
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    timespec sinceBoot{};
+    if (ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0) return -1;
+    return (double(sinceBoot.tv_sec) + double(sinceBoot.tv_nsec) / 1e9 -
+            startTicks / double(ticksPerSecond)) *
+           1000.0;
+}
+
+// Watches a window for its first frame; see AfterFirstFrame.
+class TFirstFrameWatch : public QObject {
+  public:
+    TFirstFrameWatch(QWidget& window, std::function<void()> work, std::chrono::milliseconds latest)
+        : QObject(&window), work_(std::move(work)) {
+        window.installEventFilter(this);
+        latest_.setSingleShot(true);
+        connect(&latest_, &QTimer::timeout, this, &TFirstFrameWatch::Run);
+        latest_.start(latest);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window's frame is drawn and put on screen within the handling of this event, so
+        // what is queued now follows it.
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, &TFirstFrameWatch::Run);
+        }
+        return false;
+    }
+
+  private:
+    void Run() {
+        if (!work_) return;
+        latest_.stop();
+        parent()->removeEventFilter(this);
+        std::exchange(work_, nullptr)();
+        deleteLater();
+    }
+
+    std::function<void()> work_;
+    QTimer latest_;
+};
+
+}  // namespace
+
+void AfterFirstFrame(QWidget& window, std::function<void()> work,
+                     std::chrono::milliseconds latest) {
+    new TFirstFrameWatch(window, std::move(work), latest);
+}
+
+void TraceStartup(const char* stage) {
+    static const bool enabled = qEnvironmentVariableIsSet("PLENWICK_TRACE_STARTUP");
+    if (!enabled) return;
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point first = Clock::now();
+    static const double execToFirst = MillisecondsSinceExec();
+    static bool toldExec = false;
+    if (!std::exchange(toldExec, true))
+        std::fprintf(stderr,
+                     "plenwick: start-up: %s about %.0f ms after the process started (to the "
+                     "clock tick); then wall-clock ms since, and the process's processor ms\n",
+                     stage, execToFirst);
+    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "plenwick: start-up: %7.1f ms %7.1f cpu ms  %s\n", elapsed,
+                 double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, stage);
+}
 
 void EnsureHomeIsSet() {
     if (!qEnvironmentVariableIsEmpty("HOME")) return;
@@ -16,14 +112,37 @@ void EnsureHomeIsSet() {
     if (account && account->pw_dir && *account->pw_dir) setenv("HOME", account->pw_dir, 1);
 }
 
-TSettings PrepareStart(IDialogs& dialogs, const std::function<void()>& registerFileType,
-                       const QString& programDir) {
-    // A desktop that cannot learn the file type is no reason to forget the player's choices.
-    try {
-        registerFileType();
-    } catch (const TError& error) {
-        ShowError(dialogs, nullptr, error);
-    }
+void SkipHopelessBusLaunch() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+    // Where libdbus looks by itself before it launches a bus.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat bus {};
+    if (!runtime.isEmpty() && stat((runtime + "/bus").constData(), &bus) == 0 &&
+        S_ISSOCK(bus.st_mode))
+        return;
+    // libdbus tries its own installed copy, then PATH.
+    if (access("/usr/bin/dbus-launch", X_OK) == 0 ||
+        !QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+        return;
+    // An address of no known transport: every client fails at once, as it would have after
+    // looking for dbus-launch, and none starts a process to find that out.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+TFontConfigWarmUp::TFontConfigWarmUp() {
+    // Qt's X11 and Wayland platforms take these out of the environment as they start.
+    if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID") ||
+        qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
+        return;
+    std::setlocale(LC_ALL, "");
+    thread_ = std::thread([] { FcInit(); });
+}
+
+void TFontConfigWarmUp::Finish() {
+    if (thread_.joinable()) thread_.join();
+}
+
+TSettings ReadStartSettings(IDialogs& dialogs, const QString& programDir) {
     TSettings settings;
     try {
         ReadSettings(settings, programDir);
@@ -31,6 +150,48 @@ TSettings PrepareStart(IDialogs& dialogs, const std::function<void()>& registerF
         ShowError(dialogs, nullptr, error);
     }
     return settings;
+}
+
+void RegisterFileTypeShowingFailure(IDialogs& dialogs, QWidget* parent,
+                                    const std::function<void()>& registerFileType) {
+    // A desktop that cannot learn the file type is no reason to trouble the game.
+    try {
+        registerFileType();
+    } catch (const TError& error) {
+        ShowError(dialogs, parent, error);
+    }
+}
+
+TWindowIcon::TWindowIcon(QString file) : file_(std::move(file)) {
+    qApp->installEventFilter(this);
+}
+
+void TWindowIcon::Set() {
+    if (std::exchange(set_, true)) return;
+    qApp->removeEventFilter(this);
+    QApplication::setWindowIcon(QIcon(file_));
+}
+
+bool TWindowIcon::eventFilter(QObject* watched, QEvent* event) {
+    // Shown, but not yet mapped: the icon is there when the desktop first sees the window.
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && !qobject_cast<TMainForm*>(watched))
+        Set();
+    return false;
+}
+
+void FinishStartAfterFirstFrame(QWidget& window, IDialogs& dialogs,
+                                std::function<void()> registerFileType,
+                                TBackgroundSoundPlayer* sound, TWindowIcon* icon) {
+    AfterFirstFrame(
+        window, [&window, &dialogs, registerFileType = std::move(registerFileType), sound, icon] {
+            TraceStartup("first frame drawn");
+            if (icon) icon->Set();
+            // On its own thread, so it goes on while the file type is registered.
+            if (sound) sound->StartOpening();
+            RegisterFileTypeShowingFailure(dialogs, &window, registerFileType);
+            TraceStartup("file type registered");
+        });
 }
 
 TSettingsOnExit::~TSettingsOnExit() {

@@ -1,6 +1,6 @@
 #!/bin/bash
-# A start without a display ends at once with code 1 and one line on standard error, before it
-# takes the single-instance lock. A puzzle that cannot be opened at start-up is reported in a box
+# A start without a display ends at once with code 1 and one line on standard error, and leaves
+# the single-instance lock free. A puzzle that cannot be opened at start-up is reported in a box
 # and ends the program: a missing file with code 0, a file that cannot be read with code 1. The
 # settings are written either way.
 set -euo pipefail

@@ -275,8 +275,7 @@ class LoadFailure : public ::testing::Test {
             std::make_unique<TScriptedDialogs>(std::move(files), std::deque<bool>{}, &log_);
         dialogs_ = dialogs.get();
         options.dialogs = std::move(dialogs);
-        options.settings = PrepareStart(
-            startDialogs_, [] {}, dir_.path());
+        options.settings = ReadStartSettings(startDialogs_, dir_.path());
         form_ = std::make_unique<TMainForm>(std::move(options));
         keepSettings_.emplace(*form_, startDialogs_);
     }

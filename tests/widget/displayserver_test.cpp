@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstring>
 #include <map>
@@ -188,6 +189,31 @@ TEST(NoDisplayReason, TheUsualCompositorSocketServesWhenWaylandIsNotNamed) {
     const TDisplayEnvironment environment({{"QT_QPA_PLATFORM", "xcb;wayland"},
                                            {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())}});
     EXPECT_EQ(Reason(), QString());
+}
+
+QStringList capturedMessages;
+void CaptureMessage(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    capturedMessages << QString::fromUtf8(context.category) + u' ' + text;
+}
+
+// What Qt says while the application is made is only held back: once it is made, every
+// message reaches the handler that was there before, in order and with its category, and that
+// handler is in place again.
+TEST(NoDisplayExit, PassesOnWhatQtSaidOnceTheApplicationIsMade) {
+    capturedMessages.clear();
+    const QtMessageHandler before = qInstallMessageHandler(CaptureMessage);
+    {
+        const char* argv[] = {"plenwick"};
+        const TNoDisplayExit noDisplayExit(1, argv);
+        qWarning("first");
+        const QLoggingCategory xcb("qt.qpa.xcb");
+        qCInfo(xcb) << "second";
+        EXPECT_TRUE(capturedMessages.isEmpty());
+    }
+    EXPECT_EQ(capturedMessages, QStringList({"default first", "qt.qpa.xcb second"}));
+    qWarning("after");
+    EXPECT_EQ(capturedMessages.size(), 3);
+    qInstallMessageHandler(before);
 }
 
 }  // namespace

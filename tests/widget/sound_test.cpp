@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <thread>
+
+#include "fake_sound.h"
 
 using namespace plenwick;
 using namespace std::chrono_literals;
@@ -77,14 +80,17 @@ class TScopedEnv {
 };
 
 // The real player on SDL's disk driver, which writes what would be heard to a file, in real
-// time. The file is complete once the player, and with it the device, is gone.
+// time. The file is complete once the player, and with it the device, is gone. The device is
+// open before the first cue, as it is long before a player's first key.
 class TDiskSound : public ::testing::Test {
   protected:
+    TDiskSound() { player->FinishOpening(); }
+
     QTemporaryDir dir;
     QString path = dir.filePath("out.raw");
     TScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
     TScopedEnv file{"SDL_DISKAUDIOFILE", QFile::encodeName(path)};
-    std::unique_ptr<ISoundPlayer> player = CreateSdlSoundPlayer();
+    std::unique_ptr<TBackgroundSoundPlayer> player = CreateSdlSoundPlayer();
 
     QByteArray Recorded() {
         player.reset();
@@ -171,12 +177,59 @@ TEST(SoundWithoutDevice, EveryCueReturnsAtOnce) {
     for (const char* driver : {"no-such-driver"}) {
         TScopedEnv env("SDL_AUDIODRIVER", driver);
         auto player = CreateSdlSoundPlayer();
+        player->FinishOpening();
         const auto start = Clock::now();
         for (TPlayMode mode : {TPlayMode::Sync, TPlayMode::Async, TPlayMode::AsyncNoInterrupt})
             for (int cue = 1; cue <= 5; ++cue) player->PlayCue(TCue(cue), mode);
         // Five clips synchronously would take about 6 s.
         EXPECT_LT(Clock::now() - start, 500ms) << driver;
     }
+}
+
+// The device opens on a thread of its own. Until it is open a cue is dropped: whatever the mode,
+// asking for one never waits for the opening, which with no device can take a tenth of a second.
+TEST(SoundOpening, CuesBeforeTheDeviceIsOpenAreDroppedWithoutWaitingForIt) {
+    std::promise<void> openingStarted;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread::id openedOn;
+    TRecordingSound::TLog played;
+    TBackgroundSoundPlayer player([&] {
+        openedOn = std::this_thread::get_id();
+        openingStarted.set_value();
+        released.wait();
+        return std::make_unique<TRecordingSound>(&played);
+    });
+    player.StartOpening();
+    openingStarted.get_future().wait();
+
+    // A cue that waited for the opening would wait for ever: it is held until the cues are in.
+    std::future<void> asked = std::async(std::launch::async, [&player] {
+        for (TPlayMode mode : {TPlayMode::Sync, TPlayMode::Async, TPlayMode::AsyncNoInterrupt})
+            player.PlayCue(TCue::SolvedFirst, mode);
+    });
+    const bool returned = asked.wait_for(30s) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(returned) << "a cue waited for the device to open";
+    asked.get();
+
+    player.FinishOpening();
+    EXPECT_NE(openedOn, std::this_thread::get_id());
+    player.PlayCue(TCue::EndOfLine, TPlayMode::Async);
+    EXPECT_EQ(played, (TRecordingSound::TLog{{TCue::EndOfLine, TPlayMode::Async}}));
+}
+
+TEST(SoundOpening, TheFirstCueStartsTheOpeningWhenNothingElseDid) {
+    int openings = 0;
+    {
+        TBackgroundSoundPlayer player([&]() -> std::unique_ptr<ISoundPlayer> {
+            ++openings;
+            return nullptr;  // as without SDL: silent
+        });
+        player.PlayCue(TCue::Entered, TPlayMode::Async);
+        // Going waits for the opening under way.
+    }
+    EXPECT_EQ(openings, 1);
 }
 
 }  // namespace

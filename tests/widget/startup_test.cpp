@@ -1,21 +1,33 @@
-// What main does beside the window: the file type and the settings before it, the settings again
-// on every way out, and the window taking the settings it is given.
+// What main does beside the window: the settings before it, the file type and the sound device
+// once it has been drawn, the settings again on every way out, and the window taking the
+// settings it is given.
 
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <cstring>
 #include <optional>
+#include <thread>
 
 #include "app/keyfile.h"
 #include "app/mainform.h"
 #include "app/registration.h"
+#include "app/sound.h"
 #include "fake_dialogs.h"
+#include "fake_sound.h"
 #include "model/error.h"
 #include "unprivileged_files.h"
 #include "xdg_sandbox.h"
@@ -45,7 +57,7 @@ class StartUpTest : public ::testing::Test {
     TScriptedDialogs dialogs_{{}, {}, &log_};
 };
 
-TEST_F(StartUpTest, RegistersThenReadsAndEachFailureHasItsOwnBox) {
+TEST_F(StartUpTest, SettingsAndRegistrationEachShowTheirOwnFailure) {
     const QByteArray kReadable = "[General]\nMark correct=1\nSounds=0\n[Folders]\nSolve=/p\n";
     // The booleans come before the folder, which is not UTF-8 text.
     const QByteArray kBrokenFolder =
@@ -64,25 +76,23 @@ TEST_F(StartUpTest, RegistersThenReadsAndEachFailureHasItsOwnBox) {
          {true, false, "/p"},
          {"no mimeapps.list."}},
         {"the folder is not text", false, kBrokenFolder, {true, false, ""}, {"crossword.conf"}},
-        {"both fail",
+        {"both fail: the settings first, as they are read before the window",
          true,
          kBrokenFolder,
          {true, false, ""},
-         {"no mimeapps.list.", "crossword.conf"}},
+         {"crossword.conf", "no mimeapps.list."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log_ = {};
         XdgSandbox::Write(ConfPath(), c.settingsFile);
+        const TSettings read = ReadStartSettings(dialogs_, ProgramDir());
         int registrations = 0;
-        const TSettings read = PrepareStart(
-            dialogs_,
-            [&] {
-                ++registrations;
-                if (c.registrationFails)
-                    throw TError(errorkind::kSettings, QStringLiteral("no mimeapps.list"));
-            },
-            ProgramDir());
+        RegisterFileTypeShowingFailure(dialogs_, nullptr, [&] {
+            ++registrations;
+            if (c.registrationFails)
+                throw TError(errorkind::kSettings, QStringLiteral("no mimeapps.list"));
+        });
         EXPECT_EQ(registrations, 1);
         EXPECT_EQ(read.markCorrect, c.expected.markCorrect);
         EXPECT_EQ(read.sounds, c.expected.sounds);
@@ -146,7 +156,8 @@ TEST_F(StartUpTest, RegistrationNeverStopsTheSettingsAndLeavesThePlayersDefault)
         {
             std::optional<TUnprivilegedFiles> asPlayer;
             if (c.readOnly) asPlayer.emplace();
-            read = PrepareStart(dialogs_, registerFileType, ProgramDir());
+            RegisterFileTypeShowingFailure(dialogs_, nullptr, registerFileType);
+            read = ReadStartSettings(dialogs_, ProgramDir());
         }
         EXPECT_TRUE(read.markCorrect);
         EXPECT_FALSE(read.sounds);
@@ -199,8 +210,7 @@ TEST_F(StartUpTest, SettingsThatCouldNotBeReadAreNotWrittenAtExit) {
         {
             std::optional<TUnprivilegedFiles> asPlayer;
             if (c.unreadable) asPlayer.emplace();
-            options.settings = PrepareStart(
-                dialogs_, [] {}, ProgramDir());
+            options.settings = ReadStartSettings(dialogs_, ProgramDir());
         }
         EXPECT_EQ(log_.errors.size(), c.written ? 0 : 1) << log_.errors.join('\n').toStdString();
         TMainForm form(std::move(options));
@@ -247,6 +257,69 @@ TEST(StartUp, HomeComesFromTheAccountWhenUnsetOrEmpty) {
     EXPECT_EQ(qgetenv("HOME"), QByteArray("/home/someone else"));
 }
 
+// Only where no session bus can be reached nor launched does the environment say so; wherever
+// one is, or dbus-launch could start one, nothing changes.
+TEST(StartUp, TheSessionBusIsSkippedOnlyWhereNoneCanBeHad) {
+    const char* const kNames[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : kNames)
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                        : std::nullopt);
+    const auto restore = qScopeGuard([&] {
+        for (size_t i = 0; i < std::size(kNames); ++i) {
+            if (saved[i]) {
+                qputenv(kNames[i], *saved[i]);
+            } else {
+                qunsetenv(kNames[i]);
+            }
+        }
+    });
+
+    const QTemporaryDir withBus, withoutBus, withLauncher, withoutLauncher;
+    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closeBus = qScopeGuard([bus] { close(bus); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray busPath = QFile::encodeName(withBus.path() + QStringLiteral("/bus"));
+    std::memcpy(address.sun_path, busPath.constData(), size_t(busPath.size()));
+    ASSERT_EQ(bind(bus, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    XdgSandbox::Write(withLauncher.path() + QStringLiteral("/dbus-launch"), "#!/bin/sh\n");
+    QFile::setPermissions(withLauncher.path() + QStringLiteral("/dbus-launch"),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // The launcher's own installed copy is looked for whatever PATH says.
+    const bool installed = access("/usr/bin/dbus-launch", X_OK) == 0;
+
+    const struct {
+        const char* name;
+        const char* address;  // nothing: unset
+        const QTemporaryDir& runtime;
+        const QTemporaryDir& path;
+        const char* expected;  // nothing: unset
+    } cases[] = {
+        {"an address given", "unix:path=/run/bus", withoutBus, withoutLauncher,
+         "unix:path=/run/bus"},
+        {"a bus in the runtime folder", nullptr, withBus, withoutLauncher, nullptr},
+        {"dbus-launch on PATH", nullptr, withoutBus, withLauncher, nullptr},
+        {"neither", nullptr, withoutBus, withoutLauncher, installed ? nullptr : "disabled:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.address) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+        } else {
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        }
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime.path()));
+        qputenv("PATH", QFile::encodeName(c.path.path()));
+        SkipHopelessBusLaunch();
+        if (c.expected) {
+            EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(c.expected));
+        } else {
+            EXPECT_FALSE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"));
+        }
+    }
+}
+
 TEST_F(StartUpTest, TheWindowStartsWithTheSettingsItIsGiven) {
     for (const TSettings& settings :
          {TSettings{true, false, QStringLiteral("/a")}, TSettings{false, true, QString()}}) {
@@ -291,6 +364,96 @@ TEST_F(StartUpTest, SettingsThatCannotBeWrittenAreReportedAndEndNothing) {
     ASSERT_EQ(log_.errors.size(), 1);
     EXPECT_TRUE(log_.errors[0].contains(ConfPath())) << log_.errors[0].toStdString();
     EXPECT_TRUE(log_.errors[0].endsWith('.')) << log_.errors[0].toStdString();
+}
+
+// A window that counts the frames it has drawn.
+class TCountingWindow : public QWidget {
+  public:
+    int frames = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { ++frames; }
+};
+
+// Neither the file type nor the sound device holds up the first frame: both wait until the
+// window has drawn it, and the device then opens off the window's thread.
+TEST_F(StartUpTest, TheFileTypeAndTheSoundDeviceWaitForTheFirstFrame) {
+    for (const bool registrationFails : {false, true}) {
+        SCOPED_TRACE(registrationFails ? "the registration fails" : "the registration succeeds");
+        log_ = {};
+        TCountingWindow window;
+        int framesAtRegistration = -1;
+        std::thread::id openedOn;
+        TRecordingSound::TLog played;
+        TBackgroundSoundPlayer sound([&] {
+            openedOn = std::this_thread::get_id();
+            return std::make_unique<TRecordingSound>(&played);
+        });
+        FinishStartAfterFirstFrame(
+            window, dialogs_,
+            [&] {
+                framesAtRegistration = window.frames;
+                if (registrationFails)
+                    throw TError(errorkind::kSettings, QStringLiteral("no mimeapps.list"));
+            },
+            &sound, nullptr);
+
+        QCoreApplication::processEvents();
+        window.show();
+        EXPECT_EQ(framesAtRegistration, -1) << "registered before the window was drawn";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framesAtRegistration >= 0; }));
+        EXPECT_GE(framesAtRegistration, 1);
+        EXPECT_EQ(log_.errors.size(), registrationFails ? 1 : 0);
+
+        // The opening was started along with the registration; a cue then reaches the device.
+        sound.FinishOpening();
+        EXPECT_NE(openedOn, std::thread::id());
+        EXPECT_NE(openedOn, std::this_thread::get_id());
+        sound.PlayCue(TCue::EndOfLine, TPlayMode::Async);
+        EXPECT_EQ(played.size(), 1u);
+    }
+}
+
+// The main window shows without the icon, which comes once it has been drawn; a box or the file
+// dialog that shows first gets it as it shows.
+TEST_F(StartUpTest, TheWindowIconWaitsForTheMainWindowButNotForAnotherWindow) {
+    const QString kIcon = QStringLiteral(":/icons/quarnel-plenwick-256.png");
+    QApplication::setWindowIcon(QIcon());
+    {
+        TWindowIcon icon(kIcon);
+        TMainForm form;
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QApplication::windowIcon().isNull());
+        icon.Set();
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+    }
+    QApplication::setWindowIcon(QIcon());
+    {
+        TWindowIcon icon(kIcon);
+        QWidget box;
+        box.show();
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+    }
+    QApplication::setWindowIcon(QIcon());
+}
+
+TEST(AfterFirstFrame, AWindowNeverDrawnGetsItsWorkLaterAndAWindowGoneNone) {
+    int done = 0;
+    TCountingWindow hidden;
+    AfterFirstFrame(
+        hidden, [&] { ++done; }, std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }));
+    EXPECT_EQ(hidden.frames, 0);
+
+    auto gone = std::make_unique<TCountingWindow>();
+    AfterFirstFrame(
+        *gone, [&] { ++done; }, std::chrono::milliseconds(1));
+    gone->show();
+    gone.reset();
+    // Long enough for both the frame and the latest time to have come.
+    QTest::qWait(50);
+    EXPECT_EQ(done, 1);
 }
 
 }  // namespace
