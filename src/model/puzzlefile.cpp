@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "model/acrosslite.h"
 #include "model/error.h"
 #include "model/files.h"
+#include "model/formatrules.h"
+#include "model/ipuzfile.h"
+#include "model/jpzfile.h"
 #include "model/json.h"
 
 namespace plenwick {
@@ -210,7 +214,7 @@ class Reader {
 
 }  // namespace
 
-void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+void ReadQxvBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     json::Document doc;
     json::Error error;
     if (!doc.Parse(bytes, &error))
@@ -232,7 +236,43 @@ void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     p.title = std::move(in.title);
     p.words = std::move(in.words);
     p.clues = std::move(in.clues);
+    // What only the other formats carry.
+    p.format = TPuzzleFormat::Qxv;
+    p.author.clear();
+    p.copyright.clear();
+    p.notes.clear();
+    p.cellNumbers.clear();
+    p.circledCells.clear();
+    p.clueNumbers.clear();
+    p.answersLocked = false;
+    p.lockedAnswersChecksum.reset();
+    p.openingWarnings.clear();
+    p.storedFill = TCellGrid();
     p.Reindex();
+}
+
+void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+    try {
+        ReadQxvBytes(bytes, name, p);
+        return;
+    } catch (const TError&) {
+        void (*reader)(const QByteArray&, const QString&, TPuzzle&) = nullptr;
+        // A zip archive can hold any bytes, the header's text among them.
+        if (bytes.startsWith("PK"))
+            reader = LooksLikeJpz(bytes) ? ReadJpzBytes : nullptr;
+        else if (LooksLikeAcrossLite(bytes))
+            reader = ReadAcrossLiteBytes;
+        else if (LooksLikeIpuz(bytes))
+            reader = ReadIpuzBytes;
+        else if (LooksLikeJpz(bytes))
+            reader = ReadJpzBytes;
+        if (!reader) throw;
+        if (bytes.size() > kMaxForeignFileSize)
+            throw PuzzleRefusal(name, QStringLiteral("the file is larger than %1 MB, far beyond "
+                                                     "any puzzle")
+                                          .arg(kMaxForeignFileSize >> 20));
+        reader(bytes, name, p);
+    }
 }
 
 void ReadPuzzleFile(const QString& path, TPuzzle& p) {
