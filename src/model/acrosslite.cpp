@@ -116,11 +116,17 @@ class Reader {
             Fail(QStringLiteral("the grid has %1 words but the file gives %2 clues")
                      .arg(words.size())
                      .arg(clueCount));
-        for (size_t i = 0; i < words.size(); ++i) {
-            const TNumberedWord& w = words[i];
-            out.words.push_back({w.across, uint8_t(w.row), uint8_t(w.column), uint8_t(w.length)});
-            out.clues.append(Text(clues[qsizetype(i)]));
-            out.clueNumbers.push_back(w.number);
+        // The file orders clues by number; the puzzle lists the across words first, as the
+        // other formats do.
+        for (const bool across : {true, false}) {
+            for (size_t i = 0; i < words.size(); ++i) {
+                const TNumberedWord& w = words[i];
+                if (w.across != across) continue;
+                out.words.push_back(
+                    {w.across, uint8_t(w.row), uint8_t(w.column), uint8_t(w.length)});
+                out.clues.append(Text(clues[qsizetype(i)]));
+                out.clueNumbers.push_back(w.number);
+            }
         }
 
         if (noAnswers) {
@@ -308,7 +314,8 @@ class Reader {
             for (int row = 0; row < out.rows; ++row)
                 if (out.IsLetterCell(column, row))
                     answers.push_back(uint8_t(out.solution[row][column]));
-        if (UnlockAcrossLiteAnswers(answers, checksum)) {
+        const TUnlock unlock = UnlockAcrossLiteAnswers(answers, checksum);
+        if (unlock == TUnlock::Unlocked) {
             size_t k = 0;
             for (int column = 0; column < out.columns; ++column)
                 for (int row = 0; row < out.rows; ++row)
@@ -318,9 +325,12 @@ class Reader {
         out.answersLocked = true;
         out.lockedAnswersChecksum = checksum;
         out.openingWarnings.append(
-            QStringLiteral("The answers are locked and no key unlocks them, so no letter can be "
-                           "checked or revealed. The puzzle is still reported solved when every "
-                           "letter is right."));
+            QStringLiteral("The answers are locked and %1, so no letter can be checked or "
+                           "revealed. The puzzle is still reported solved when every letter is "
+                           "right.")
+                .arg(unlock == TUnlock::NoKeyFits
+                         ? QStringLiteral("no key unlocks them")
+                         : QStringLiteral("several keys unlock them to different answers")));
     }
 
     const QByteArray& bytes_;
@@ -358,18 +368,24 @@ void Unscramble(const uint8_t* in, uint8_t* out, uint8_t* scratch, size_t n, con
 
 }  // namespace
 
-bool UnlockAcrossLiteAnswers(std::vector<uint8_t>& answers, uint16_t checksum) {
+TUnlock UnlockAcrossLiteAnswers(std::vector<uint8_t>& answers, uint16_t checksum) {
     const size_t n = answers.size();
-    std::vector<uint8_t> out(n), scratch(n);
+    std::vector<uint8_t> out(n), scratch(n), found;
+    bool several = false;
     for (int k = 0; k < 10000; ++k) {
         const int key[4] = {k / 1000, k / 100 % 10, k / 10 % 10, k % 10};
         Unscramble(answers.data(), out.data(), scratch.data(), n, key);
-        if (Checksum(reinterpret_cast<const char*>(out.data()), qsizetype(n), 0) == checksum) {
-            answers = std::move(out);
-            return true;
-        }
+        if (Checksum(reinterpret_cast<const char*>(out.data()), qsizetype(n), 0) != checksum)
+            continue;
+        if (found.empty())
+            found = out;
+        else if (found != out)
+            several = true;
     }
-    return false;
+    if (several) return TUnlock::SeveralKeysFit;
+    if (found.empty()) return TUnlock::NoKeyFits;
+    answers = std::move(found);
+    return TUnlock::Unlocked;
 }
 
 bool LooksLikeAcrossLite(const QByteArray& bytes) {

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 #include "model/puzzle.h"
 
@@ -15,8 +17,12 @@ bool LooksLikeAcrossLite(const QByteArray& bytes);
 // answers that stay locked open with a warning in p.openingWarnings.
 void ReadAcrossLiteBytes(const QByteArray& bytes, const QString& name, TPuzzle& p);
 
-// The unlocking on its own, for the benchmark: the answers of the letter cells column by
-// column, scrambled; on success they are replaced by the true ones and true is returned.
-bool UnlockAcrossLiteAnswers(std::vector<uint8_t>& answers, uint16_t checksum);
+enum class TUnlock { Unlocked, NoKeyFits, SeveralKeysFit };
+
+// The unlocking on its own, for the benchmark: `answers` are those of the letter cells column by
+// column, scrambled. Every key is tried, because the 16-bit checksum lets a wrong key fit now
+// and then: only when the keys that fit all give the same answers are they taken (and put into
+// `answers`).
+TUnlock UnlockAcrossLiteAnswers(std::vector<uint8_t>& answers, uint16_t checksum);
 
 }  // namespace plenwick

@@ -489,7 +489,8 @@ bool LooksLikeIpuz(const QByteArray& bytes) {
 void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     QByteArray text = WithoutMarkAndSpace(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(text);
+    // The decoding runs when its result becomes a string.
+    const QString decoded = utf8.decode(text);
     if (utf8.hasError()) throw PuzzleRefusal(name, QStringLiteral("it is not valid UTF-8 text"));
     // Early files wrap the object as ipuz({...}).
     if (text.startsWith("ipuz(")) {

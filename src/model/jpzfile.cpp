@@ -61,13 +61,13 @@ QByteArray Unzip(const QByteArray& bytes, const QString& name) {
         const QByteArray entry(info.name ? info.name : "");
         if (entry.endsWith('/')) continue;
         if ((info.valid & ZIP_STAT_SIZE) && info.size > zip_uint64_t(kMaxForeignFileSize))
-            throw PuzzleRefusal(name, QStringLiteral("the puzzle inside the archive is larger "
+            throw PuzzleRefusal(name, QStringLiteral("the puzzle inside the zip archive is larger "
                                                      "than %1 MB")
                                           .arg(kMaxForeignFileSize >> 20));
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
         if (!file) {
             zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);
-            throw fail(QStringLiteral("the puzzle inside the archive cannot be read"));
+            throw fail(QStringLiteral("the puzzle inside the zip archive cannot be read"));
         }
         QByteArray xml;
         char buffer[65536];
@@ -77,7 +77,7 @@ QByteArray Unzip(const QByteArray& bytes, const QString& name) {
             xml.append(buffer, qsizetype(n));
             if (xml.size() > kMaxForeignFileSize) {
                 zip_fclose(file);
-                throw PuzzleRefusal(name, QStringLiteral("the puzzle inside the archive is "
+                throw PuzzleRefusal(name, QStringLiteral("the puzzle inside the zip archive is "
                                                          "larger than %1 MB")
                                               .arg(kMaxForeignFileSize >> 20));
             }
@@ -85,7 +85,7 @@ QByteArray Unzip(const QByteArray& bytes, const QString& name) {
         if (n < 0) {
             zip_error_set(&error, zip_error_code_zip(zip_file_get_error(file)), 0);
             zip_fclose(file);
-            throw fail(QStringLiteral("the puzzle inside the archive is damaged"));
+            throw fail(QStringLiteral("the puzzle inside the zip archive is damaged"));
         }
         zip_fclose(file);
         zip_error_fini(&error);
@@ -128,6 +128,15 @@ std::unique_ptr<Element> ParseXml(const QByteArray& xml, const QString& name) {
                 // descendants (<i>, <b>, <span>), so that no text is copied more than a few times.
                 for (Element* e : open)
                     if (HoldsText(e->name)) e->text += reader.text();
+                break;
+            case QXmlStreamReader::DTD:
+                // Entities that stand for other files are never fetched; a file that names
+                // them is refused rather than read with holes.
+                for (const QXmlStreamEntityDeclaration& entity : reader.entityDeclarations())
+                    if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
+                        throw PuzzleRefusal(name, QStringLiteral("its XML declares the external "
+                                                                 "entity \"%1\"")
+                                                      .arg(entity.name()));
                 break;
             case QXmlStreamReader::EntityReference:
                 // Only entities the file declares itself are expanded, and within Qt's limit.
