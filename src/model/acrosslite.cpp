@@ -346,7 +346,21 @@ class Reader {
 // Scrambling, for a key of four digits: the answers are shifted, each forward by the key digit
 // at its position modulo 4, rotated left by the round's digit, then their halves interleaved,
 // second half first, once for each digit. Unscrambling undoes the rounds in reverse order.
+// All 10,000 keys are tried on every locked file, so each round is a few plain passes.
+struct ShiftBack {
+    uint8_t table[10][256];
+    ShiftBack() {
+        for (int d = 0; d < 10; ++d)
+            for (int c = 0; c < 256; ++c)
+                table[d][c] =
+                    c >= 'A' && c <= 'Z' ? uint8_t('A' + (c - 'A' + 26 - d) % 26) : uint8_t(c);
+    }
+};
+
 void Unscramble(const uint8_t* in, uint8_t* out, uint8_t* scratch, size_t n, const int key[4]) {
+    static const ShiftBack shift;
+    const uint8_t* back[4] = {shift.table[key[0]], shift.table[key[1]], shift.table[key[2]],
+                              shift.table[key[3]]};
     std::memcpy(out, in, n);
     const size_t half = n / 2;
     for (int round = 3; round >= 0; --round) {
@@ -356,12 +370,12 @@ void Unscramble(const uint8_t* in, uint8_t* out, uint8_t* scratch, size_t n, con
             scratch[half + j] = out[2 * j];
         }
         if (n % 2) scratch[n - 1] = out[n - 1];
-        // Undo the left rotation by the round's digit.
-        const size_t turn = n ? size_t(key[round]) % n : 0;
-        for (size_t j = 0; j < n; ++j) out[(j + turn) % n] = scratch[j];
-        for (size_t j = 0; j < n; ++j) {
-            const uint8_t c = out[j];
-            if (c >= 'A' && c <= 'Z') out[j] = uint8_t('A' + (c - 'A' + 26 - key[j % 4]) % 26);
+        // Undo the left rotation by the round's digit, and the shift, in one pass.
+        const size_t turn = size_t(key[round]) % n;
+        for (size_t j = 0; j < n - turn; ++j) out[j + turn] = back[(j + turn) & 3][scratch[j]];
+        for (size_t j = n - turn; j < n; ++j) {
+            const size_t to = j + turn - n;
+            out[to] = back[to & 3][scratch[j]];
         }
     }
 }
@@ -370,6 +384,7 @@ void Unscramble(const uint8_t* in, uint8_t* out, uint8_t* scratch, size_t n, con
 
 TUnlock UnlockAcrossLiteAnswers(std::vector<uint8_t>& answers, uint16_t checksum) {
     const size_t n = answers.size();
+    if (n == 0) return TUnlock::NoKeyFits;
     std::vector<uint8_t> out(n), scratch(n), found;
     bool several = false;
     for (int k = 0; k < 10000; ++k) {
