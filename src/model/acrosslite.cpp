@@ -382,12 +382,20 @@ void Unscramble(const uint8_t* in, uint8_t* out, uint8_t* scratch, size_t n, con
 
 }  // namespace
 
+// Keys 0000 to 9999. Under the fuzzer every mutated locked file would pay for the whole search;
+// the first hundred keys run the same code.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int kKeys = 100;
+#else
+constexpr int kKeys = 10000;
+#endif
+
 TUnlock UnlockAcrossLiteAnswers(std::vector<uint8_t>& answers, uint16_t checksum) {
     const size_t n = answers.size();
     if (n == 0) return TUnlock::NoKeyFits;
     std::vector<uint8_t> out(n), scratch(n), found;
     bool several = false;
-    for (int k = 0; k < 10000; ++k) {
+    for (int k = 0; k < kKeys; ++k) {
         const int key[4] = {k / 1000, k / 100 % 10, k / 10 % 10, k % 10};
         Unscramble(answers.data(), out.data(), scratch.data(), n, key);
         if (Checksum(reinterpret_cast<const char*>(out.data()), qsizetype(n), 0) != checksum)
