@@ -89,8 +89,11 @@ const QHash<QString, char16_t>& NamedEntities() {
 // The character of a reference at text[at] == '&', and the length of the reference; 0 length
 // when it is none.
 qsizetype ReadEntity(QStringView text, qsizetype at, QString* out) {
-    const qsizetype semicolon = text.indexOf(u';', at + 1);
-    if (semicolon < 0 || semicolon - at > 12) return 0;
+    // Looked for only as far as the longest reference reaches, so that a text of many "&"
+    // is not searched to its end from each of them.
+    const qsizetype found = text.mid(at + 1, 12).indexOf(u';');
+    if (found < 0) return 0;
+    const qsizetype semicolon = at + 1 + found;
     const QStringView body = text.mid(at + 1, semicolon - at - 1);
     if (body.size() >= 2 && body[0] == u'#') {
         bool ok = false;
@@ -111,10 +114,15 @@ qsizetype InlineTagLength(QStringView text, qsizetype at) {
     qsizetype i = at + 1;
     if (i < text.size() && text[i] == u'/') ++i;
     const qsizetype nameStart = i;
-    while (i < text.size() && text[i].isLetterOrNumber() && text[i].unicode() < 128) ++i;
+    while (i < text.size() && i - nameStart < 8 && text[i].isLetterOrNumber() &&
+           text[i].unicode() < 128)
+        ++i;
     if (i == nameStart || !IsInlineTag(text.mid(nameStart, i - nameStart))) return 0;
-    const qsizetype close = text.indexOf(u'>', i);
-    if (close < 0) return 0;
+    // A tag with its attributes fits in a few hundred characters; looking no further keeps a
+    // text of many "<b" from being searched to its end from each of them.
+    const qsizetype found = text.mid(i, 512).indexOf(u'>');
+    if (found < 0) return 0;
+    const qsizetype close = i + found;
     // Attributes may follow the name, but no other tag may start inside.
     if (text.mid(i, close - i).contains(u'<')) return 0;
     if (i < close && !text[i].isSpace() && text[i] != u'/') return 0;
