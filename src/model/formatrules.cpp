@@ -91,9 +91,9 @@ const QHash<QString, char16_t>& NamedEntities() {
 qsizetype ReadEntity(QStringView text, qsizetype at, QString* out) {
     // Looked for only as far as the longest reference reaches, so that a text of many "&"
     // is not searched to its end from each of them.
-    const qsizetype found = text.mid(at + 1, 12).indexOf(u';');
-    if (found < 0) return 0;
-    const qsizetype semicolon = at + 1 + found;
+    const qsizetype end = text.mid(at + 1, 12).indexOf(u';');
+    if (end < 0) return 0;
+    const qsizetype semicolon = at + 1 + end;
     const QStringView body = text.mid(at + 1, semicolon - at - 1);
     if (body.size() >= 2 && body[0] == u'#') {
         bool ok = false;
