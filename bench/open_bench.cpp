@@ -87,7 +87,8 @@ BENCHMARK(BM_OpenPuzzleWithLongClue)
 // One rows-by-columns grid, a block in about every seventh cell, as each format writes it.
 plenwick::testing::TGridText BenchGrid(int rows, int columns) {
     uint32_t state = 0x2545F491u;
-    plenwick::testing::TGridText grid(size_t(rows), std::vector<std::string>(size_t(columns)));
+    plenwick::testing::TGridText grid;
+    grid.assign(size_t(rows), std::vector<std::string>(size_t(columns)));
     for (auto& row : grid)
         for (std::string& cell : row) {
             state ^= state << 13;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -105,6 +106,9 @@ class Reader {
                          .arg(i % columns + 1));
             out.solution.Cells()[size_t(i)] = letter;
         }
+        if (std::all_of(out.solution.Cells().begin(), out.solution.Cells().end(),
+                        [](char16_t c) { return c == kSpace; }))
+            Fail(QStringLiteral("its grid has no letter cell"));
         out.Reindex();
         // Scrambled answers must stay as they are for the key to be found.
         if (!(state & kLocked)) ApplyRebuses(out, cells);

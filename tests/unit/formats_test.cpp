@@ -494,6 +494,14 @@ TEST(ForeignFormats, RefusedFilesSayWhy) {
         {"a diagramless .puz", PuzBytes(diagramless), "diagramless"},
         {"a .puz with clues missing", PuzBytes(tooFewClues), "6 words but the file gives 5 clues"},
         {"a .puz with no cells", QByteArray(puz).replace(0x2C, 1, "\0", 1), "0 columns"},
+        {"a .puz of blocks alone",
+         [] {
+             TPuzFile f;
+             f.grid = GridOf({"..", ".:"});
+             f.clues.clear();
+             return PuzBytes(f);
+         }(),
+         "no letter cell"},
         {"an acrostic ipuz", QByteArray(ipuz).replace("crossword#1", "acrostic#1"),
          "an acrostic puzzle, not a crossword"},
         {"a sudoku", QByteArray(ipuz).replace("crossword#1", "sudoku#1"),
