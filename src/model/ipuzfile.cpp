@@ -19,8 +19,24 @@ QByteArray WithoutMarkAndSpace(const QByteArray& bytes) {
     return (bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes).trimmed();
 }
 
+bool IsJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether a comma is followed by a closing bracket anywhere, strings included: most files have
+// none and are passed on as they are.
+bool HasCommaBeforeBracket(const QByteArray& json) {
+    for (qsizetype i = json.indexOf(','); i >= 0; i = json.indexOf(',', i + 1)) {
+        qsizetype next = i + 1;
+        while (next < json.size() && IsJsonSpace(json[next])) ++next;
+        if (next < json.size() && (json[next] == ']' || json[next] == '}')) return true;
+    }
+    return false;
+}
+
 // Some writers leave a comma before a closing bracket, which strict JSON refuses.
 QByteArray WithoutTrailingCommas(const QByteArray& json) {
+    if (!HasCommaBeforeBracket(json)) return json;
     QByteArray out;
     out.reserve(json.size());
     bool inString = false;
@@ -37,9 +53,7 @@ QByteArray WithoutTrailingCommas(const QByteArray& json) {
             inString = true;
         } else if (c == ',') {
             qsizetype next = i + 1;
-            while (next < json.size() && (json[next] == ' ' || json[next] == '\t' ||
-                                          json[next] == '\n' || json[next] == '\r'))
-                ++next;
+            while (next < json.size() && IsJsonSpace(json[next])) ++next;
             if (next < json.size() && (json[next] == ']' || json[next] == '}')) continue;
         }
         out += c;

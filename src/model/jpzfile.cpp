@@ -124,6 +124,10 @@ std::unique_ptr<Element> ParseXml(const QByteArray& xml, const QString& name) {
                 open.pop_back();
                 break;
             case QXmlStreamReader::Characters:
+                if (reader.isWhitespace()) {
+                    // Layout between elements; inside shown text a space still counts.
+                    if (!open.empty() && open.back()->name != u"clue") break;
+                }
                 // Only the elements whose text is shown collect it, with that of their
                 // descendants (<i>, <b>, <span>), so that no text is copied more than a few times.
                 for (Element* e : open)

@@ -251,27 +251,47 @@ void ReadQxvBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     p.Reindex();
 }
 
+namespace {
+
+using TFormatReader = void (*)(const QByteArray&, const QString&, TPuzzle&);
+
+// The reader of another format whose marks the bytes carry, or none.
+TFormatReader OtherFormatReader(const QByteArray& bytes) {
+    // A zip archive can hold any bytes, the .puz header's among them.
+    if (bytes.startsWith("PK")) return LooksLikeJpz(bytes) ? ReadJpzBytes : nullptr;
+    if (LooksLikeAcrossLite(bytes)) return ReadAcrossLiteBytes;
+    if (LooksLikeIpuz(bytes)) return ReadIpuzBytes;
+    if (LooksLikeJpz(bytes)) return ReadJpzBytes;
+    return nullptr;
+}
+
+// Whether the QXV reader could take the bytes at all: every QXV puzzle names its member "mx",
+// in single bytes or in UTF-16.
+bool CouldBeQxv(const QByteArray& bytes) {
+    return bytes.contains("mx") || bytes.contains(QByteArrayView("m\0x\0", 4));
+}
+
+void ReadOtherFormat(TFormatReader reader, const QByteArray& bytes, const QString& name,
+                     TPuzzle& p) {
+    if (bytes.size() > kMaxForeignFileSize)
+        throw PuzzleRefusal(name, QStringLiteral("the file is larger than %1 MB, far beyond any "
+                                                 "puzzle")
+                                      .arg(kMaxForeignFileSize >> 20));
+    reader(bytes, name, p);
+}
+
+}  // namespace
+
 void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+    const TFormatReader other = OtherFormatReader(bytes);
+    // Parsing a large ipuz file as QXV first would cost as much as reading it: bytes that
+    // cannot be QXV go to their own reader at once.
+    if (other && !CouldBeQxv(bytes)) return ReadOtherFormat(other, bytes, name, p);
     try {
         ReadQxvBytes(bytes, name, p);
-        return;
     } catch (const TError&) {
-        void (*reader)(const QByteArray&, const QString&, TPuzzle&) = nullptr;
-        // A zip archive can hold any bytes, the header's text among them.
-        if (bytes.startsWith("PK"))
-            reader = LooksLikeJpz(bytes) ? ReadJpzBytes : nullptr;
-        else if (LooksLikeAcrossLite(bytes))
-            reader = ReadAcrossLiteBytes;
-        else if (LooksLikeIpuz(bytes))
-            reader = ReadIpuzBytes;
-        else if (LooksLikeJpz(bytes))
-            reader = ReadJpzBytes;
-        if (!reader) throw;
-        if (bytes.size() > kMaxForeignFileSize)
-            throw PuzzleRefusal(name, QStringLiteral("the file is larger than %1 MB, far beyond "
-                                                     "any puzzle")
-                                          .arg(kMaxForeignFileSize >> 20));
-        reader(bytes, name, p);
+        if (!other) throw;
+        ReadOtherFormat(other, bytes, name, p);
     }
 }
 
