@@ -75,12 +75,18 @@ FUZZ_BUILD ?= build-fuzz
 FUZZER     ?= fuzz_reader
 SECONDS    ?= 60
 FUZZ_ARGS  ?=
-FUZZ_HARNESSES := fuzz_reader fuzz_progress
+FUZZ_HARNESSES := fuzz_reader fuzz_progress fuzz_acrosslite fuzz_ipuz fuzz_jpz
 # The shared corpora sit beside the checkout; without them the other seeds still run.
 FUZZ_SHARED := $(wildcard ../shared/corpora)
 FUZZ_SEEDS_fuzz_reader   := fuzz/corpus/fuzz_reader Data $(FUZZ_SHARED)
 FUZZ_SEEDS_fuzz_progress := fuzz/corpus/fuzz_progress
+FUZZ_SEEDS_fuzz_acrosslite := fuzz/corpus/fuzz_acrosslite Data
+FUZZ_SEEDS_fuzz_ipuz     := fuzz/corpus/fuzz_ipuz Data
+FUZZ_SEEDS_fuzz_jpz      := fuzz/corpus/fuzz_jpz Data
 FUZZ_DICT_fuzz_reader    := -dict=fuzz/dict/puzzle.dict
+FUZZ_DICT_fuzz_acrosslite := -dict=fuzz/dict/acrosslite.dict
+FUZZ_DICT_fuzz_ipuz      := -dict=fuzz/dict/ipuz.dict
+FUZZ_DICT_fuzz_jpz       := -dict=fuzz/dict/jpz.dict
 # A smaller quarantine keeps memory and page faults down; freed blocks still stay poisoned far
 # longer than one input lives. A 255-by-255 grid's cells (127 KiB) fit the allocator's largest
 # size class only with a redzone below its default of 2 KiB; with the default, every such grid is
@@ -105,6 +111,9 @@ fuzz-replay: fuzz-build
 	@set -e; for h in $(FUZZ_HARNESSES); do \
 	    scratch=$(FUZZ_BUILD)/replay/$$h; rm -rf $$scratch; mkdir -p $$scratch fuzz/crashes/$$h; \
 	    case $$h in fuzz_reader) seeds="$(FUZZ_SEEDS_fuzz_reader)";; \
+	                fuzz_acrosslite) seeds="$(FUZZ_SEEDS_fuzz_acrosslite)";; \
+	                fuzz_ipuz) seeds="$(FUZZ_SEEDS_fuzz_ipuz)";; \
+	                fuzz_jpz) seeds="$(FUZZ_SEEDS_fuzz_jpz)";; \
 	                *) seeds="$(FUZZ_SEEDS_fuzz_progress)";; esac; \
 	    if $(FUZZ_ENV) $(FUZZ_BUILD)/fuzz/$$h -runs=0 -timeout=10 $$scratch $$seeds fuzz/crashes/$$h \
 	        >$(FUZZ_BUILD)/replay/$$h.log 2>&1; then \

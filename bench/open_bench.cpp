@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "app/mainform.h"
+#include "formatwriters.h"
 #include "formsupport.h"
+#include "model/acrosslite.h"
 #include "puzzlegen.h"
 
 namespace {
@@ -81,6 +83,88 @@ void BM_OpenPuzzleWithLongClue(benchmark::State& state) {
 BENCHMARK(BM_OpenPuzzleWithLongClue)
     ->ArgsProduct({{100, 1024}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// One rows-by-columns grid, a block in about every seventh cell, as each format writes it.
+plenwick::testing::TGridText BenchGrid(int rows, int columns) {
+    uint32_t state = 0x2545F491u;
+    plenwick::testing::TGridText grid;
+    grid.assign(size_t(rows), std::vector<std::string>(size_t(columns)));
+    for (auto& row : grid)
+        for (std::string& cell : row) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            cell = state % 7 == 0 ? "." : std::string(1, char('A' + (state >> 8) % 26));
+        }
+    grid[0][0] = "A";
+    return grid;
+}
+
+// BM_OpenPuzzle for one puzzle of 21 by 21 cells written as QXV (0), .puz (1), .ipuz (2) and
+// .jpz (3, plain XML): what each format's recognition and reader add to opening it.
+void BM_OpenFormat(benchmark::State& state) {
+    using namespace plenwick::testing;
+    EnsureApplication();
+    const TGridText grid = BenchGrid(21, 21);
+    const std::vector<std::string> clues = PlaceholderClues(grid);
+    QByteArray bytes;
+    const char* name = "bench.qxv";
+    switch (state.range(0)) {
+        case 0:
+            bytes = QxvBytes(grid, clues);
+            break;
+        case 1: {
+            TPuzFile f;
+            f.grid = grid;
+            f.clues.clear();
+            // The .puz order: by number, across first.
+            for (const TWordPlace& w : NumberedWords(grid))
+                f.clues.push_back(std::to_string(w.number) + (w.across ? " Across" : " Down"));
+            bytes = PuzBytes(f);
+            name = "bench.puz";
+            break;
+        }
+        case 2:
+            bytes = IpuzBytes(grid, clues);
+            name = "bench.ipuz";
+            break;
+        default:
+            bytes = JpzBytes(grid, clues);
+            name = "bench.jpz";
+            break;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (!plenwick::bench::WritePuzzleFile(path, bytes))
+        return state.SkipWithError("cannot write the puzzle");
+    plenwick::TMainFormOptions options;
+    options.dialogs = std::make_unique<TQuietDialogs>();
+    TMainForm form(std::move(options));
+    for (auto _ : state) {
+        form.LoadPuzzle(path);
+        form.DrawGrid();
+        benchmark::DoNotOptimize(form.GridImage().constBits());
+    }
+    if (form.Puzzle().words.size() != clues.size())
+        state.SkipWithError("the puzzle was not read whole");
+    state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_OpenFormat)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Unlocking the scrambled answers of a 21 by 21 grid: every one of the 10,000 keys is tried.
+void BM_UnlockAcrossLite(benchmark::State& state) {
+    std::vector<uint8_t> scrambled;
+    for (const auto& row : BenchGrid(21, 21))
+        for (const std::string& cell : row)
+            if (cell != ".") scrambled.push_back(uint8_t(cell[0]));
+    const uint16_t checksum = 0x1234;
+    for (auto _ : state) {
+        std::vector<uint8_t> answers = scrambled;
+        benchmark::DoNotOptimize(plenwick::UnlockAcrossLiteAnswers(answers, checksum));
+    }
+    state.counters["letters"] = double(scrambled.size());
+}
+BENCHMARK(BM_UnlockAcrossLite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

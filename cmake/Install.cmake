@@ -14,7 +14,8 @@ endif()
 
 # Globbed so that puzzles and icons added later are picked up by the next build.
 file(GLOB PLENWICK_PUZZLES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/Data/*.qxv ${PROJECT_SOURCE_DIR}/Data/*.QXV)
+  ${PROJECT_SOURCE_DIR}/Data/*.qxv ${PROJECT_SOURCE_DIR}/Data/*.QXV ${PROJECT_SOURCE_DIR}/Data/*.puz
+  ${PROJECT_SOURCE_DIR}/Data/*.ipuz ${PROJECT_SOURCE_DIR}/Data/*.jpz)
 install(FILES ${PLENWICK_PUZZLES} DESTINATION ${PLENWICK_INSTALL_DATA_DIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/quarnel-plenwick.desktop

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the puzzle-file reader. A rejected file must come back as a TError
+// Feeds arbitrary bytes to the QXV puzzle-file reader. A rejected file must come back as a TError
 // that leaves the open puzzle untouched; an accepted one must give a model whose every query
 // agrees with a plain re-computation from its fields. Any disagreement aborts, so libFuzzer
 // keeps the input.
@@ -59,7 +59,8 @@ bool SameModel(const TPuzzle& a, const TPuzzle& b) {
     return a.rows == b.rows && a.columns == b.columns && a.solution == b.solution &&
            a.entries == b.entries && SamePlaces(a.dottedLeftEdges, b.dottedLeftEdges) &&
            SamePlaces(a.dottedTopEdges, b.dottedTopEdges) && SameWords(a.words, b.words) &&
-           a.clues == b.clues && a.alphabet == b.alphabet && a.title == b.title;
+           a.clues == b.clues && a.alphabet == b.alphabet && a.title == b.title &&
+           a.author == b.author;
 }
 
 // The fields a puzzle file must never touch.
@@ -67,7 +68,7 @@ bool SamePlayState(const TPuzzle& a, const TPuzzle& b) {
     return a.cursor.column == b.cursor.column && a.cursor.row == b.cursor.row &&
            a.TypingAcross() == b.TypingAcross() && a.markEntries == b.markEntries &&
            a.solved == b.solved && a.blinkTick == b.blinkTick && a.puzzlePath == b.puzzlePath &&
-           a.progressPath == b.progressPath && a.author == b.author;
+           a.progressPath == b.progressPath;
 }
 
 // A small open puzzle, with entries and a cursor, that a rejected file must leave as it is.
@@ -232,7 +233,7 @@ void CheckAccepted(TPuzzle& p, const TPuzzle& before) {
 bool Read(const QByteArray& bytes, const TPuzzle& before, TPuzzle& p, TError* error) {
     p = before;
     try {
-        plenwick::ReadPuzzleBytes(bytes, kName, p);
+        plenwick::ReadQxvBytes(bytes, kName, p);
         return true;
     } catch (const TError& e) {
         Check(e.kind() == plenwick::errorkind::kPuzzle, "a rejection of the wrong kind");

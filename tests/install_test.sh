@@ -47,7 +47,8 @@ if command -v update-mime-database >/dev/null; then
 fi
 
 # Every shipped puzzle and icon, whichever exist in the source tree.
-for puzzle in "$source_dir"/Data/*.qxv "$source_dir"/Data/*.QXV; do
+for puzzle in "$source_dir"/Data/*.qxv "$source_dir"/Data/*.QXV "$source_dir"/Data/*.puz \
+    "$source_dir"/Data/*.ipuz "$source_dir"/Data/*.jpz; do
     [ -e "$puzzle" ] || continue
     [ -f "$share/plenwick/Data/$(basename "$puzzle")" ] || fail "$(basename "$puzzle") was not installed"
 done

@@ -9,7 +9,13 @@ TReadPuzzle ReadPuzzleWithProgress(const QString& path) {
     TReadPuzzle read;
     ReadPuzzleFile(path, read.puzzle);
     read.puzzle.puzzlePath = path;
-    read.puzzle.progressPath = ProgressPathFor(path);
+    read.puzzle.progressPath = ProgressPathFor(path, read.puzzle.format);
+    // The file's own fill (an Across Lite player grid, an ipuz "saved" grid) is shown only until
+    // we keep progress of our own.
+    const TCellGrid& stored = read.puzzle.storedFill;
+    if (stored.Rows() == read.puzzle.rows && stored.Columns() == read.puzzle.columns &&
+        !HasProgress(read.puzzle))
+        read.puzzle.entries = stored;
     try {
         RestoreProgress(read.puzzle);
     } catch (const TError& error) {
@@ -133,6 +139,13 @@ bool TGame::ToggleMarking() {
 bool TGame::CompleteIfSolved() {
     if (!puzzle_.IsSolved()) return false;
     puzzle_.solved = true;
+    // Locked answers are solved by a fill that matches their checksum; that fill is the answer,
+    // and the blinking must show it rather than the scrambled letters.
+    if (puzzle_.answersLocked)
+        for (int row = 0; row < puzzle_.rows; ++row)
+            for (int column = 0; column < puzzle_.columns; ++column)
+                if (puzzle_.IsLetterCell(column, row))
+                    puzzle_.solution[row][column] = puzzle_.entries[row][column];
     return true;
 }
 

@@ -23,6 +23,7 @@ namespace plenwick {
 namespace {
 
 const QString kExtension = QStringLiteral(".RES_CW");
+const QString kOtherFormatsExtension = QStringLiteral(".plenwick");
 const QString kWhat = QStringLiteral("progress file");
 
 // Names tried for a damaged file before giving up: NAME.damaged, NAME.damaged-2, ...
@@ -69,7 +70,7 @@ QString Quoted(const QString& path) {
 }
 
 QString FallbackFor(const TPuzzle& p) {
-    return p.puzzlePath.isEmpty() ? QString() : FallbackProgressPathFor(p.puzzlePath);
+    return p.puzzlePath.isEmpty() ? QString() : FallbackProgressPathFor(p.puzzlePath, p.format);
 }
 
 // Entries are kept even when the grid was resized behind our back, so that reading and writing
@@ -218,7 +219,8 @@ void ReadProgress(TPuzzle& p, const TCopy& copy) {
 
 }  // namespace
 
-QString ProgressPathFor(const QString& puzzlePath) {
+QString ProgressPathFor(const QString& puzzlePath, TPuzzleFormat format) {
+    if (format != TPuzzleFormat::Qxv) return puzzlePath + kOtherFormatsExtension;
     const qsizetype nameStart = puzzlePath.lastIndexOf(u'/') + 1;
     const qsizetype dot = puzzlePath.lastIndexOf(u'.');
     const qsizetype stemEnd = dot >= nameStart ? dot : puzzlePath.size();
@@ -231,7 +233,7 @@ QString ProgressFallbackFolder() {
     return data + QStringLiteral("/plenwick/progress");
 }
 
-QString FallbackProgressPathFor(const QString& puzzlePath) {
+QString FallbackProgressPathFor(const QString& puzzlePath, TPuzzleFormat format) {
     const QString folder = ProgressFallbackFolder();
     if (folder.isEmpty()) return {};
     // Both parts come from the puzzle's own path, so that every way of reaching it, through a
@@ -241,13 +243,19 @@ QString FallbackProgressPathFor(const QString& puzzlePath) {
         QString::fromLatin1(
             QCryptographicHash::hash(canonical, QCryptographicHash::Sha1).toHex().left(8)) +
         u'-';
-    const QString progress = ProgressPathFor(PathFromNative(canonical));
-    QString stem = progress.mid(progress.lastIndexOf(u'/') + 1).chopped(kExtension.size());
-    while (!stem.isEmpty() && NativePath(prefix + stem + kExtension).size() > NAME_MAX) {
+    const QString& extension = format == TPuzzleFormat::Qxv ? kExtension : kOtherFormatsExtension;
+    const QString progress = ProgressPathFor(PathFromNative(canonical), format);
+    QString stem = progress.mid(progress.lastIndexOf(u'/') + 1).chopped(extension.size());
+    while (!stem.isEmpty() && NativePath(prefix + stem + extension).size() > NAME_MAX) {
         stem.chop(1);
         if (!stem.isEmpty() && stem.back().isHighSurrogate()) stem.chop(1);
     }
-    return folder + u'/' + prefix + stem + kExtension;
+    return folder + u'/' + prefix + stem + extension;
+}
+
+bool HasProgress(const TPuzzle& p) {
+    return Look(p.progressPath).state != TCopy::State::Missing ||
+           Look(FallbackFor(p)).state != TCopy::State::Missing;
 }
 
 void RestoreProgress(TPuzzle& p) {

@@ -7,13 +7,16 @@
 namespace plenwick {
 
 // A puzzle's progress has two homes: p.progressPath beside the puzzle, and, for a puzzle whose
-// p.puzzlePath is known, FallbackProgressPathFor(p.puzzlePath) in the fallback folder, used
-// when the puzzle's folder cannot take the file. Both hold rows*columns little-endian 16-bit
+// p.puzzlePath is known, FallbackProgressPathFor(p.puzzlePath, p.format) in the fallback folder,
+// used when the puzzle's folder cannot take the file. Both hold rows*columns little-endian 16-bit
 // records, row by row. Paths may hold bytes that are not UTF-8, as PathFromNative keeps them.
 
-// The puzzle's path with its last extension replaced by ".RES_CW" (appended when the name has
-// no extension).
-QString ProgressPathFor(const QString& puzzlePath);
+// For a QXV puzzle, the puzzle's path with its last extension replaced by ".RES_CW" (appended
+// when the name has no extension). For the other formats the whole name is kept and
+// ".plenwick" appended ("Harbour.puz.plenwick"): no QXV puzzle's progress ends that way, so
+// "Harbour.qxv" and "Harbour.puz" in one folder never share a file, and neither name can be a
+// damaged file kept aside ("NAME.damaged").
+QString ProgressPathFor(const QString& puzzlePath, TPuzzleFormat format = TPuzzleFormat::Qxv);
 
 // $XDG_DATA_HOME/plenwick/progress, normally ~/.local/share/plenwick/progress; empty when the
 // system names no folder for the user's data.
@@ -21,10 +24,14 @@ QString ProgressFallbackFolder();
 
 // The puzzle's progress file in the fallback folder: the first 8 hex digits of the SHA-1 of the
 // bytes of the puzzle's canonical absolute path, a hyphen, and the file name ProgressPathFor
-// gives for that path, e.g. "3fa9c2d1-Harbour.RES_CW" (the name shortened to fit when it is
-// very long).
-// Empty when ProgressFallbackFolder() is.
-QString FallbackProgressPathFor(const QString& puzzlePath);
+// gives for that path, e.g. "3fa9c2d1-Harbour.RES_CW" or "3fa9c2d1-Harbour.puz.plenwick" (the
+// name shortened to fit when it is very long). Empty when ProgressFallbackFolder() is.
+QString FallbackProgressPathFor(const QString& puzzlePath,
+                                TPuzzleFormat format = TPuzzleFormat::Qxv);
+
+// Whether either place holds anything under the puzzle's progress name: when neither does,
+// there is no progress of ours yet and the fill stored in the puzzle file is the one to show.
+bool HasProgress(const TPuzzle& p);
 
 // Restores the newer of the two copies (by modification time; the fallback one on a tie), or
 // the one there is; with neither, the entries stay as they are. A copy that ends early keeps

@@ -55,11 +55,37 @@ int TPuzzle::DownWordAtCursor() const {
 }
 
 bool TPuzzle::IsSolved() const {
+    if (answersLocked) return FillMatchesLockedChecksum();
     const auto& answer = solution.Cells();
     const auto& typed = entries.Cells();
     for (size_t i = 0; i < answer.size(); ++i)
         if (answer[i] != kSpace && typed[i] != answer[i]) return false;
     return true;
+}
+
+uint16_t AnswerChecksum(const std::vector<uint8_t>& bytes, uint16_t seed) {
+    uint16_t sum = seed;
+    for (uint8_t b : bytes) {
+        sum = uint16_t((sum >> 1) | ((sum & 1) << 15));
+        sum = uint16_t(sum + b);
+    }
+    return sum;
+}
+
+bool TPuzzle::FillMatchesLockedChecksum() const {
+    if (!lockedAnswersChecksum) return false;
+    std::vector<uint8_t> fill;
+    fill.reserve(solution.Cells().size());
+    for (int column = 0; column < columns; ++column) {
+        for (int row = 0; row < rows; ++row) {
+            if (!IsLetterCell(column, row)) continue;
+            const char16_t typed = entries[row][column];
+            // The checksum is of single bytes; an empty cell or a wider character cannot match.
+            if (typed == kSpace || typed > 0xFF) return false;
+            fill.push_back(uint8_t(typed));
+        }
+    }
+    return AnswerChecksum(fill, 0) == *lockedAnswersChecksum;
 }
 
 bool TPuzzle::EdgesIndexed() const {

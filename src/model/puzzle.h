@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace plenwick {
@@ -90,6 +91,10 @@ struct TPuzzle {
     // The file's answers are scrambled and could not be unscrambled: the puzzle can be played,
     // but nothing can check or reveal a letter.
     bool answersLocked = false;
+    // For a locked puzzle, the checksum its file gives of the true answers (read column by
+    // column, blocks left out). The player's fill counts as solved when every letter cell is
+    // filled and the fill gives the same checksum. Without it a locked puzzle is never solved.
+    std::optional<uint16_t> lockedAnswersChecksum;
     // Things the player should be told once the puzzle is open (a checksum that does not
     // match, answers that stay locked).
     QStringList openingWarnings;
@@ -140,6 +145,11 @@ struct TPuzzle {
     size_t indexedWords_ = 0;
     bool EdgesIndexed() const;
     bool WordsIndexed() const;
+    bool FillMatchesLockedChecksum() const;
 };
+
+// The checksum locked answers are checked by: for each byte, the sum is rotated right by one
+// bit and the byte added, in 16 bits.
+uint16_t AnswerChecksum(const std::vector<uint8_t>& bytes, uint16_t seed);
 
 }  // namespace plenwick

@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "model/acrosslite.h"
 #include "model/error.h"
 #include "model/files.h"
+#include "model/formatrules.h"
+#include "model/ipuzfile.h"
+#include "model/jpzfile.h"
 #include "model/json.h"
 
 namespace plenwick {
@@ -210,7 +214,7 @@ class Reader {
 
 }  // namespace
 
-void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+void ReadQxvBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     json::Document doc;
     json::Error error;
     if (!doc.Parse(bytes, &error))
@@ -232,7 +236,63 @@ void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     p.title = std::move(in.title);
     p.words = std::move(in.words);
     p.clues = std::move(in.clues);
+    // What only the other formats carry.
+    p.format = TPuzzleFormat::Qxv;
+    p.author.clear();
+    p.copyright.clear();
+    p.notes.clear();
+    p.cellNumbers.clear();
+    p.circledCells.clear();
+    p.clueNumbers.clear();
+    p.answersLocked = false;
+    p.lockedAnswersChecksum.reset();
+    p.openingWarnings.clear();
+    p.storedFill = TCellGrid();
     p.Reindex();
+}
+
+namespace {
+
+using TFormatReader = void (*)(const QByteArray&, const QString&, TPuzzle&);
+
+// The reader of another format whose marks the bytes carry, or none.
+TFormatReader OtherFormatReader(const QByteArray& bytes) {
+    // A zip archive can hold any bytes, the .puz header's among them.
+    if (bytes.startsWith("PK")) return LooksLikeJpz(bytes) ? ReadJpzBytes : nullptr;
+    if (LooksLikeAcrossLite(bytes)) return ReadAcrossLiteBytes;
+    if (LooksLikeIpuz(bytes)) return ReadIpuzBytes;
+    if (LooksLikeJpz(bytes)) return ReadJpzBytes;
+    return nullptr;
+}
+
+// Whether the QXV reader could take the bytes at all: every QXV puzzle names its member "mx",
+// in single bytes or in UTF-16.
+bool CouldBeQxv(const QByteArray& bytes) {
+    return bytes.contains("mx") || bytes.contains(QByteArrayView("m\0x\0", 4));
+}
+
+void ReadOtherFormat(TFormatReader reader, const QByteArray& bytes, const QString& name,
+                     TPuzzle& p) {
+    if (bytes.size() > kMaxForeignFileSize)
+        throw PuzzleRefusal(name, QStringLiteral("the file is larger than %1 MB, far beyond any "
+                                                 "puzzle")
+                                      .arg(kMaxForeignFileSize >> 20));
+    reader(bytes, name, p);
+}
+
+}  // namespace
+
+void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+    const TFormatReader other = OtherFormatReader(bytes);
+    // Parsing a large ipuz file as QXV first would cost as much as reading it: bytes that
+    // cannot be QXV go to their own reader at once.
+    if (other && !CouldBeQxv(bytes)) return ReadOtherFormat(other, bytes, name, p);
+    try {
+        ReadQxvBytes(bytes, name, p);
+    } catch (const TError&) {
+        if (!other) throw;
+        ReadOtherFormat(other, bytes, name, p);
+    }
 }
 
 void ReadPuzzleFile(const QString& path, TPuzzle& p) {

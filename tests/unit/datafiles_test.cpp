@@ -15,12 +15,16 @@ namespace {
 struct TSample {
     const char* file;
     TAlphabet alphabet;
+    TPuzzleFormat format = TPuzzleFormat::Qxv;
 };
 
 const TSample kSamples[] = {
     {"Starter.qxv", TAlphabet::Latin},
     {"Harbour.qxv", TAlphabet::Latin},
     {"Srpski.qxv", TAlphabet::SerbianCyrillic},
+    {"Sandy.puz", TAlphabet::Latin, TPuzzleFormat::AcrossLite},
+    {"Sandy.ipuz", TAlphabet::Latin, TPuzzleFormat::Ipuz},
+    {"Sandy.jpz", TAlphabet::Latin, TPuzzleFormat::Jpz},
 };
 
 QString SamplePath(const char* file) {
@@ -81,7 +85,9 @@ TEST(SamplePuzzles, ReadAndEveryRunIsExactlyOneWord) {
             continue;
         }
         EXPECT_EQ(p.alphabet, sample.alphabet);
+        EXPECT_EQ(p.format, sample.format);
         EXPECT_FALSE(p.title.isEmpty());
+        EXPECT_TRUE(p.openingWarnings.isEmpty()) << p.openingWarnings.join('\n').toStdString();
         ASSERT_GT(p.rows, 0);
         ASSERT_GT(p.columns, 0);
         ASSERT_EQ(p.clues.size(), qsizetype(p.words.size()));
@@ -158,6 +164,7 @@ TEST(SamplePuzzles, LettersBelongToThePuzzlesAlphabet) {
 
 TEST(SamplePuzzles, CyrillicIsUtf16AndLatinIsPlainAscii) {
     for (const TSample& sample : kSamples) {
+        if (sample.format != TPuzzleFormat::Qxv) continue;
         SCOPED_TRACE(sample.file);
         QFile file(SamplePath(sample.file));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.errorString().toStdString();
@@ -170,4 +177,31 @@ TEST(SamplePuzzles, CyrillicIsUtf16AndLatinIsPlainAscii) {
             for (char byte : bytes) ASSERT_EQ(byte & 0x80, 0);
         }
     }
+}
+
+// The samples of the other formats are one puzzle, with a rebus, a ring and, in the ipuz, markup.
+TEST(SamplePuzzles, TheOtherFormatsHoldTheSamePuzzle) {
+    std::vector<TPuzzle> read;
+    for (const TSample& sample : kSamples) {
+        if (sample.format == TPuzzleFormat::Qxv) continue;
+        SCOPED_TRACE(sample.file);
+        TPuzzle p;
+        ReadPuzzleFile(SamplePath(sample.file), p);
+        EXPECT_FALSE(p.circledCells.empty());
+        EXPECT_FALSE(p.cellNumbers.empty());
+        EXPECT_FALSE(p.notes.isEmpty());
+        read.push_back(std::move(p));
+    }
+    ASSERT_EQ(read.size(), 3u);
+    for (const TPuzzle& p : read) {
+        EXPECT_EQ(p.solution, read[0].solution);
+        EXPECT_EQ(p.circledCells, read[0].circledCells);
+        EXPECT_EQ(p.cellNumbers, read[0].cellNumbers);
+        EXPECT_EQ(p.clueNumbers, read[0].clueNumbers);
+        EXPECT_EQ(p.title, read[0].title);
+    }
+    QFile ipuz(SamplePath("Sandy.ipuz"));
+    ASSERT_TRUE(ipuz.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ipuz.readAll().contains("<i>"));
+    EXPECT_TRUE(read[1].clues.join(' ').contains("Cordillera of South America & its rebus"));
 }

@@ -716,3 +716,25 @@ TEST(GameUndo, EveryLetterOfA255By255GridComesBackAfterClearingOrRevealingIt) {
     ASSERT_TRUE(game.Redo());
     EXPECT_TRUE(game.Puzzle().entries == game.Puzzle().solution);
 }
+
+TEST(GameLockedAnswers, AFillThatMatchesTheChecksumSolvesAndBlinksThePlayersLetters) {
+    const TPuzzle answers = Small();
+    TPuzzle locked = Puzzle({"QQ.Q", "QQQQ", ".QQQ"});  // scrambled
+    locked.answersLocked = true;
+    std::vector<uint8_t> columnByColumn;
+    for (int column = 0; column < answers.columns; ++column)
+        for (int row = 0; row < answers.rows; ++row)
+            if (answers.IsLetterCell(column, row))
+                columnByColumn.push_back(uint8_t(answers.solution[row][column]));
+    locked.lockedAnswersChecksum = AnswerChecksum(columnByColumn, 0);
+    TGame game;
+    game.Open(locked);
+    game.Puzzle().entries = answers.solution;
+    game.Puzzle().entries[1][0] = u'X';
+    EXPECT_FALSE(game.CompleteIfSolved());
+    game.Puzzle().entries[1][0] = u'D';
+    ASSERT_TRUE(game.CompleteIfSolved());
+    game.AdvanceBlink();  // empties the letter cells
+    game.AdvanceBlink();  // shows the answers: the player's, not the scrambled ones
+    EXPECT_EQ(game.Puzzle().entries, answers.solution);
+}

@@ -1,0 +1,416 @@
+#include "model/jpzfile.h"
+
+#include <zip.h>
+
+#include <QHash>
+#include <QPoint>
+#include <QXmlStreamReader>
+#include <memory>
+
+#include "model/formatrules.h"
+
+namespace plenwick {
+
+namespace {
+
+// Deeper nesting than any puzzle needs is refused, so the tree stays small to walk.
+constexpr int kMaxDepth = 64;
+
+// One element with its attributes, its text (of all its descendants, as shown), and children.
+struct Element {
+    QString name;  // local name: namespaces vary between writers
+    QXmlStreamAttributes attributes;
+    QString text;
+    std::vector<std::unique_ptr<Element>> children;
+
+    QString Attribute(const QString& key) const { return attributes.value(key).toString(); }
+    const Element* Child(QStringView local) const {
+        for (const auto& c : children)
+            if (c->name == local) return c.get();
+        return nullptr;
+    }
+};
+
+bool IsZip(const QByteArray& bytes) {
+    return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
+}
+
+// The one XML file inside a zipped puzzle. libzip reads it from memory: the file was read
+// whole already, so nothing here opens the path.
+QByteArray Unzip(const QByteArray& bytes, const QString& name) {
+    zip_error_t error;
+    zip_error_init(&error);
+    auto fail = [&](const QString& what) {
+        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return PuzzleRefusal(name, QStringLiteral("%1 (%2)").arg(what, reason));
+    };
+    zip_source_t* source =
+        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source) throw fail(QStringLiteral("it cannot be read as a zip archive"));
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive) {
+        zip_source_free(source);
+        throw fail(QStringLiteral("it is not a readable zip archive"));
+    }
+    const std::unique_ptr<zip_t, decltype(&zip_discard)> closer(archive, &zip_discard);
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t info;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &info) != 0) continue;
+        const QByteArray entry(info.name ? info.name : "");
+        if (entry.endsWith('/')) continue;
+        if ((info.valid & ZIP_STAT_SIZE) && info.size > zip_uint64_t(kMaxForeignFileSize))
+            throw PuzzleRefusal(name, QStringLiteral("the puzzle inside the zip archive is larger "
+                                                     "than %1 MB")
+                                          .arg(kMaxForeignFileSize >> 20));
+        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        if (!file) {
+            zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);
+            throw fail(QStringLiteral("the puzzle inside the zip archive cannot be read"));
+        }
+        QByteArray xml;
+        char buffer[65536];
+        zip_int64_t n = 0;
+        // The stored size may lie; the limit holds for what comes out.
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
+            xml.append(buffer, qsizetype(n));
+            if (xml.size() > kMaxForeignFileSize) {
+                zip_fclose(file);
+                throw PuzzleRefusal(name, QStringLiteral("the puzzle inside the zip archive is "
+                                                         "larger than %1 MB")
+                                              .arg(kMaxForeignFileSize >> 20));
+            }
+        }
+        if (n < 0) {
+            zip_error_set(&error, zip_error_code_zip(zip_file_get_error(file)), 0);
+            zip_fclose(file);
+            throw fail(QStringLiteral("the puzzle inside the zip archive is damaged"));
+        }
+        zip_fclose(file);
+        zip_error_fini(&error);
+        return xml;
+    }
+    zip_error_fini(&error);
+    throw PuzzleRefusal(name, QStringLiteral("the zip archive holds no file"));
+}
+
+bool HoldsText(QStringView name) {
+    return name == u"clue" || name == u"title" || name == u"creator" || name == u"copyright" ||
+           name == u"description" || name == u"instructions";
+}
+
+std::unique_ptr<Element> ParseXml(const QByteArray& xml, const QString& name) {
+    QXmlStreamReader reader(xml);
+    std::unique_ptr<Element> root;
+    std::vector<Element*> open;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement: {
+                if (open.size() >= size_t(kMaxDepth))
+                    throw PuzzleRefusal(name, QStringLiteral("its XML is nested too deeply"));
+                auto element = std::make_unique<Element>();
+                element->name = reader.name().toString();
+                element->attributes = reader.attributes();
+                Element* raw = element.get();
+                if (open.empty())
+                    root = std::move(element);
+                else
+                    open.back()->children.push_back(std::move(element));
+                open.push_back(raw);
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                open.pop_back();
+                break;
+            case QXmlStreamReader::Characters:
+                if (reader.isWhitespace()) {
+                    // Layout between elements; inside shown text a space still counts.
+                    if (!open.empty() && open.back()->name != u"clue") break;
+                }
+                // Only the elements whose text is shown collect it, with that of their
+                // descendants (<i>, <b>, <span>), so that no text is copied more than a few times.
+                for (Element* e : open)
+                    if (HoldsText(e->name)) e->text += reader.text();
+                break;
+            case QXmlStreamReader::DTD:
+                // Entities that stand for other files are never fetched; a file that names
+                // them is refused rather than read with holes.
+                for (const QXmlStreamEntityDeclaration& entity : reader.entityDeclarations())
+                    if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
+                        throw PuzzleRefusal(name, QStringLiteral("its XML declares the external "
+                                                                 "entity \"%1\"")
+                                                      .arg(entity.name()));
+                break;
+            case QXmlStreamReader::EntityReference:
+                // Only entities the file declares itself are expanded, and within Qt's limit.
+                throw PuzzleRefusal(name, QStringLiteral("its XML refers to the undeclared entity "
+                                                         "\"%1\"")
+                                              .arg(reader.name()));
+            default:
+                break;
+        }
+    }
+    if (reader.hasError() || !root)
+        throw PuzzleRefusal(name, QStringLiteral("it is not valid XML (line %1, column %2: %3)")
+                                      .arg(reader.lineNumber())
+                                      .arg(reader.columnNumber())
+                                      .arg(reader.errorString()));
+    return root;
+}
+
+// "3" or "1-5"; false when the text is neither.
+bool ReadRange(const QString& text, int* first, int* last) {
+    const QStringList parts = text.split(u'-');
+    if (parts.size() > 2) return false;
+    bool ok1 = false, ok2 = true;
+    *first = parts[0].trimmed().toInt(&ok1);
+    *last = parts.size() == 2 ? parts[1].trimmed().toInt(&ok2) : *first;
+    return ok1 && ok2 && *first >= 1 && *last >= 1 && *first <= 256 && *last <= 256;
+}
+
+int LeadingNumber(const QString& text) {
+    qsizetype digits = 0;
+    const QString t = text.trimmed();
+    while (digits < t.size() && digits < 6 && t[digits] >= u'0' && t[digits] <= u'9') ++digits;
+    const int n = digits ? t.left(digits).toInt() : 0;
+    return n <= 65535 ? n : 0;
+}
+
+bool IsTrue(const QString& text) {
+    return text.compare(u"true", Qt::CaseInsensitive) == 0 || text == u"1";
+}
+
+class Reader {
+  public:
+    Reader(const Element& root, const QString& name) : root_(root), name_(name) {}
+
+    void Read(TPuzzle& out) {
+        if (root_.name != u"crossword-compiler" && root_.name != u"crossword-compiler-applet")
+            Fail(QStringLiteral("it is XML but not a Crossword Compiler puzzle"));
+        const Element* puzzle = root_.Child(u"rectangular-puzzle");
+        if (!puzzle) Fail(QStringLiteral("it holds no rectangular puzzle"));
+        const Element* crossword = puzzle->Child(u"crossword");
+        if (!crossword) {
+            for (const auto& child : puzzle->children) {
+                if (child->name == u"metadata" || child->name == u"instructions") continue;
+                if (child->name == u"diagramless")
+                    Fail(
+                        QStringLiteral("it is a diagramless puzzle, whose grid cannot be shown "
+                                       "without giving its blocks away"));
+                Fail(QStringLiteral("it is a puzzle of the kind \"%1\", not a crossword")
+                         .arg(child->name));
+            }
+            Fail(QStringLiteral("it holds no crossword"));
+        }
+
+        out.format = TPuzzleFormat::Jpz;
+        if (const Element* metadata = puzzle->Child(u"metadata")) {
+            out.title = Text(metadata->Child(u"title"));
+            out.author = Text(metadata->Child(u"creator"));
+            out.copyright = Text(metadata->Child(u"copyright"));
+            out.notes = Text(metadata->Child(u"description"));
+        }
+        if (const QString instructions = Text(puzzle->Child(u"instructions"));
+            !instructions.isEmpty())
+            out.notes += (out.notes.isEmpty() ? QString() : QStringLiteral("\n\n")) + instructions;
+
+        const Element* grid = crossword->Child(u"grid");
+        if (!grid) Fail(QStringLiteral("its crossword has no grid"));
+        ReadGrid(*grid, out);
+        ReadWords(*crossword, out);
+        ReadClues(*crossword, out);
+        WarnAboutUntypeableAnswers(out);
+    }
+
+  private:
+    [[noreturn]] void Fail(const QString& reason) const { throw PuzzleRefusal(name_, reason); }
+
+    static QString Text(const Element* e) { return e ? PlainClueText(e->text, false) : QString(); }
+
+    void ReadGrid(const Element& grid, TPuzzle& out) {
+        bool okWidth = false, okHeight = false;
+        const int width = grid.Attribute(QStringLiteral("width")).toInt(&okWidth);
+        const int height = grid.Attribute(QStringLiteral("height")).toInt(&okHeight);
+        if (!okWidth || !okHeight || width < 1 || height < 1 || width > 255 || height > 255)
+            Fail(QStringLiteral("its grid's width and height are not numbers from 1 to 255"));
+        out.rows = uint8_t(height);
+        out.columns = uint8_t(width);
+        const size_t cells = size_t(width) * height;
+        // Cells the grid does not list are blocks.
+        out.solution.Resize(height, width, kSpace);
+        std::vector<uint8_t> listed(cells, 0), circled(cells, 0), seen(cells, 0);
+        std::vector<uint16_t> numbers(cells, 0);
+        TCellGrid fill;
+        fill.Resize(height, width, kSpace);
+        bool anyCircle = false, anyNumber = false, anyFill = false, missingAnswer = false;
+        for (const auto& cell : grid.children) {
+            if (cell->name != u"cell") continue;
+            bool okX = false, okY = false;
+            const int c = cell->Attribute(QStringLiteral("x")).toInt(&okX) - 1;
+            const int r = cell->Attribute(QStringLiteral("y")).toInt(&okY) - 1;
+            if (!okX || !okY || !out.IsInside(c, r))
+                Fail(QStringLiteral("it has a cell at x=\"%1\" y=\"%2\", outside its %3 by %4 grid")
+                         .arg(cell->Attribute(QStringLiteral("x")),
+                              cell->Attribute(QStringLiteral("y")))
+                         .arg(width)
+                         .arg(height));
+            const size_t i = size_t(r) * width + c;
+            if (listed[i])
+                Fail(QStringLiteral("it lists the cell at x=%1 y=%2 twice").arg(c + 1).arg(r + 1));
+            listed[i] = 1;
+            const QString type = cell->Attribute(QStringLiteral("type"));
+            if (type == u"block" || type == u"void" || type == u"clue") continue;
+            const QString answer = cell->Attribute(QStringLiteral("solution"));
+            char16_t letter = AnswerLetter(answer);
+            if (letter == 0) {
+                missingAnswer = true;
+                letter = u'?';
+            }
+            out.solution[r][c] = letter;
+            numbers[i] = uint16_t(LeadingNumber(cell->Attribute(QStringLiteral("number"))));
+            anyNumber = anyNumber || numbers[i] > 0;
+            if (cell->Attribute(QStringLiteral("background-shape"))
+                    .compare(u"circle", Qt::CaseInsensitive) == 0)
+                circled[i] = anyCircle = true;
+            if (IsTrue(cell->Attribute(QStringLiteral("top-bar")))) AddBarAbove(out, c, r, seen);
+            if (IsTrue(cell->Attribute(QStringLiteral("bottom-bar"))))
+                AddBarAbove(out, c, r + 1, seen);
+            if (IsTrue(cell->Attribute(QStringLiteral("left-bar")))) AddBarLeftOf(out, c, r, seen);
+            if (IsTrue(cell->Attribute(QStringLiteral("right-bar"))))
+                AddBarLeftOf(out, c + 1, r, seen);
+            char16_t shown = AnswerLetter(cell->Attribute(QStringLiteral("solve-state")));
+            if (shown == 0 && IsTrue(cell->Attribute(QStringLiteral("hint")))) shown = letter;
+            if (shown != 0 && shown != u'?') {
+                fill[r][c] = shown;
+                anyFill = true;
+            }
+        }
+        bool anyLetter = false;
+        for (char16_t ch : out.solution.Cells()) anyLetter = anyLetter || ch != kSpace;
+        if (!anyLetter) Fail(QStringLiteral("its grid has no letter cell"));
+        out.Reindex();
+        if (anyCircle) out.circledCells = std::move(circled);
+        if (anyFill) out.storedFill = std::move(fill);
+        if (anyNumber)
+            out.cellNumbers = std::move(numbers);
+        else
+            NumberGrid(out, &out.cellNumbers);
+        if (missingAnswer) {
+            out.answersLocked = true;
+            out.openingWarnings.append(
+                QStringLiteral("The file does not give every answer, so no letter can be checked "
+                               "or revealed and the puzzle is never reported solved."));
+        }
+    }
+
+    // Word id -> its first cell, direction and length. A word's cells are ranges ("1-5") in
+    // the word's own x and y or in its <cells> children.
+    void ReadWords(const Element& crossword, const TPuzzle& out) {
+        for (const auto& word : crossword.children) {
+            if (word->name != u"word") continue;
+            QList<QPoint> cells;
+            auto addRange = [&](const Element& from) {
+                int x1, x2, y1, y2;
+                if (!ReadRange(from.Attribute(QStringLiteral("x")), &x1, &x2) ||
+                    !ReadRange(from.Attribute(QStringLiteral("y")), &y1, &y2))
+                    Fail(QStringLiteral("word %1 has cells that are not numbers or ranges")
+                             .arg(word->Attribute(QStringLiteral("id"))));
+                const int dx = x2 >= x1 ? 1 : -1, dy = y2 >= y1 ? 1 : -1;
+                for (int y = y1;; y += dy) {
+                    for (int x = x1;; x += dx) {
+                        cells.append(QPoint(x - 1, y - 1));
+                        if (cells.size() > 256)
+                            Fail(QStringLiteral("word %1 has more cells than a grid line")
+                                     .arg(word->Attribute(QStringLiteral("id"))));
+                        if (x == x2) break;
+                    }
+                    if (y == y2) break;
+                }
+            };
+            if (!word->Attribute(QStringLiteral("x")).isEmpty()) addRange(*word);
+            for (const auto& child : word->children)
+                if (child->name == u"cells") addRange(*child);
+            if (cells.isEmpty()) continue;
+
+            bool across = cells.size() == 1 || cells[1].y() == cells[0].y();
+            const QPoint step = across ? QPoint(1, 0) : QPoint(0, 1);
+            for (qsizetype k = 0; k < cells.size(); ++k) {
+                const QPoint& cell = cells[k];
+                if ((k > 0 && cell != cells[k - 1] + step) || !out.IsInside(cell.x(), cell.y()) ||
+                    !out.IsLetterCell(cell.x(), cell.y()))
+                    Fail(QStringLiteral("word %1 is not a row or column of letter cells")
+                             .arg(word->Attribute(QStringLiteral("id"))));
+            }
+            words_.insert(word->Attribute(QStringLiteral("id")),
+                          {cells.size() == 1, across, cells[0], int(cells.size())});
+        }
+    }
+
+    void ReadClues(const Element& crossword, TPuzzle& out) const {
+        for (const bool across : {true, false}) {
+            for (const auto& block : crossword.children) {
+                if (block->name != u"clues") continue;
+                const QString title = Text(block->Child(u"title")).toLower();
+                const bool titledAcross = title.contains(u"across");
+                const bool titledDown = title.contains(u"down");
+                for (const auto& clue : block->children) {
+                    if (clue->name != u"clue") continue;
+                    const QString id = clue->Attribute(QStringLiteral("word"));
+                    const auto found = words_.constFind(id);
+                    if (found == words_.constEnd())
+                        Fail(QStringLiteral("a clue names the word \"%1\", which the puzzle does "
+                                            "not have")
+                                 .arg(id));
+                    // A word of one cell goes the way its list's title says.
+                    const bool wordAcross =
+                        found->single ? !titledDown || titledAcross : found->across;
+                    if (wordAcross != across) continue;
+                    QString text = PlainClueText(clue->text, false);
+                    const QString format = clue->Attribute(QStringLiteral("format"));
+                    if (!format.isEmpty()) text += QStringLiteral(" (%1)").arg(format);
+                    const QPoint start = found->start;
+                    out.words.push_back(
+                        {across, uint8_t(start.y()), uint8_t(start.x()), uint8_t(found->length)});
+                    out.clues.append(text);
+                    int number = LeadingNumber(clue->Attribute(QStringLiteral("number")));
+                    if (number == 0)
+                        number = out.cellNumbers[size_t(start.y()) * out.columns + start.x()];
+                    out.clueNumbers.push_back(number);
+                }
+            }
+        }
+        if (out.words.empty()) Fail(QStringLiteral("it has no clues"));
+    }
+
+    struct Word {
+        bool single = false;
+        bool across = false;
+        QPoint start;
+        int length = 0;
+    };
+
+    const Element& root_;
+    const QString& name_;
+    QHash<QString, Word> words_;
+};
+
+}  // namespace
+
+bool LooksLikeJpz(const QByteArray& bytes) {
+    if (IsZip(bytes)) return true;
+    const QByteArray text =
+        (bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3, 4096) : bytes.left(4096)).trimmed();
+    return text.startsWith("<") &&
+           (text.contains("crossword-compiler") || text.contains("rectangular-puzzle"));
+}
+
+void ReadJpzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+    const QByteArray xml = IsZip(bytes) ? Unzip(bytes, name) : bytes;
+    const std::unique_ptr<Element> root = ParseXml(xml, name);
+    TPuzzle read;
+    Reader(*root, name).Read(read);
+    TakePuzzle(read, p);
+}
+
+}  // namespace plenwick
