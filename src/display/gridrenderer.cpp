@@ -884,17 +884,37 @@ void PaintViewCell(TViewCanvas& v, TScaledTiles& tiles, const TPuzzle& p, int c,
     }
 }
 
+// Step 5 in a view: the numbers and rings of `cells`, clipped to `area` (view pixels). They are
+// laid out in the unscaled grid's pixels and drawn through the painter at the view's scale, so
+// that they come out as crisp as the letters.
+void PaintViewMarks(QImage& view, const QRect& area, QPoint origin, const TPuzzle& p,
+                    const TCellRange& cells, const TGridScale& s) {
+    if (!HasCellMarks(p)) return;
+    QPainter painter(&view);
+    const qreal ratio = view.devicePixelRatio();
+    painter.scale(1 / ratio, 1 / ratio);  // from here on, the view's own pixels
+    painter.setClipRect(area);
+    painter.translate(-origin);
+    painter.scale(s.ratio, s.ratio);
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
+        for (int c = cells.firstColumn; c <= cells.lastColumn; ++c)
+            PaintCellMarks(painter, p, c, r, CellInterior(c, r));
+}
+
 // Everything of the view inside `area` (view pixels), in the painting order.
 void PaintViewArea(QImage& view, const QRect& area, QPoint origin, TScaledTiles& tiles,
                    const TPuzzle& p, TExtent extent, QRgb pen) {
-    TViewCanvas v(view, origin, area);
     const QRect inGrid = area.translated(origin);
     const TGridScale& s = tiles.Scale();
-    PaintViewEdges(v, inGrid, p, extent, s, pen);
     const TCellRange cells = CellsUnder(inGrid, extent, s);
-    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
-        for (int c = cells.firstColumn; c <= cells.lastColumn; ++c)
-            PaintViewCell(v, tiles, p, c, r, pen);
+    {
+        TViewCanvas v(view, origin, area);
+        PaintViewEdges(v, inGrid, p, extent, s, pen);
+        for (int r = cells.firstRow; r <= cells.lastRow; ++r)
+            for (int c = cells.firstColumn; c <= cells.lastColumn; ++c)
+                PaintViewCell(v, tiles, p, c, r, pen);
+    }
+    PaintViewMarks(view, area, origin, p, cells, s);
 }
 
 }  // namespace
@@ -981,8 +1001,11 @@ QRegion TGridRenderer::DrawView(QImage& view, const TPuzzle& p, QPoint origin,
         if (!extent.Contains(cell.x(), cell.y())) continue;
         const QRect interior = scale.Interior(cell.x(), cell.y()) & shown;
         ForEachRingPiece(interior, ring, [&](QPoint base, const QRect& piece) {
-            TViewCanvas v(view, base, piece);
-            PaintViewCell(v, tiles, p, cell.x(), cell.y(), pen.rgb());
+            {
+                TViewCanvas v(view, base, piece);
+                PaintViewCell(v, tiles, p, cell.x(), cell.y(), pen.rgb());
+            }
+            PaintViewMarks(view, piece, base, p, {cell.x(), cell.x(), cell.y(), cell.y()}, scale);
         });
         if (!interior.isEmpty()) changed += interior.translated(-origin);
     }

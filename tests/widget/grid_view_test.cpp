@@ -55,21 +55,34 @@ QImage FreshView(const TPuzzle& p, QSize size, QPoint origin, const TGridScale& 
 }
 
 TEST(GridView, AtRatioOneShowsThePixelsOfTheWholeBitmap) {
-    std::mt19937 rnd(3);
-    const TPuzzle p = RandomPuzzle(rnd, 13, 17);
-    QImage whole = TGridRenderer::NewBitmap(GridBitmapSize(p));
-    TGridRenderer renderer;
-    const int width = whole.width();
-    renderer.DrawGrid(whole, p, width, whole.height() + 1);
-    renderer.DrawGrid(whole, p, width, whole.height() + 1);
-    const QSize size(150, 110);
-    const QPoint origins[] = {{0, 0}, {37, 21}, {1, 1}, {width - 150, whole.height() - 110}};
-    for (const QPoint origin : origins) {
-        const QImage view = FreshView(p, size, origin, TGridScale());
-        // The bitmap's first pixel row and column are never drawn; the view paints them white.
-        const QRect compared = QRect(origin, size) & QRect(1, 1, width - 1, whole.height() - 1);
-        EXPECT_TRUE(view.copy(compared.translated(-origin)) == whole.copy(compared))
-            << origin.x() << "," << origin.y();
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "numbers and rings" : "letters only");
+        std::mt19937 rnd(3);
+        TPuzzle p = RandomPuzzle(rnd, 13, 17);
+        if (marked) {
+            // As the readers of other formats leave them: a number in some cells, rings in others.
+            const size_t cells = size_t(p.rows) * p.columns;
+            p.cellNumbers.assign(cells, 0);
+            p.circledCells.assign(cells, 0);
+            for (size_t i = 0; i < cells; ++i) {
+                if (rnd() % 3 == 0) p.cellNumbers[i] = uint16_t(1 + rnd() % 250);
+                if (rnd() % 4 == 0) p.circledCells[i] = 1;
+            }
+        }
+        QImage whole = TGridRenderer::NewBitmap(GridBitmapSize(p));
+        TGridRenderer renderer;
+        const int width = whole.width();
+        renderer.DrawGrid(whole, p, width, whole.height() + 1);
+        renderer.DrawGrid(whole, p, width, whole.height() + 1);
+        const QSize size(150, 110);
+        const QPoint origins[] = {{0, 0}, {37, 21}, {1, 1}, {width - 150, whole.height() - 110}};
+        for (const QPoint origin : origins) {
+            const QImage view = FreshView(p, size, origin, TGridScale());
+            // The bitmap's first pixel row and column are never drawn; the view paints them white.
+            const QRect compared = QRect(origin, size) & QRect(1, 1, width - 1, whole.height() - 1);
+            EXPECT_TRUE(view.copy(compared.translated(-origin)) == whole.copy(compared))
+                << origin.x() << "," << origin.y();
+        }
     }
 }
 
