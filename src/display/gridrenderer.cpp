@@ -935,7 +935,8 @@ bool TGridRenderer::SameView(const QImage& view, const TPuzzle& p, const TGridSc
 }
 
 void TGridRenderer::RememberView(const QImage& view, const TPuzzle& p, QPoint origin,
-                                 const TGridScale& scale, const QColor& pen) {
+                                 const TGridScale& scale, const QColor& pen,
+                                 const std::vector<QPoint>* cells) {
     drawn_.valid = true;
     drawn_.isView = true;
     drawn_.key = view.cacheKey();
@@ -947,7 +948,14 @@ void TGridRenderer::RememberView(const QImage& view, const TPuzzle& p, QPoint or
     const bool cursor = drawn_.extent.Contains(p.cursor.column, p.cursor.row);
     drawn_.cursorColumn = cursor ? p.cursor.column : -1;
     drawn_.cursorRow = cursor ? p.cursor.row : -1;
-    if (!(drawn_.solution == p.solution)) drawn_.solution = p.solution;
+    if (cells) {
+        // Nothing else changed: SameView compared it all.
+        for (const QPoint& cell : *cells)
+            if (drawn_.extent.Contains(cell.x(), cell.y()))
+                drawn_.entries[cell.y()][cell.x()] = p.entries[cell.y()][cell.x()];
+        return;
+    }
+    drawn_.solution = p.solution;
     drawn_.entries = p.entries;
     drawn_.dottedLeftEdges = p.dottedLeftEdges;
     drawn_.dottedTopEdges = p.dottedTopEdges;
@@ -978,16 +986,18 @@ QRegion TGridRenderer::DrawView(QImage& view, const TPuzzle& p, QPoint origin,
     // What to paint afresh, in grid pixels: areas of the view, and single cells.
     QRegion areas(shown);
     std::vector<QPoint> cells;
-    if (SameView(view, p, scale)) {
+    bool afresh = !SameView(view, p, scale);
+    if (!afresh) {
         const size_t limit = std::max<size_t>(16, size_t(extent.columns) * extent.rows / 8);
         if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
         if (extent.Contains(p.cursor.column, p.cursor.row))
             cells.emplace_back(p.cursor.column, p.cursor.row);
         AddChangedEntries(p.entries, drawn_.entries, limit, cells);
-        if (cells.size() <= limit)
-            areas -= QRegion(QRect(drawn_.origin, ring));
-        else
+        afresh = cells.size() > limit;
+        if (afresh)
             cells.clear();
+        else
+            areas -= QRegion(QRect(drawn_.origin, ring));
     }
 
     QRegion changed;
@@ -1011,7 +1021,7 @@ QRegion TGridRenderer::DrawView(QImage& view, const TPuzzle& p, QPoint origin,
     }
     ++passes_;
     FinishState(p, extent);
-    RememberView(view, p, origin, scale, pen);
+    RememberView(view, p, origin, scale, pen, afresh ? nullptr : &cells);
     return changed;
 }
 

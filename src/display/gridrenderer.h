@@ -98,8 +98,10 @@ class TGridRenderer {
     TScaledTiles& Tiles(const TGridScale& scale);
     // Whether `view` still shows what the last DrawView painted, at most moved.
     bool SameView(const QImage& view, const TPuzzle& p, const TGridScale& scale) const;
+    // `cells` are those painted on their own since the last pass, or null when the pass
+    // painted everything.
     void RememberView(const QImage& view, const TPuzzle& p, QPoint origin, const TGridScale& scale,
-                      const QColor& pen);
+                      const QColor& pen, const std::vector<QPoint>* cells);
     bool SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) const;
     // Whether, since the last pass, the puzzle changed at most in its entries and its cursor.
     bool OnlyEntriesOrCursorChanged(const QImage& bmp, const TPuzzle& p, int windowWidth,
