@@ -70,16 +70,12 @@ std::vector<int> ClueLines(const plenwick::TPuzzle& p) {
 // With `keysPerSave`, every that many keystrokes also pay for the save that the autosave timer
 // would make, so the time per keystroke includes its share of the saving.
 void TypeLetters(benchmark::State& state, bool resizing, int keysPerSave = 0) {
-    EnsureApplication();
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.qxv"));
-    if (!plenwick::bench::WritePuzzleFile(path, plenwick::bench::GeneratePuzzleJson(size, size)))
-        return state.SkipWithError("cannot write the puzzle");
-    plenwick::TMainFormOptions options;
-    options.dialogs = std::make_unique<TQuietDialogs>();
-    TMainForm form(std::move(options));
-    form.Initialize({path});
+    const std::unique_ptr<plenwick::TMainForm> opened =
+        plenwick::bench::OpenGeneratedPuzzle(state, dir, size);
+    if (!opened) return;
+    plenwick::TMainForm& form = *opened;
     form.show();
     TPaintCounter counter;
     form.GridView()->installEventFilter(&counter);
@@ -148,16 +144,12 @@ BENCHMARK(BM_KeystrokeResizing)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond
 // at its left margin, so that nothing scrolls. The cursor is put there outside the timing, and
 // the panel keeps its height.
 void TypeInView(benchmark::State& state, bool scrolling) {
-    EnsureApplication();
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.qxv"));
-    if (!plenwick::bench::WritePuzzleFile(path, plenwick::bench::GeneratePuzzleJson(size, size)))
-        return state.SkipWithError("cannot write the puzzle");
-    plenwick::TMainFormOptions options;
-    options.dialogs = std::make_unique<TQuietDialogs>();
-    TMainForm form(std::move(options));
-    form.Initialize({path});
+    const std::unique_ptr<plenwick::TMainForm> opened =
+        plenwick::bench::OpenGeneratedPuzzle(state, dir, size);
+    if (!opened) return;
+    plenwick::TMainForm& form = *opened;
     form.show();
     QCoreApplication::processEvents();
     if (form.GridView()->ShowsWholeGrid()) return state.SkipWithError("the grid fits the screen");
@@ -218,16 +210,12 @@ BENCHMARK(BM_KeystrokeWithAutosave)->Arg(255)->Unit(benchmark::kMicrosecond);
 // One autosave of a grid full of letters: the file written whole, synced, and put in place.
 // It lands in the temporary folder, so the disk under it decides much of the cost.
 void BM_SaveProgress(benchmark::State& state) {
-    EnsureApplication();
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.qxv"));
-    if (!plenwick::bench::WritePuzzleFile(path, plenwick::bench::GeneratePuzzleJson(size, size)))
-        return state.SkipWithError("cannot write the puzzle");
-    plenwick::TMainFormOptions options;
-    options.dialogs = std::make_unique<TQuietDialogs>();
-    TMainForm form(std::move(options));
-    form.Initialize({path});
+    const std::unique_ptr<plenwick::TMainForm> opened =
+        plenwick::bench::OpenGeneratedPuzzle(state, dir, size);
+    if (!opened) return;
+    plenwick::TMainForm& form = *opened;
     form.Puzzle().entries.Fill(u'Q');
     for (auto _ : state) form.SaveLetters();
     state.SetBytesProcessed(state.iterations() * int64_t(size) * size * 2);

@@ -158,16 +158,12 @@ BENCHMARK(BM_KeptStepsTypedLetters)->Arg(255)->Iterations(1)->Unit(benchmark::kM
 // Clear all from the menu, or its undo, as the player sees them: the letters changed, the whole
 // grid redrawn and repainted on the offscreen platform.
 void WindowClearAll(benchmark::State& state, bool timeUndo) {
-    plenwick::bench::EnsureApplication();
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.qxv"));
-    if (!plenwick::bench::WritePuzzleFile(path, plenwick::bench::GeneratePuzzleJson(size, size)))
-        return state.SkipWithError("cannot write the puzzle");
-    plenwick::TMainFormOptions options;
-    options.dialogs = std::make_unique<plenwick::bench::TQuietDialogs>();
-    plenwick::TMainForm form(std::move(options));
-    form.Initialize({path});
+    const std::unique_ptr<plenwick::TMainForm> opened =
+        plenwick::bench::OpenGeneratedPuzzle(state, dir, size);
+    if (!opened) return;
+    plenwick::TMainForm& form = *opened;
     form.Puzzle().entries = FilledPuzzle(size).entries;
     form.show();
     QCoreApplication::processEvents();
