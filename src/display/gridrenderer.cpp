@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -485,24 +486,128 @@ void PaintCursor(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p
                   MarkColour(p.markEntries, entry, solution), kYellow);
 }
 
-// Step 5 of the painting order: the numbers and rings of `cells` (column, row) over what the
-// cells show. They stay inside each cell's interior, so the cells may come in any order.
-void PaintMarks(TSurface& s, QImage& bmp, const TPuzzle& p, TExtent extent,
-                const std::vector<QPoint>& cells) {
-    {
-        QPainter painter(&bmp);
-        for (const QPoint& cell : cells)
-            if (extent.Contains(cell.x(), cell.y()))
-                PaintCellMarks(painter, p, cell.x(), cell.y(), CellInterior(cell.x(), cell.y()));
+// Writes the pixels of `mask` (kMaskBox in `box`, kMaskInk in `ink`) that fall inside `clip`;
+// the mask covers `at`.
+void StampMaskInside(TSurface& s, const std::vector<uint8_t>& mask, const QRect& at, QRgb box,
+                     QRgb ink, const QRect& clip) {
+    const QRect area = at & clip & QRect(0, 0, s.Width(), s.Height());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uint8_t* m = mask.data() + size_t(y - at.top()) * size_t(at.width());
+        QRgb* line = s.Line(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const uint8_t value = m[x - at.left()];
+            if (value != kMaskUntouched) line[x] = value == kMaskInk ? ink : box;
+        }
     }
+}
+
+}  // namespace
+
+// The numbers' digits rendered once each, as the letters are, and stamped side by side at the
+// advances drawText sets them by. Digits of a font that blends them with the ground, or that
+// sets them at fractional advances, are left to QPainter.
+class TMarkStamps {
+  public:
+    TMarkStamps() {
+        const QFont& font = shapes_.NumberFont();
+        const QImage probe(1, 1, QImage::Format_RGB32);
+        const QFontMetrics metrics(font, &probe);
+        usable_ = true;
+        for (int digit = 0; digit < 10 && usable_; ++digit) {
+            const TCellMarkShapes::TShape& shape = shapes_.Digit(digit);
+            const QString text = QString::number(digit);
+            const int height = metrics.height();
+            const int pad = 2 * height + 8;
+            const QSize canvas(metrics.horizontalAdvance(text) + 2 * pad, height + 2 * pad);
+            const int baseline = pad + metrics.ascent();
+            std::array<QImage, 2> renders;
+            for (size_t i = 0; i < renders.size(); ++i) {
+                renders[i] = QImage(canvas, QImage::Format_RGB32);
+                renders[i].fill(kGrounds[i]);
+                QPainter painter(&renders[i]);
+                painter.setFont(font);
+                painter.setPen(QColor::fromRgb(kInkColour));
+                painter.drawText(QPointF(pad, baseline), text);
+            }
+            const std::optional<std::vector<uint8_t>> mask = InkMask(renders);
+            usable_ = mask && shape.width == std::round(shape.width);
+            if (!usable_) break;
+            // Offsets from where the pen starts on the baseline.
+            digits_[size_t(digit)] = TrimToWrittenPixels(*mask, canvas, QPoint(-pad, -baseline));
+            advances_[size_t(digit)] = int(shape.width);
+        }
+    }
+
+    TCellMarkShapes& Shapes() { return shapes_; }
+
+    // Paints the marks of the letter cell (column, row) as PaintCellMarks does, or returns
+    // false, having painted nothing, for marks it cannot stamp: a ring, a letter QPainter has to
+    // draw, digits it could not render.
+    bool Stamp(TSurface& s, TGlyphCache& glyphs, const TPuzzle& p, int column, int row) {
+        const size_t at = size_t(row) * p.columns + size_t(column);
+        if (at < p.circledCells.size() && p.circledCells[at]) return false;
+        const int number = at < p.cellNumbers.size() ? p.cellNumbers[at] : 0;
+        if (number <= 0) return true;
+        const char16_t entry = p.entries[row][column];
+        TGlyph* letter = glyphs.Get(entry);
+        if (!usable_ || !letter || !letter->simple) return false;
+
+        const QRect interior = CellInterior(column, row);
+        const QRect inside = interior.adjusted(1, 1, -1, -1);
+        const bool cursor = p.cursor == TCell{uint8_t(column), uint8_t(row)};
+        const QRgb background = (cursor ? kYellow : kWhite).rgb();
+        s.Fill(inside, background);
+        const QPoint corner(column * kCellSize, row * kCellSize + kLetterDropBelowNumber);
+        StampMaskInside(
+            s, letter->mask,
+            QRect(corner + QPoint(letter->left, letter->top), QSize(letter->width, letter->height)),
+            background, MarkColour(p.markEntries, entry, p.solution[row][column]).rgb(), inside);
+
+        QPoint pen(interior.left() + kCellNumberLeft,
+                   interior.top() + kCellNumberTop - shapes_.DigitsTop());
+        for (const QChar digit : QString::number(number)) {
+            const int d = digit.digitValue();
+            const TGlyph& g = digits_[size_t(d)];
+            StampMaskInside(s, g.mask, QRect(pen + QPoint(g.left, g.top), QSize(g.width, g.height)),
+                            kNumber.rgb(), kNumber.rgb(), inside);
+            pen.rx() += advances_[size_t(d)];
+        }
+        return true;
+    }
+
+  private:
+    TCellMarkShapes shapes_;
+    bool usable_ = false;
+    std::array<TGlyph, 10> digits_;
+    std::array<int, 10> advances_{};
+};
+
+namespace {
+
+// Step 5 of the painting order: the numbers and rings of `cells` (column, row) over what the
+// cells show. They stay inside each cell's interior, so the cells may come in any order, and
+// those QPainter has to draw may come between those that are stamped.
+void PaintMarks(TSurface& s, QImage& bmp, TGlyphCache& glyphs, TMarkStamps& marks, const TPuzzle& p,
+                TExtent extent, const std::vector<QPoint>& cells) {
+    std::optional<QPainter> painter;
+    for (const QPoint& cell : cells) {
+        const int c = cell.x();
+        const int r = cell.y();
+        if (!extent.Contains(c, r) || !p.IsLetterCell(c, r)) continue;
+        if (marks.Stamp(s, glyphs, p, c, r)) continue;
+        if (!painter) painter.emplace(&bmp);
+        PaintCellMarks(*painter, p, c, r, CellInterior(c, r), &marks.Shapes());
+    }
+    painter.reset();
     s.Refresh();
 }
 
-void PaintAllMarks(TSurface& s, QImage& bmp, const TPuzzle& p, TExtent extent) {
+void PaintAllMarks(TSurface& s, QImage& bmp, TGlyphCache& glyphs, TMarkStamps& marks,
+                   const TPuzzle& p, TExtent extent) {
     std::vector<QPoint> cells;
     for (int r = 0; r < extent.rows; ++r)
         for (int c = 0; c < extent.columns; ++c) cells.emplace_back(c, r);
-    PaintMarks(s, bmp, p, extent, cells);
+    PaintMarks(s, bmp, glyphs, marks, p, extent, cells);
 }
 
 // Whether `cells` alone can be painted as a full pass would paint them: every letter they show,
@@ -547,6 +652,11 @@ QImage TGridRenderer::NewBitmap(QSize size) {
 TGlyphCache& TGridRenderer::Glyphs() {
     if (!glyphs_) glyphs_ = std::make_shared<TGlyphCache>();
     return *glyphs_;
+}
+
+TMarkStamps& TGridRenderer::Marks() {
+    if (!marks_) marks_ = std::make_shared<TMarkStamps>();
+    return *marks_;
 }
 
 void TGridRenderer::FinishState(const TPuzzle& p, TExtent extent) {
@@ -594,7 +704,7 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
                               penBefore.rgb());
     if (extent.Contains(p.cursor.column, p.cursor.row))
         PaintCursor(s, bmp, glyphs, p, p.cursor.column, p.cursor.row);
-    if (HasCellMarks(p)) PaintAllMarks(s, bmp, p, extent);
+    if (HasCellMarks(p)) PaintAllMarks(s, bmp, glyphs, Marks(), p, extent);
     FinishState(p, extent);
     Remember(bmp, p, windowWidth, windowHeight, cellwise);
     drawn_.pen = penBefore;
@@ -652,7 +762,7 @@ bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, in
         drawn_.entries[r][c] = p.entries[r][c];
         area += interior;
     }
-    if (HasCellMarks(p)) PaintMarks(s, bmp, p, extent, cells);
+    if (HasCellMarks(p)) PaintMarks(s, bmp, glyphs, Marks(), p, extent, cells);
     ++passes_;
     FinishState(p, extent);
     const bool cursor = extent.Contains(p.cursor.column, p.cursor.row);
@@ -888,7 +998,7 @@ void PaintViewCell(TViewCanvas& v, TScaledTiles& tiles, const TPuzzle& p, int c,
 // laid out in the unscaled grid's pixels and drawn through the painter at the view's scale, so
 // that they come out as crisp as the letters.
 void PaintViewMarks(QImage& view, const QRect& area, QPoint origin, const TPuzzle& p,
-                    const TCellRange& cells, const TGridScale& s) {
+                    const TCellRange& cells, const TGridScale& s, TCellMarkShapes& shapes) {
     if (!HasCellMarks(p)) return;
     QPainter painter(&view);
     const qreal ratio = view.devicePixelRatio();
@@ -898,12 +1008,12 @@ void PaintViewMarks(QImage& view, const QRect& area, QPoint origin, const TPuzzl
     painter.scale(s.ratio, s.ratio);
     for (int r = cells.firstRow; r <= cells.lastRow; ++r)
         for (int c = cells.firstColumn; c <= cells.lastColumn; ++c)
-            PaintCellMarks(painter, p, c, r, CellInterior(c, r));
+            PaintCellMarks(painter, p, c, r, CellInterior(c, r), &shapes);
 }
 
 // Everything of the view inside `area` (view pixels), in the painting order.
 void PaintViewArea(QImage& view, const QRect& area, QPoint origin, TScaledTiles& tiles,
-                   const TPuzzle& p, TExtent extent, QRgb pen) {
+                   TCellMarkShapes& shapes, const TPuzzle& p, TExtent extent, QRgb pen) {
     const QRect inGrid = area.translated(origin);
     const TGridScale& s = tiles.Scale();
     const TCellRange cells = CellsUnder(inGrid, extent, s);
@@ -914,7 +1024,7 @@ void PaintViewArea(QImage& view, const QRect& area, QPoint origin, TScaledTiles&
             for (int c = cells.firstColumn; c <= cells.lastColumn; ++c)
                 PaintViewCell(v, tiles, p, c, r, pen);
     }
-    PaintViewMarks(view, area, origin, p, cells, s);
+    PaintViewMarks(view, area, origin, p, cells, s, shapes);
 }
 
 }  // namespace
@@ -1003,7 +1113,7 @@ QRegion TGridRenderer::DrawView(QImage& view, const TPuzzle& p, QPoint origin,
     QRegion changed;
     for (const QRect& area : areas) {
         ForEachRingPiece(area, ring, [&](QPoint base, const QRect& piece) {
-            PaintViewArea(view, piece, base, tiles, p, extent, pen.rgb());
+            PaintViewArea(view, piece, base, tiles, Marks().Shapes(), p, extent, pen.rgb());
         });
         changed += area.translated(-origin);
     }
@@ -1015,7 +1125,8 @@ QRegion TGridRenderer::DrawView(QImage& view, const TPuzzle& p, QPoint origin,
                 TViewCanvas v(view, base, piece);
                 PaintViewCell(v, tiles, p, cell.x(), cell.y(), pen.rgb());
             }
-            PaintViewMarks(view, piece, base, p, {cell.x(), cell.x(), cell.y(), cell.y()}, scale);
+            PaintViewMarks(view, piece, base, p, {cell.x(), cell.x(), cell.y(), cell.y()}, scale,
+                           Marks().Shapes());
         });
         if (!interior.isEmpty()) changed += interior.translated(-origin);
     }

@@ -16,6 +16,7 @@
 namespace plenwick {
 
 class TGlyphCache;
+class TMarkStamps;
 class TScaledTiles;
 
 // Drawing conventions of the grid bitmap, shared by everything that paints into it:
@@ -95,6 +96,7 @@ class TGridRenderer {
     };
 
     TGlyphCache& Glyphs();
+    TMarkStamps& Marks();
     TScaledTiles& Tiles(const TGridScale& scale);
     // Whether `view` still shows what the last DrawView painted, at most moved.
     bool SameView(const QImage& view, const TPuzzle& p, const TGridScale& scale) const;
@@ -115,6 +117,7 @@ class TGridRenderer {
     TDrawn drawn_;
     std::shared_ptr<TGlyphCache> glyphs_;  // the same font everywhere, so copies may share it
     std::shared_ptr<TScaledTiles> tiles_;  // for the scale of the last view
+    std::shared_ptr<TMarkStamps> marks_;   // the numbers' digits and the fonts of the marks
 };
 
 // The view as the screen shows it, from a ring that DrawView paints (32-bit pixels).

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -153,6 +154,65 @@ TEST(CellMarks, CellRedrawsGiveThePixelsOfTheReference) {
         renderer.Redraw(bmp, p, width, height);
         DrawGridReference(reference, p, width, height, state);
         ASSERT_TRUE(bmp == reference);
+    }
+}
+
+// A full pass stamps numbers and the letters below them where it can; every number width and
+// letter, marked or not, under the cursor or not, ringed or not, gives the reference's pixels.
+TEST(CellMarks, EveryNumberAndLetterGivesThePixelsOfTheReference) {
+    const QString letters = QStringLiteral("AMWIJQZ0123456789@#&%$?!ЉЖЦЩЯй ");
+    const std::vector<int> numbers = {1, 7, 10, 11, 47, 88, 100, 188, 999, 1000, 4711, 65025};
+    TPuzzle p = MarkedPuzzle(std::vector<QString>(6, QStringLiteral("ABCDEF")), {{2, 3}, {5, 5}});
+    for (int r = 0; r < p.rows; ++r)
+        for (int c = 0; c < p.columns; ++c) {
+            const size_t i = size_t(r) * p.columns + c;
+            p.cellNumbers[i] = uint16_t(numbers[i % numbers.size()]);
+            p.entries[r][c] = letters[int(i % size_t(letters.size()))].unicode();
+        }
+    for (const bool marking : {false, true}) {
+        SCOPED_TRACE(marking);
+        p.markEntries = marking;
+        p.cursor = {uint8_t(marking ? 4 : 1), uint8_t(marking ? 5 : 2)};
+        QImage reference = TGridRenderer::NewBitmap(GridBitmapSize(p));
+        TCanvasState state;
+        DrawGridReference(reference, p, reference.width(), reference.height() + 1, state);
+        EXPECT_TRUE(Draw(p) == reference);
+    }
+}
+
+// Numbers and letters drawn from their shapes, kept from the first time, are those drawText
+// gives, at every scale a view uses.
+TEST(CellMarks, ShapesKeptForLaterGiveThePixelsOfDrawText) {
+    TCellMarkShapes shapes;
+    const QRect interior = CellInterior(0, 0);
+    const QString letters = QStringLiteral("AMWIJQZ0123456789@#&%$?!ЉЖЦЩЯй ");
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        // Paints one cell's number or letter at `ratio`, with the shapes or without.
+        const auto paint = [&](const std::function<void(QPainter&, TCellMarkShapes*)>& step,
+                               bool kept) {
+            QImage image(QSize(kCellSize + 4, kCellSize + 4) * 2, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.scale(ratio, ratio);
+            step(painter, kept ? &shapes : nullptr);
+            return image;
+        };
+        for (const int number : {1, 7, 10, 11, 47, 88, 100, 188, 999, 1000, 4711, 65025}) {
+            SCOPED_TRACE(number);
+            const auto step = [&](QPainter& painter, TCellMarkShapes* s) {
+                PaintCellNumber(painter, interior, number, s);
+            };
+            EXPECT_TRUE(paint(step, true) == paint(step, false));
+        }
+        for (const QChar letter : letters) {
+            SCOPED_TRACE(QString(letter).toStdString());
+            const auto step = [&](QPainter& painter, TCellMarkShapes* s) {
+                PaintLetterBelowNumber(painter, interior, letter.unicode(), gridcolour::kBlue,
+                                       gridcolour::kYellow, s);
+            };
+            EXPECT_TRUE(paint(step, true) == paint(step, false));
+        }
     }
 }
 
