@@ -51,12 +51,9 @@ void TGridView::SetViewSize(QSize size, bool afresh) {
     const qreal ratio = whole_ ? 1.0 : scale_.ratio;
     if (afresh || image_.size() != device || image_.devicePixelRatio() != ratio) {
         image_ = QImage();  // never two grid images at once
-        if (whole_) {
-            image_ = TGridRenderer::NewBitmap(device);
-        } else {
-            image_ = QImage(device, QImage::Format_RGB32);
-            image_.fill(Qt::white);
-        }
+        // A view of a large grid is a screenful of pixels, which the bitmap's huge pages make
+        // far quicker to touch first; white until the next Draw paints it.
+        image_ = TGridRenderer::NewBitmap(device);
         image_.setDevicePixelRatio(ratio);
     }
     MoveTo(whole_ ? QPoint() : origin_);

@@ -225,9 +225,9 @@ void TMainForm::OpenRead(TPuzzle puzzle) {
     letters_.StartAfresh();
     // Ticks meant for the previous puzzle would overwrite this one's letters.
     blinkTimer_.stop();
-    FitWindowToGrid();
-    if (const std::optional<TCell> first = game_.FirstLetterCell())
-        SelectCell(first->column, first->row);
+    const std::optional<TCell> first = game_.FirstLetterCell();
+    if (first) game_.MoveCursor(first->column, first->row);
+    FitWindowToGrid(first.has_value());
     // Once the clue panel has its height, so that the whole window is centred; also after the
     // player dragged it elsewhere.
     CentreOnScreen(*this);
@@ -259,23 +259,38 @@ void TMainForm::ShowPuzzleDetails() {
     dialogs_->AboutPuzzle(isVisible() ? this : nullptr, PuzzleDetailsText(game_.Puzzle()));
 }
 
-void TMainForm::FitWindowToGrid() {
-    // Until the clue panel is drawn, the window is one pixel row taller than the grid: the
-    // panel's separator line.
-    SizeWindow(1, true);
+void TMainForm::FitWindowToGrid(bool cursorPlaced) {
+    // Without a cursor the clue panel is not drawn, and the window is one pixel row taller than
+    // the grid: the panel's separator line.
+    if (!cursorPlaced) {
+        SizeWindow(1, true);
+        return;
+    }
+    // The panel is laid out first, for the cursor's clues at the window's width, so that the
+    // grid's view is made and painted once, at the height the panel leaves it: for a large grid
+    // that is a screenful of pixels.
+    const TPuzzle& p = game_.Puzzle();
+    const int panelHeight = panel_.Update(p, ViewSize(1).width()) - GridBitmapSize(p).height();
+    SizeWindow(panelHeight, true);
+    RedrawGrid();
+    KeepInsideWorkArea(*this);
+    update(0, gridView_->height(), width(), height());
 }
 
-bool TMainForm::SizeWindow(int panelHeight, bool afresh) {
+QSize TMainForm::ViewSize(int panelHeight) const {
     // The window never grows past the work area of its screen. The clue panel keeps its whole
     // height below the grid, and the grid's view takes the room that is left.
     const QSize grid = gridView_->GridSize();
     const QRect work = WorkAreaFor(*this);
-    QSize view = grid;
-    if (!work.isEmpty()) {
-        const int lowest = std::min(grid.height(), 2 * kCellSize);
-        view = QSize(std::min(grid.width(), work.width()),
-                     std::clamp(work.height() - panelHeight, lowest, grid.height()));
-    }
+    if (work.isEmpty()) return grid;
+    const int lowest = std::min(grid.height(), 2 * kCellSize);
+    return {std::min(grid.width(), work.width()),
+            std::clamp(work.height() - panelHeight, lowest, grid.height())};
+}
+
+bool TMainForm::SizeWindow(int panelHeight, bool afresh) {
+    const QSize view = ViewSize(panelHeight);
+    const QRect work = WorkAreaFor(*this);
     const bool changed = afresh || view != gridView_->size();
     if (changed) gridView_->SetViewSize(view, afresh);
     const int height = view.height() + panelHeight;

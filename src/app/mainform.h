@@ -104,9 +104,13 @@ class TMainForm : public QWidget {
     void DrawCluePanel();
     void SelectCursorCell();
     void MoveCursorBy(int columns, int rows);
-    void FitWindowToGrid();
-    // Sizes the window for a clue panel `panelHeight` pixels high (its separator line
-    // included); true when the grid's view changed its size.
+    // Sizes the window and the grid's view afresh for the open puzzle, with the clue panel
+    // laid out and the grid drawn once the cursor is on its first cell.
+    void FitWindowToGrid(bool cursorPlaced);
+    // The size of the grid's view above a clue panel `panelHeight` pixels high (its separator
+    // line included); the window is as wide.
+    QSize ViewSize(int panelHeight) const;
+    // Sizes the window for such a panel; true when the grid's view changed its size.
     bool SizeWindow(int panelHeight, bool afresh);
     // After a key, a command or a click the cursor is in view again, whatever panning did.
     void BringCursorIntoView();

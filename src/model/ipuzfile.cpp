@@ -496,7 +496,11 @@ class Reader {
 }  // namespace
 
 bool LooksLikeIpuz(const QByteArray& bytes) {
-    const QByteArray text = WithoutMarkAndSpace(bytes);
+    // Looked at in place: every puzzle file opened passes here, and copying a large one would
+    // cost more than the look.
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
+    text = text.trimmed();
     return (text.startsWith("ipuz(") || text.startsWith("{")) && text.contains("ipuz.org");
 }
 

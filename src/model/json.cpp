@@ -1,8 +1,12 @@
 #include "model/json.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -95,11 +99,32 @@ double ParseReal(const char16_t* p, uint32_t len) {
     return d;
 }
 
+std::unique_ptr<char16_t[], TBufferDeleter> NewText(uint32_t length) {
+    return std::unique_ptr<char16_t[], TBufferDeleter>(
+        static_cast<char16_t*>(AllocateBuffer(length * sizeof(char16_t))));
+}
+
 }  // namespace
+
+void* AllocateBuffer(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes >= kHuge) {
+        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        if (void* memory = std::aligned_alloc(kHuge, rounded)) {
+            madvise(memory, rounded, MADV_HUGEPAGE);  // a hint; plain pages work as well
+            return memory;
+        }
+    }
+#endif
+    if (void* memory = std::malloc(std::max<size_t>(bytes, 1))) return memory;
+    throw std::bad_alloc();
+}
 
 class Parser {
   public:
-    Parser(char16_t* text, uint32_t len, std::vector<Document::Node>& nodes)
+    Parser(char16_t* text, uint32_t len,
+           std::vector<Document::Node, TBufferAllocator<Document::Node>>& nodes)
         : base_(text), p_(text), end_(text + len), nodes_(nodes) {}
 
     void ParseDocument() {
@@ -448,7 +473,7 @@ class Parser {
     char16_t* base_;
     char16_t* p_;
     char16_t* end_;
-    std::vector<Document::Node>& nodes_;
+    std::vector<Document::Node, TBufferAllocator<Document::Node>>& nodes_;
     int depth_ = 0;
 };
 
@@ -481,12 +506,12 @@ bool Document::Parse(const QByteArray& bytes, Error* error) {
         utf16_ = true;
         textStart_ = 2;
         textLen_ = static_cast<uint32_t>((size - 2) / 2);  // an odd last byte is dropped
-        text_ = std::make_unique_for_overwrite<char16_t[]>(textLen_ + 1);
+        text_ = NewText(textLen_ + 1);
         for (uint32_t i = 0; i < textLen_; ++i)
             text_[i] = static_cast<char16_t>(raw[2 + 2 * i] | (raw[3 + 2 * i] << 8));
     } else {
         textLen_ = static_cast<uint32_t>(size);
-        text_ = std::make_unique_for_overwrite<char16_t[]>(textLen_ + 1);
+        text_ = NewText(textLen_ + 1);
         for (uint32_t i = 0; i < textLen_; ++i) text_[i] = raw[i];
     }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,32 @@ struct Position {
 };
 
 class Document;
+
+// Memory for a document's buffers, which for a large puzzle are megabytes written once from
+// start to end. A block of 2 MB or more is asked of the system in huge pages where it has them:
+// touching it 4 kB at a time, a page fault each, costs more than parsing what it holds.
+void* AllocateBuffer(size_t bytes);
+inline void FreeBuffer(void* buffer) {
+    std::free(buffer);
+}
+
+template <class T>
+struct TBufferAllocator {
+    using value_type = T;
+    TBufferAllocator() = default;
+    template <class U>
+    TBufferAllocator(const TBufferAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateBuffer(n * sizeof(T))); }
+    void deallocate(T* p, size_t) { FreeBuffer(p); }
+    template <class U>
+    bool operator==(const TBufferAllocator<U>&) const {
+        return true;
+    }
+};
+
+struct TBufferDeleter {
+    void operator()(void* buffer) const { FreeBuffer(buffer); }
+};
 
 // A handle on one value of a Document; valid only while the Document lives. A default or a
 // failed lookup gives an absent value (IsAbsent), whose conversions all give "nothing".
@@ -132,9 +159,9 @@ class Document {
     int textStart_ = 0;  // bytes before the text (the FF FE mark)
     bool utf16_ = false;
     // Decoded characters; escaped strings are decoded in place, which never lengthens them.
-    std::unique_ptr<char16_t[]> text_;
+    std::unique_ptr<char16_t[], TBufferDeleter> text_;
     uint32_t textLen_ = 0;
-    std::vector<Node> nodes_;
+    std::vector<Node, TBufferAllocator<Node>> nodes_;
 };
 
 // The accessors a reader calls once per member, inline so that walking a large file costs

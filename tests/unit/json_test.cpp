@@ -312,3 +312,45 @@ TEST(JsonErrors, NestingIsLimited) {
     EXPECT_TRUE(error.message.contains("nested")) << error.message.toStdString();
     EXPECT_FALSE(doc.Parse(QByteArray(200000, '{').replace("{", "{a:"), &error));
 }
+
+// Documents of megabytes, whose text and values take the buffers a large puzzle takes: every
+// value is kept, and so is every value of a document with more values than the parser expected
+// for its length (short numbers), which makes it grow its list of values as it goes.
+TEST(JsonDocument, MegabytesOfValuesAreAllKept) {
+    constexpr int kCount = 600000;
+    QByteArray numbers = "{\"n\":[";
+    for (int i = 0; i < kCount; ++i) numbers += QByteArray::number(i % 10) + ',';
+    numbers += "],\"end\":\"last\"}";
+    QByteArray texts = "{\"n\":[";
+    for (int i = 0; i < kCount; ++i) texts += "\"" + QByteArray::number(i) + "\",";
+    texts += "],\"end\":\"last\"}";
+    std::u16string wide;
+    for (const char c : texts) wide += char16_t(uchar(c));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool texts;
+    } cases[] = {
+        {"short numbers, one byte each", numbers, false},
+        {"texts, one byte each", texts, true},
+        {"texts, UTF-16", Utf16Le(wide), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Document doc;
+        const json::Value root = MustParse(doc, c.bytes);
+        const json::Value n = root.Member(u"n");
+        ASSERT_EQ(n.Size(), uint32_t(kCount));
+        int i = 0;
+        int firstWrong = -1;
+        for (const json::Value v : n) {
+            const bool right = c.texts ? v.ToText() == QString::number(i) : v.ToInteger() == i % 10;
+            if (!right && firstWrong < 0) firstWrong = i;
+            ++i;
+        }
+        EXPECT_EQ(firstWrong, -1);
+        EXPECT_EQ(i, kCount);
+        EXPECT_EQ(root.Member(u"end").String(), u"last");
+        EXPECT_EQ(root.Member(u"end").Where().line, 1);
+    }
+}

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "app/mainform.h"
+#include "display/cluepanel.h"
 #include "display/gridrenderer.h"
 #include "puzzlegen.h"
 
@@ -268,6 +269,18 @@ TEST_F(BigGridWindow, ATallerCluePanelShortensTheView) {
     Open(80, longClue);
     const int viewWithLongClue = View().height();
     EXPECT_TRUE(InsideWork());
+    // Opened with the panel of the first clues at the window's width, and the view below the
+    // rest of the screen drawn: the cursor cell shows.
+    TCluePanel panel{QImage(), QImage()};
+    const int panelHeight =
+        panel.Update(form->Puzzle(), form->width()) - GridBitmapSize(form->Puzzle()).height();
+    EXPECT_EQ(form->height() - View().height(), panelHeight);
+    EXPECT_EQ(View().height(), Work().height() - panelHeight);
+    const TCell cursor = form->Puzzle().cursor;
+    const QPoint inView =
+        View().Scale().Interior(cursor.column, cursor.row).center() - View().Origin();
+    EXPECT_EQ(ViewFromRing(View().Image(), View().Origin()).pixel(inView),
+              gridcolour::kYellow.rgb());
     Trigger(TCommand::MoveDown, 3);  // off the first word across
     EXPECT_GT(View().height(), viewWithLongClue);
     EXPECT_TRUE(InsideWork());
