@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "model/formatrules.h"
 
@@ -138,7 +139,7 @@ bool IsXmlWhitespace(std::string_view text) {
 // allocations, and the attributes' bytes in one string.
 class Document {
   public:
-    Document(const QString& name) : name_(name) {}
+    explicit Document(const QString& name) : name_(name) {}
 
     const Element& Root() const { return elements_.front(); }
 
@@ -157,7 +158,10 @@ class Document {
         // Expat itself knows UTF-8, UTF-16, ISO-8859-1 and ASCII; a file in another encoding
         // that Qt knows is read as its UTF-8 translation.
         QStringDecoder decoder(unknownEncoding.constData());
-        if (!decoder.isValid()) ParseAs(xml, nullptr, nullptr);  // refuses, naming the encoding
+        if (!decoder.isValid())
+            throw PuzzleRefusal(name_, QStringLiteral("it is not valid XML (its encoding \"%1\" "
+                                                      "is unknown)")
+                                           .arg(QString::fromUtf8(unknownEncoding)));
         const QByteArray utf8 = QString(decoder.decode(xml)).toUtf8();
         ParseAs(utf8, "UTF-8", nullptr);
     }
