@@ -2,7 +2,9 @@
 
 // The setters of Expat's limits on entity expansion are declared only for a library built
 // with DTD support, which Debian's is.
+#ifndef XML_DTD
 #define XML_DTD
+#endif
 #include <expat.h>
 #include <zip.h>
 
