@@ -108,6 +108,7 @@ class Document;
 struct Element {
     const Document* document = nullptr;
     QString name;  // local name: namespaces vary between writers
+    bool showsText = false;
     uint32_t firstAttribute = 0;
     uint32_t attributeCount = 0;
     std::string text;  // UTF-8, gathered only by the elements whose text is shown
@@ -294,12 +295,13 @@ class Document {
         element.attributeCount = uint32_t(attributes_.size()) - element.firstAttribute;
         if (!open_.empty()) open_.back()->children.push_back(&element);
         open_.push_back(&element);
-        if (HoldsText(element.name)) ++holders_;
+        element.showsText = HoldsText(element.name);
+        if (element.showsText) ++holders_;
     }
 
     void End() {
         FlushText();
-        if (HoldsText(open_.back()->name)) --holders_;
+        if (open_.back()->showsText) --holders_;
         open_.pop_back();
     }
 
@@ -309,7 +311,7 @@ class Document {
         // Layout between elements; inside shown text a space still counts.
         if (!IsXmlWhitespace(pending_) || (!open_.empty() && open_.back()->name == u"clue"))
             for (Element* e : open_)
-                if (HoldsText(e->name)) e->text += pending_;
+                if (e->showsText) e->text += pending_;
         pending_.clear();
     }
 
