@@ -1,16 +1,11 @@
 #include "model/jpzfile.h"
 
-// The setters of Expat's limits on entity expansion are declared only for a library built
-// with DTD support, which Debian's is.
-#ifndef XML_DTD
-#define XML_DTD
-#endif
-#include <expat.h>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <zip.h>
 
 #include <QHash>
 #include <QPoint>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -93,14 +88,6 @@ QByteArray Unzip(const QByteArray& bytes, const QString& name) {
 // Deeper nesting than any puzzle needs is refused, so the tree stays small to walk.
 constexpr int kMaxDepth = 64;
 
-// Entities the file declares itself are expanded, but a file whose entities swell it past this
-// many bytes is refused once they make it more than kMaxAmplification times larger.
-constexpr unsigned long long kAmplificationThreshold = 1ull << 20;
-constexpr float kMaxAmplification = 10.0f;
-
-// Expat hands over "namespace-URI, separator, local name"; a byte no XML name or URI can hold.
-constexpr char kNamespaceSeparator = '\x01';
-
 class Document;
 
 // One element with its attributes, its text (of all its descendants, as shown), and children.
@@ -156,146 +143,146 @@ class Document {
 
     // Throws the refusal that names what is wrong with the file.
     void Parse(const QByteArray& xml) {
-        QByteArray unknownEncoding;
-        if (ParseAs(xml, nullptr, &unknownEncoding)) return;
-        // Expat itself knows UTF-8, UTF-16, ISO-8859-1 and ASCII; a file in another encoding
-        // that Qt knows is read as its UTF-8 translation.
-        QStringDecoder decoder(unknownEncoding.constData());
-        if (!decoder.isValid())
-            throw PuzzleRefusal(name_, QStringLiteral("it is not valid XML (its encoding \"%1\" "
-                                                      "is unknown)")
-                                           .arg(QString::fromUtf8(unknownEncoding)));
-        const QByteArray utf8 = QString(decoder.decode(xml)).toUtf8();
-        ParseAs(utf8, "UTF-8", nullptr);
+        static const bool initialized = (xmlInitParser(), true);
+        (void)initialized;
+        // The default handlers keep the DTD's entities; the tree is built here instead.
+        xmlSAXHandler handler;
+        std::memset(&handler, 0, sizeof handler);
+        xmlSAXVersion(&handler, 2);
+        handler.startElementNs = &Document::OnStart;
+        handler.endElementNs = &Document::OnEnd;
+        handler.characters = &Document::OnText;
+        handler.cdataBlock = &Document::OnText;
+        handler.ignorableWhitespace = &Document::OnText;
+        handler.entityDecl = &Document::OnEntityDeclaration;
+        handler.reference = &Document::OnReference;
+        // Nothing outside the file is ever read: no external DTD or entity is fetched.
+        handler.resolveEntity = [](void*, const xmlChar*, const xmlChar*) -> xmlParserInputPtr {
+            return nullptr;
+        };
+        handler.externalSubset = nullptr;
+        handler.comment = nullptr;
+        handler.processingInstruction = nullptr;
+        handler.warning = nullptr;
+        handler.error = nullptr;
+        handler.serror = [](void*, xmlErrorPtr) {};
+
+        const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
+            xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr),
+            [](xmlParserCtxtPtr c) {
+                if (c->myDoc) xmlFreeDoc(c->myDoc);
+                xmlFreeParserCtxt(c);
+            });
+        if (!context) throw std::bad_alloc();
+        context_ = context.get();
+        // libxml2's own handlers, kept for the DTD, take the context; so do these.
+        context_->_private = this;
+        // Declared entities are expanded, within libxml2's limits on their amplification.
+        xmlCtxtUseOptions(context_, XML_PARSE_NOENT | XML_PARSE_NONET);
+
+        constexpr qsizetype kChunk = qsizetype{1} << 24;
+        qsizetype at = 0;
+        int error = 0;
+        do {
+            const qsizetype size = std::min(kChunk, xml.size() - at);
+            error =
+                xmlParseChunk(context_, xml.constData() + at, int(size), at + size == xml.size());
+            at += size;
+        } while (error == 0 && at < xml.size() && !exception_ && refusal_.isEmpty());
+        context_ = nullptr;
+        if (exception_) std::rethrow_exception(exception_);
+        if (!refusal_.isEmpty()) throw PuzzleRefusal(name_, refusal_);
+        if (error == 0 && context->wellFormed && !elements_.empty()) return;
+        const xmlError* last = xmlCtxtGetLastError(context.get());
+        const QString what = last && last->message ? QString::fromUtf8(last->message).trimmed()
+                                                   : QStringLiteral("no element found");
+        throw PuzzleRefusal(name_, QStringLiteral("it is not valid XML (line %1, column %2: %3)")
+                                       .arg(last ? last->line : 0)
+                                       .arg(last ? last->int2 : 0)
+                                       .arg(what));
     }
 
   private:
-    using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)>;
-
-    // False (with the encoding's name) when the file's encoding is not one Expat reads and
-    // `unknownEncoding` asks for it; true when parsed; throws on any fault.
-    bool ParseAs(const QByteArray& xml, const char* encoding, QByteArray* unknownEncoding) {
-        elements_.clear();
-        attributes_.clear();
-        bytes_.clear();
-        open_.clear();
-        pending_.clear();
-        holders_ = 0;
-        refusal_.clear();
-        exception_ = nullptr;
-        unknownEncoding_ = unknownEncoding;
-
-        const Parser parser(XML_ParserCreateNS(encoding, kNamespaceSeparator), &XML_ParserFree);
-        if (!parser) throw std::bad_alloc();
-        parser_ = parser.get();
-        XML_SetUserData(parser_, this);
-        XML_SetElementHandler(parser_, &Document::OnStart, &Document::OnEnd);
-        XML_SetCharacterDataHandler(parser_, &Document::OnText);
-        XML_SetEntityDeclHandler(parser_, &Document::OnEntityDeclaration);
-        XML_SetSkippedEntityHandler(parser_, &Document::OnSkippedEntity);
-        XML_SetUnknownEncodingHandler(parser_, &Document::OnUnknownEncoding, this);
-        // Nothing outside the file is ever read: no external DTD or entity is fetched.
-        XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, kAmplificationThreshold);
-        XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, kMaxAmplification);
-
-        // Expat takes an int's worth at a time.
-        constexpr qsizetype kChunk = qsizetype{1} << 24;
-        qsizetype at = 0;
-        XML_Status status = XML_STATUS_OK;
-        do {
-            const qsizetype size = std::min(kChunk, xml.size() - at);
-            status = XML_Parse(parser_, xml.constData() + at, int(size), at + size == xml.size());
-            at += size;
-        } while (status == XML_STATUS_OK && at < xml.size());
-        parser_ = nullptr;
-        if (exception_) std::rethrow_exception(exception_);
-        if (!refusal_.isEmpty()) throw PuzzleRefusal(name_, refusal_);
-        if (status == XML_STATUS_OK && !elements_.empty()) return true;
-        const XML_Error error = XML_GetErrorCode(parser.get());
-        if (error == XML_ERROR_UNKNOWN_ENCODING && unknownEncoding && !unknownEncoding->isEmpty())
-            return false;
-        throw PuzzleRefusal(name_, QStringLiteral("it is not valid XML (line %1, column %2: %3)")
-                                       .arg(XML_GetCurrentLineNumber(parser.get()))
-                                       .arg(XML_GetCurrentColumnNumber(parser.get()))
-                                       .arg(QString::fromUtf8(XML_ErrorString(error))));
-    }
-
-    // Expat is C: nothing may be thrown through it. The first fault stops the parse and is
-    // thrown once Expat has returned.
+    // libxml2 is C: nothing may be thrown through it. The first fault stops the parse and is
+    // thrown once libxml2 has returned.
     template <typename Handle>
-    static void Guarded(void* self, Handle handle) {
-        Document& d = *static_cast<Document*>(self);
+    static void Guarded(void* context, Handle handle) {
+        Document& d = Of(context);
         if (d.exception_ || !d.refusal_.isEmpty()) return;
         try {
             handle(d);
         } catch (...) {
             d.exception_ = std::current_exception();
-            XML_StopParser(d.parser_, XML_FALSE);
+            xmlStopParser(d.context_);
         }
+    }
+    static Document& Of(void* context) {
+        return *static_cast<Document*>(static_cast<xmlParserCtxtPtr>(context)->_private);
     }
     void Refuse(const QString& reason) {
         refusal_ = reason;
-        XML_StopParser(parser_, XML_FALSE);
+        xmlStopParser(context_);
     }
 
-    static void XMLCALL OnStart(void* self, const XML_Char* qualifiedName,
-                                const XML_Char** attributes) {
-        Guarded(self, [&](Document& d) { d.Start(qualifiedName, attributes); });
+    static void OnStart(void* self, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+                        const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+        Guarded(self, [&](Document& d) {
+            d.Start(reinterpret_cast<const char*>(localName), attributeCount,
+                    reinterpret_cast<const char**>(attributes));
+        });
     }
-    static void XMLCALL OnEnd(void* self, const XML_Char*) {
+    static void OnEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
         Guarded(self, [](Document& d) { d.End(); });
     }
-    static void XMLCALL OnText(void* self, const XML_Char* text, int size) {
+    static void OnText(void* self, const xmlChar* text, int size) {
         // Text outside the elements that show it is never kept.
-        if (static_cast<Document*>(self)->holders_ > 0)
-            Guarded(self, [&](Document& d) { d.pending_.append(text, size_t(size)); });
+        if (Of(self).holders_ > 0)
+            Guarded(self, [&](Document& d) {
+                d.pending_.append(reinterpret_cast<const char*>(text), size_t(size));
+            });
     }
-    static void XMLCALL OnEntityDeclaration(void* self, const XML_Char* entity, int,
-                                            const XML_Char*, int, const XML_Char*,
-                                            const XML_Char* systemId, const XML_Char* publicId,
-                                            const XML_Char*) {
+    static void OnEntityDeclaration(void* self, const xmlChar* entity, int type,
+                                    const xmlChar* publicId, const xmlChar* systemId,
+                                    xmlChar* content) {
         // Entities that stand for other files are never fetched; a file that names them is
         // refused rather than read with holes.
-        if (systemId || publicId)
-            Guarded(self, [&](Document& d) {
+        if (systemId || publicId ||
+            (type != XML_INTERNAL_GENERAL_ENTITY && type != XML_INTERNAL_PARAMETER_ENTITY))
+            return Guarded(self, [&](Document& d) {
                 d.Refuse(QStringLiteral("its XML declares the external entity \"%1\"")
-                             .arg(QString::fromUtf8(entity)));
+                             .arg(QString::fromUtf8(reinterpret_cast<const char*>(entity))));
             });
+        xmlSAX2EntityDecl(self, entity, type, publicId, systemId, content);
     }
-    static void XMLCALL OnSkippedEntity(void* self, const XML_Char* entity, int isParameter) {
-        if (!isParameter)
-            Guarded(self, [&](Document& d) {
-                d.Refuse(QStringLiteral("its XML refers to the undeclared entity \"%1\"")
-                             .arg(QString::fromUtf8(entity)));
-            });
-    }
-    static int XMLCALL OnUnknownEncoding(void* self, const XML_Char* encoding, XML_Encoding*) {
-        Document& d = *static_cast<Document*>(self);
-        if (d.unknownEncoding_) *d.unknownEncoding_ = QByteArray(encoding);
-        return XML_STATUS_ERROR;
+    static void OnReference(void* self, const xmlChar* entity) {
+        Guarded(self, [&](Document& d) {
+            d.Refuse(QStringLiteral("its XML refers to the undeclared entity \"%1\"")
+                         .arg(QString::fromUtf8(reinterpret_cast<const char*>(entity))));
+        });
     }
 
-    void Start(const char* qualifiedName, const char** attributes) {
+    void Start(const char* localName, int attributeCount, const char** attributes) {
         if (open_.size() >= size_t(kMaxDepth))
             return Refuse(QStringLiteral("its XML is nested too deeply"));
         FlushText();
         Element& element = elements_.emplace_back();
         element.document = this;
-        element.name = LocalName(qualifiedName);
+        element.name = LocalName(localName);
+        element.showsText = HoldsText(element.name);
         element.firstAttribute = uint32_t(attributes_.size());
-        for (const char** a = attributes; a[0]; a += 2) {
+        // Five pointers each: local name, prefix, URI, value and its end.
+        for (int i = 0; i < attributeCount; ++i) {
+            const char* const* a = attributes + 5 * i;
             // A prefixed attribute is not the one a reader asks for by its plain name.
-            if (std::strchr(a[0], kNamespaceSeparator)) continue;
-            const size_t nameSize = std::strlen(a[0]), valueSize = std::strlen(a[1]);
+            if (a[1]) continue;
+            const size_t nameSize = std::strlen(a[0]), valueSize = size_t(a[4] - a[3]);
             attributes_.push_back({uint32_t(bytes_.size()), uint32_t(nameSize),
                                    uint32_t(bytes_.size() + nameSize), uint32_t(valueSize)});
-            bytes_.append(a[0], nameSize).append(a[1], valueSize);
+            bytes_.append(a[0], nameSize).append(a[3], valueSize);
         }
         element.attributeCount = uint32_t(attributes_.size()) - element.firstAttribute;
         if (!open_.empty()) open_.back()->children.push_back(&element);
         open_.push_back(&element);
-        element.showsText = HoldsText(element.name);
         if (element.showsText) ++holders_;
     }
 
@@ -315,27 +302,33 @@ class Document {
         pending_.clear();
     }
 
-    // Names repeat thousands of times; each distinct one is made a QString once and shared.
-    QString LocalName(const char* qualifiedName) {
-        const char* separator = std::strrchr(qualifiedName, kNamespaceSeparator);
-        const std::string_view local(separator ? separator + 1 : qualifiedName);
-        for (const auto& [bytes, name] : names_)
-            if (bytes == local) return name;
-        return names_.emplace_back(std::string(local), QString::fromUtf8(local)).second;
+    // Names repeat thousands of times; libxml2 keeps one copy of each, so each distinct one is
+    // made a QString once and shared.
+    QString LocalName(const char* localName) {
+        for (const SharedName& shared : names_)
+            if (shared.seenAt == localName) return shared.name;
+        for (const SharedName& shared : names_)
+            if (shared.bytes == localName) return shared.name;
+        return names_.push_back({localName, localName, QString::fromUtf8(localName)}),
+               names_.back().name;
     }
 
     const QString& name_;
-    XML_Parser parser_ = nullptr;
+    xmlParserCtxtPtr context_ = nullptr;
     std::deque<Element> elements_;
     std::vector<AttributeSpan> attributes_;
     std::string bytes_;
     std::vector<Element*> open_;
     std::string pending_;
     int holders_ = 0;
-    std::vector<std::pair<std::string, QString>> names_;
+    struct SharedName {
+        const char* seenAt;
+        std::string bytes;
+        QString name;
+    };
+    std::vector<SharedName> names_;
     QString refusal_;
     std::exception_ptr exception_;
-    QByteArray* unknownEncoding_ = nullptr;
 };
 
 std::string_view Element::RawAttribute(std::string_view key) const {

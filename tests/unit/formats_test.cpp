@@ -536,7 +536,7 @@ TEST(Jpz, HostileXmlIsRefused) {
              QByteArray(body).replace("<title>Title", "<title>&e;"),
          "undeclared entity \"e\""},
         {"an encoding nobody knows", QByteArray(jpz).replace("UTF-8", "x-no-such-encoding"),
-         "not valid XML (its encoding \"x-no-such-encoding\" is unknown)"},
+         "x-no-such-encoding"},
         {"nesting a hundred deep",
          QByteArray(jpz).replace("<title>Title", "<title>" + QByteArray("<i>").repeated(100)),
          "nested too deeply"},
