@@ -471,6 +471,83 @@ TEST(Jpz, VoidCellsAreBlocksAndBarsEndWords) {
               (std::vector<std::string>{"1A 0,0+2 AB", "3A 0,2+1 C", "1D 0,0+2 AD", "4D 1,1+1 E"}));
 }
 
+// The XML a puzzle arrives in: any encoding Qt knows, namespaces, declared entities, CDATA.
+TEST(Jpz, ReadsXmlHoweverItIsWritten) {
+    const QByteArray jpz = JpzBytes(Sandy(), kSandyClues);
+    const QByteArray body = jpz.mid(jpz.indexOf("<crossword-compiler"));
+    const QString utf16Text = QString::fromUtf8(QByteArray(jpz).replace("UTF-8", "UTF-16"));
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE", 2) +
+        QByteArray(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char16_t* title;
+    } cases[] = {
+        {"Windows-1252",
+         QByteArray(jpz)
+             .replace("UTF-8", "windows-1252")
+             .replace("<title>Title", "<title>Caf\xE9 \x93Title\x94"),
+         u"Café “Title”"},
+        // Only zipped can a UTF-16 file be told from others by its first bytes.
+        {"UTF-16 in a zip", Zipped(utf16), u"Title"},
+        {"prefixed elements",
+         QByteArray(jpz)
+             .replace("<metadata>", "<m:metadata xmlns:m=\"urn:m\">")
+             .replace("</metadata>", "</m:metadata>"),
+         u"Title"},
+        {"a declared entity",
+         "<!DOCTYPE crossword-compiler-applet [<!ENTITY t \"Entitled\">]>" +
+             QByteArray(body).replace("<title>Title", "<title>&t;"),
+         u"Entitled"},
+        {"CDATA and character references",
+         QByteArray(jpz).replace("<title>Title", "<title><![CDATA[A<B]]> &#233;&amp;"), u"A<B é&"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPuzzle p = Read(c.bytes);
+        EXPECT_EQ(p.title, QString::fromUtf16(c.title));
+        EXPECT_EQ(Words(p), kSandyWords);
+    }
+}
+
+TEST(Jpz, HostileXmlIsRefused) {
+    const QByteArray jpz = JpzBytes(Sandy(), kSandyClues);
+    const QByteArray body = jpz.mid(jpz.indexOf("<crossword-compiler"));
+    QByteArray laughs = "<!DOCTYPE crossword-compiler-applet [<!ENTITY l0 \"laugh\">";
+    for (int level = 1; level <= 9; ++level) {
+        laughs += "<!ENTITY l" + QByteArray::number(level) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&l" + QByteArray::number(level - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]>" + QByteArray(body).replace("<title>Title", "<title>&l9;");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"entities that expand a billionfold", laughs, "not valid XML"},
+        {"an external parameter entity",
+         "<!DOCTYPE crossword-compiler-applet [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]>" +
+             body,
+         "external entity \"p\""},
+        {"an entity left to an external DTD",
+         "<!DOCTYPE crossword-compiler-applet SYSTEM \"puzzle.dtd\">" +
+             QByteArray(body).replace("<title>Title", "<title>&e;"),
+         "undeclared entity \"e\""},
+        {"an encoding nobody knows", QByteArray(jpz).replace("UTF-8", "x-no-such-encoding"),
+         "x-no-such-encoding"},
+        {"nesting a hundred deep",
+         QByteArray(jpz).replace("<title>Title", "<title>" + QByteArray("<i>").repeated(100)),
+         "nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString message = RefusalOf(c.bytes);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+    }
+}
+
 TEST(ForeignFormats, RefusedFilesSayWhy) {
     const QByteArray puz = PuzBytes(SandyPuz());
     const QByteArray ipuz = IpuzBytes(Sandy(), kSandyClues);
