@@ -139,7 +139,9 @@ constexpr unsigned kParseFlags = rapidjson::kParseValidateEncodingFlag |
 // a double (1e400, but also 1e-400).
 class Builder {
   public:
-    explicit Builder(rapidjson::Document& doc) : doc_(doc) {}
+    // Only a \u escape can make a lone surrogate: without one, strings need no look.
+    Builder(rapidjson::Document& doc, bool anyUnicodeEscape)
+        : doc_(doc), anyUnicodeEscape_(anyUnicodeEscape) {}
 
     QJsonParseError::ParseError refusal = QJsonParseError::NoError;
     // The parser took a lone low surrogate escape, which StrictJson rewrites.
@@ -198,6 +200,7 @@ class Builder {
     // A lone low surrogate escape comes out as the bytes of an encoded surrogate, ED B0..BF,
     // which valid UTF-8 input never holds otherwise.
     bool Checked(const char* text, rapidjson::SizeType length) {
+        if (!anyUnicodeEscape_) return true;
         const char* const end = text + length;
         for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, 0xED, end - p)));
              ++p) {
@@ -210,6 +213,7 @@ class Builder {
     }
 
     rapidjson::Document& doc_;
+    const bool anyUnicodeEscape_;
     int depth_ = 0;
 };
 
@@ -249,7 +253,7 @@ struct ParseOutcome {
 ParseOutcome ParseJson(const QByteArray& json, rapidjson::Document& doc) {
     // Bounded by the size: the text may hold a NUL, which must not end it.
     rapidjson::MemoryStream stream(json.constData(), size_t(json.size()));
-    Builder builder(doc);
+    Builder builder(doc, json.contains("\\u"));
     ParseOutcome outcome;
     auto generate = [&](rapidjson::Document&) {
         rapidjson::Reader reader;
