@@ -1,19 +1,24 @@
 #include "model/ipuzfile.h"
 
+#include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
+#include <QJsonParseError>
 #include <QPoint>
-#include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "model/formatrules.h"
 
 namespace plenwick {
 
 namespace {
+
+using Json = rapidjson::Value;
 
 QByteArray WithoutMarkAndSpace(const QByteArray& bytes) {
     return (bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes).trimmed();
@@ -23,67 +28,349 @@ bool IsJsonSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Whether a comma is followed by a closing bracket anywhere, strings included: most files have
-// none and are passed on as they are.
-bool HasCommaBeforeBracket(const QByteArray& json) {
-    for (qsizetype i = json.indexOf(','); i >= 0; i = json.indexOf(',', i + 1)) {
-        qsizetype next = i + 1;
-        while (next < json.size() && IsJsonSpace(json[next])) ++next;
-        if (next < json.size() && (json[next] == ']' || json[next] == '}')) return true;
-    }
-    return false;
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-// Some writers leave a comma before a closing bracket, which strict JSON refuses.
-QByteArray WithoutTrailingCommas(const QByteArray& json) {
-    if (!HasCommaBeforeBracket(json)) return json;
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The four hexadecimal digits at `at`, or -1.
+int Hex4(const char* text, qsizetype at, qsizetype size) {
+    if (size - at < 4) return -1;
+    int value = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int digit = HexDigit(text[at + k]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// Files that opened before this reader must keep opening, and those were read by a JSON parser
+// that lets through what some writers produce and strict JSON refuses: a comma before a closing
+// bracket, control characters and unknown escapes (\' for ') in strings, lone surrogate escapes,
+// and numbers without a digit on one side of the point (.5, 1.). This rewrites them as strict
+// JSON, a lone surrogate as U+FFFD, which it shows as anyway; anything else is left for the
+// parser to refuse. Only a file the strict parse refused comes here.
+QByteArray StrictJson(const QByteArray& json) {
+    const char* const text = json.constData();
+    const qsizetype size = json.size();
     QByteArray out;
-    out.reserve(json.size());
+    out.reserve(size + size / 8);
+    const auto appendControl = [&out](char c) {
+        static const char hex[] = "0123456789ABCDEF";
+        out += "\\u00";
+        out += hex[uchar(c) >> 4];
+        out += hex[uchar(c) & 15];
+    };
     bool inString = false;
-    for (qsizetype i = 0; i < json.size(); ++i) {
-        const char c = json[i];
-        if (inString) {
-            if (c == '\\' && i + 1 < json.size()) {
-                out += c;
-                out += json[++i];
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (!inString) {
+            if (c == '"') {
+                inString = true;
+            } else if (c == ',') {
+                qsizetype next = i + 1;
+                while (next < size && IsJsonSpace(text[next])) ++next;
+                if (next < size && (text[next] == ']' || text[next] == '}')) continue;
+            } else if (c == '.') {
+                const bool digitBefore = i > 0 && IsDigit(text[i - 1]);
+                const bool digitAfter = i + 1 < size && IsDigit(text[i + 1]);
+                if (digitAfter && !digitBefore) out += '0';
+                out += '.';
+                if (digitBefore && !digitAfter) out += '0';
                 continue;
             }
-            if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == ',') {
-            qsizetype next = i + 1;
-            while (next < json.size() && IsJsonSpace(json[next])) ++next;
-            if (next < json.size() && (json[next] == ']' || json[next] == '}')) continue;
+            out += c;
+            continue;
         }
-        out += c;
+        if (c == '"') {
+            inString = false;
+            out += c;
+        } else if (uchar(c) < 0x20) {
+            appendControl(c);
+        } else if (c != '\\' || i + 1 == size) {
+            out += c;
+        } else if (const char escaped = text[i + 1]; escaped == 'u') {
+            const int unit = Hex4(text, i + 2, size);
+            if (unit < 0xD800 || unit > 0xDFFF) {
+                out += c;  // an ordinary \u escape, or a broken one for the parser to refuse
+            } else if (const bool high = unit < 0xDC00;
+                       high && i + 7 < size && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+                       (Hex4(text, i + 8, size) & 0xFC00) == 0xDC00) {
+                out.append(text + i, 12);
+                i += 11;
+            } else {
+                out += "\\uFFFD";
+                i += 5;
+            }
+        } else if (escaped != '\0' && std::strchr("\"\\/bfnrt", escaped)) {
+            out += c;
+            out += escaped;
+            ++i;
+        } else if (uchar(escaped) < 0x80) {
+            // Any other ASCII character stands for itself.
+            if (uchar(escaped) < 0x20)
+                appendControl(escaped);
+            else
+                out += escaped;
+            ++i;
+        } else {
+            out += c;
+        }
     }
     return out;
 }
 
+// Deeper nesting is refused, as it always was: a hostile file cannot make the tree costly.
+constexpr int kMaxNesting = 1024;
+
+constexpr unsigned kParseFlags = rapidjson::kParseValidateEncodingFlag |
+                                 rapidjson::kParseIterativeFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag;
+
+// Fills the document from the parser's events, refusing what was always refused beyond strict
+// JSON: a top-level value that is no object or array, deep nesting, and numbers that do not fit
+// a double (1e400, but also 1e-400).
+class Builder {
+  public:
+    // Only a \u escape can make a lone surrogate: without one, strings need no look.
+    Builder(rapidjson::Document& doc, bool anyUnicodeEscape)
+        : doc_(doc), anyUnicodeEscape_(anyUnicodeEscape) {}
+
+    QJsonParseError::ParseError refusal = QJsonParseError::NoError;
+    // The parser took a lone low surrogate escape, which StrictJson rewrites.
+    bool loneSurrogate = false;
+
+    bool Null() { return Scalar() && doc_.Null(); }
+    bool Bool(bool b) { return Scalar() && doc_.Bool(b); }
+    bool Int(int i) { return Scalar() && doc_.Int(i); }
+    bool Uint(unsigned i) { return Scalar() && doc_.Uint(i); }
+    bool Int64(int64_t i) { return Scalar() && doc_.Int64(i); }
+    bool Uint64(uint64_t i) { return Scalar() && doc_.Uint64(i); }
+    bool Double(double d) { return Scalar() && doc_.Double(d); }
+
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        if (!Scalar()) return false;
+        // Most numbers in a puzzle are short whole numbers.
+        const char* const end = text + length;
+        const char* const digits = text + (length > 0 && text[0] == '-');
+        if (end > digits && end - digits <= 15 && std::all_of(digits, end, IsDigit)) {
+            int64_t n = 0;
+            for (const char* d = digits; d != end; ++d) n = n * 10 + (*d - '0');
+            return doc_.Int64(digits == text ? n : -n);
+        }
+        bool ok = false;
+        const double d = QByteArray::fromRawData(text, length).toDouble(&ok);
+        if (!ok) return Refuse(QJsonParseError::IllegalNumber);
+        return doc_.Double(d);
+    }
+
+    bool String(const char* text, rapidjson::SizeType length, bool copy) {
+        return Scalar() && Checked(text, length) && doc_.String(text, length, copy);
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) {
+        return Checked(text, length) && doc_.Key(text, length, copy);
+    }
+
+    bool StartObject() { return Open() && doc_.StartObject(); }
+    bool EndObject(rapidjson::SizeType members) {
+        --depth_;
+        return doc_.EndObject(members);
+    }
+    bool StartArray() { return Open() && doc_.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) {
+        --depth_;
+        return doc_.EndArray(elements);
+    }
+
+  private:
+    bool Refuse(QJsonParseError::ParseError error) {
+        refusal = error;
+        return false;
+    }
+    bool Scalar() { return depth_ > 0 || Refuse(QJsonParseError::IllegalValue); }
+    bool Open() { return ++depth_ <= kMaxNesting || Refuse(QJsonParseError::DeepNesting); }
+
+    // A lone low surrogate escape comes out as the bytes of an encoded surrogate, ED B0..BF,
+    // which valid UTF-8 input never holds otherwise.
+    bool Checked(const char* text, rapidjson::SizeType length) {
+        if (!anyUnicodeEscape_) return true;
+        const char* const end = text + length;
+        for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, 0xED, end - p)));
+             ++p) {
+            if (end - p > 1 && uchar(p[1]) >= 0xA0) {
+                loneSurrogate = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    rapidjson::Document& doc_;
+    const bool anyUnicodeEscape_;
+    int depth_ = 0;
+};
+
+QJsonParseError::ParseError FaultOf(rapidjson::ParseErrorCode code) {
+    switch (code) {
+        case rapidjson::kParseErrorObjectMissName:
+        case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+            return QJsonParseError::UnterminatedObject;
+        case rapidjson::kParseErrorObjectMissColon:
+            return QJsonParseError::MissingNameSeparator;
+        case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+            return QJsonParseError::UnterminatedArray;
+        case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+        case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+        case rapidjson::kParseErrorStringEscapeInvalid:
+            return QJsonParseError::IllegalEscapeSequence;
+        case rapidjson::kParseErrorStringMissQuotationMark:
+            return QJsonParseError::UnterminatedString;
+        case rapidjson::kParseErrorStringInvalidEncoding:
+            return QJsonParseError::IllegalUTF8String;
+        case rapidjson::kParseErrorNumberTooBig:
+        case rapidjson::kParseErrorNumberMissFraction:
+        case rapidjson::kParseErrorNumberMissExponent:
+            return QJsonParseError::IllegalNumber;
+        case rapidjson::kParseErrorDocumentRootNotSingular:
+            return QJsonParseError::GarbageAtEnd;
+        default:
+            return QJsonParseError::IllegalValue;
+    }
+}
+
+struct ParseOutcome {
+    QJsonParseError fault{0, QJsonParseError::NoError};
+    bool strictOnly = false;  // refused for something StrictJson may rewrite
+};
+
+ParseOutcome ParseJson(const QByteArray& json, rapidjson::Document& doc) {
+    // Bounded by the size: the text may hold a NUL, which must not end it.
+    rapidjson::MemoryStream stream(json.constData(), size_t(json.size()));
+    Builder builder(doc, json.contains("\\u"));
+    ParseOutcome outcome;
+    auto generate = [&](rapidjson::Document&) {
+        rapidjson::Reader reader;
+        const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, builder);
+        if (result && stream.Tell() == size_t(json.size())) return true;
+        outcome.fault.offset = int(result ? stream.Tell() : result.Offset());
+        if (result) {
+            outcome.fault.error = QJsonParseError::GarbageAtEnd;  // after a NUL
+        } else if (builder.refusal != QJsonParseError::NoError) {
+            outcome.fault.error = builder.refusal;
+        } else {
+            outcome.fault.error = builder.loneSurrogate ? QJsonParseError::IllegalEscapeSequence
+                                                        : FaultOf(result.Code());
+            outcome.strictOnly = true;
+        }
+        return false;
+    };
+    doc.Populate(generate);
+    return outcome;
+}
+
+std::string_view View(const Json& v) {
+    return {v.GetString(), v.GetStringLength()};
+}
+
+QString Text(const Json& v) {
+    return QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
+}
+
+// A value's text when it is one, else empty.
+QString StringOf(const Json* v) {
+    return v && v->IsString() ? Text(*v) : QString();
+}
+
+// The member of that name, the last one when the name is repeated; null when there is none.
+const Json* Member(const Json* object, std::string_view name) {
+    if (!object || !object->IsObject()) return nullptr;
+    const Json* found = nullptr;
+    for (const auto& member : object->GetObject())
+        if (View(member.name) == name) found = &member.value;
+    return found;
+}
+
+const Json* Element(const Json* array, rapidjson::SizeType index) {
+    return array && array->IsArray() && index < array->Size() ? &(*array)[index] : nullptr;
+}
+
+rapidjson::SizeType SizeOf(const Json* array) {
+    return array && array->IsArray() ? array->Size() : 0;
+}
+
 // A label or a number given as a JSON number or a text of digits; -1 for anything else.
-int NumberOf(const QJsonValue& v) {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
+int NumberOf(const Json* v) {
+    if (!v) return -1;
+    if (v->IsNumber()) {
+        const double d = v->GetDouble();
         return d >= 0 && d <= 65535 && d == std::floor(d) ? int(d) : -1;
     }
-    if (v.isString()) {
-        const QString text = v.toString().trimmed();
-        qsizetype digits = 0;
-        while (digits < text.size() && digits < 6 && text[digits] >= u'0' && text[digits] <= u'9')
-            ++digits;
-        if (digits == 0) return -1;
-        const int n = text.left(digits).toInt();
+    if (!v->IsString()) return -1;
+    const std::string_view digits = View(*v);
+    if (!digits.empty() && IsDigit(digits[0])) {
+        int n = 0;
+        for (size_t k = 0; k < digits.size() && k < 6 && IsDigit(digits[k]); ++k)
+            n = n * 10 + (digits[k] - '0');
         return n <= 65535 ? n : -1;
     }
-    return -1;
+    // Leading spaces, of any kind Unicode has.
+    const QString text = Text(*v).trimmed();
+    qsizetype count = 0;
+    while (count < text.size() && count < 6 && text[count] >= u'0' && text[count] <= u'9') ++count;
+    if (count == 0) return -1;
+    const int n = text.left(count).toInt();
+    return n <= 65535 ? n : -1;
 }
 
 // A scalar as text, for comparing with the block and empty markers.
-QString ScalarText(const QJsonValue& v) {
-    if (v.isString()) return v.toString();
-    if (v.isDouble()) return QString::number(v.toDouble());
+QString ScalarText(const Json* v) {
+    if (v && v->IsString()) return Text(*v);
+    if (v && v->IsNumber()) return QString::number(v->GetDouble());
     return {};
+}
+
+// The block or the empty marker. Grid cells are compared with it as ScalarText writes them, but
+// without making that text for every cell.
+struct Marker {
+    explicit Marker(QString markerText) : text(std::move(markerText)), utf8(text.toUtf8()) {
+        bool ok = false;
+        integer = text.toInt(&ok);
+        isInteger = ok && integer > -1000000 && integer < 1000000 &&
+                    QString::number(double(integer)) == text;
+    }
+
+    bool Matches(const Json* v) const {
+        if (v && v->IsString()) return View(*v) == std::string_view(utf8.constData(), utf8.size());
+        if (v && v->IsNumber()) {
+            // Whole numbers of up to six digits are written as plain digits.
+            const double d = v->GetDouble();
+            if (d > -1000000 && d < 1000000 && d == std::floor(d) && !(d == 0 && std::signbit(d)))
+                return isInteger && integer == int(d);
+            return QString::number(d) == text;
+        }
+        return text.isEmpty();
+    }
+
+    QString text;
+    QByteArray utf8;
+    int integer = 0;
+    bool isInteger = false;
+};
+
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k] >= 'A' && text[k] <= 'Z' ? char(text[k] + 32) : text[k];
+        if (c != lower[k]) return false;
+    }
+    return true;
 }
 
 struct Cell {
@@ -103,20 +390,25 @@ struct Clue {
 
 class Reader {
   public:
-    Reader(const QJsonObject& root, const QString& name) : root_(root), name_(name) {}
+    Reader(const Json& root, const QString& name) : root_(root), name_(name) {}
 
     void Read(TPuzzle& out) {
         CheckKind();
         ReadSize(out);
-        block_ = root_.contains(u"block") ? ScalarText(root_[u"block"]) : QStringLiteral("#");
-        empty_ = root_.contains(u"empty") ? ScalarText(root_[u"empty"]) : QStringLiteral("0");
+        const Json* block = Member(&root_, "block");
+        const Json* empty = Member(&root_, "empty");
+        block_ = Marker(block ? ScalarText(block) : QStringLiteral("#"));
+        empty_ = Marker(empty ? ScalarText(empty) : QStringLiteral("0"));
+        const Json* showEnumerations = Member(&root_, "showenumerations");
+        showEnumerations_ =
+            showEnumerations && showEnumerations->IsBool() && showEnumerations->GetBool();
 
         out.format = TPuzzleFormat::Ipuz;
-        out.title = Plain(u"title");
-        out.author = Plain(u"author");
-        out.copyright = Plain(u"copyright");
+        out.title = Plain("title");
+        out.author = Plain("author");
+        out.copyright = Plain("copyright");
         QStringList notes;
-        for (const char16_t* key : {u"intro", u"notes"})
+        for (const char* key : {"intro", "notes"})
             if (const QString text = Plain(key); !text.isEmpty()) notes.append(text);
         out.notes = notes.join(QStringLiteral("\n\n"));
 
@@ -130,15 +422,18 @@ class Reader {
   private:
     [[noreturn]] void Fail(const QString& reason) const { throw PuzzleRefusal(name_, reason); }
 
-    QString Plain(QStringView key) const { return PlainClueText(root_[key].toString()); }
+    QString Plain(std::string_view key) const {
+        return PlainClueText(StringOf(Member(&root_, key)));
+    }
 
     void CheckKind() const {
-        const QJsonValue kinds = root_[u"kind"];
-        if (!kinds.isArray()) Fail(QStringLiteral("it names no kind of puzzle (\"kind\")"));
+        const Json* kinds = Member(&root_, "kind");
+        if (!kinds || !kinds->IsArray())
+            Fail(QStringLiteral("it names no kind of puzzle (\"kind\")"));
         bool crossword = false;
         QString other;
-        for (const QJsonValue& k : kinds.toArray()) {
-            const QString kind = k.toString().toLower();
+        for (const Json& k : kinds->GetArray()) {
+            const QString kind = StringOf(&k).toLower();
             const QString shortName = kind.section(u'/', -1).section(u'#', 0, 0);
             if (kind.contains(u"diagramless"))
                 Fail(
@@ -164,9 +459,9 @@ class Reader {
     }
 
     void ReadSize(TPuzzle& out) {
-        const QJsonObject dimensions = root_[u"dimensions"].toObject();
-        const int width = NumberOf(dimensions[u"width"]);
-        const int height = NumberOf(dimensions[u"height"]);
+        const Json* dimensions = Member(&root_, "dimensions");
+        const int width = NumberOf(Member(dimensions, "width"));
+        const int height = NumberOf(Member(dimensions, "height"));
         if (width < 1 || height < 1 || width > 255 || height > 255)
             Fail(QStringLiteral("its dimensions are not a width and a height from 1 to 255"));
         out.rows = uint8_t(height);
@@ -174,56 +469,66 @@ class Reader {
     }
 
     // Rows of cells as the grid's size asks, or a refusal naming `what`.
-    QJsonArray Rows(const QJsonValue& grid, const TPuzzle& out, const char* what) const {
-        const QJsonArray rows = grid.toArray();
-        bool fits = grid.isArray() && rows.size() == out.rows;
-        for (qsizetype r = 0; fits && r < rows.size(); ++r)
-            fits = rows[r].isArray() && rows[r].toArray().size() == out.columns;
+    const Json& Rows(const Json* grid, const TPuzzle& out, const char* what) const {
+        bool fits = grid && grid->IsArray() && grid->Size() == out.rows;
+        for (rapidjson::SizeType r = 0; fits && r < out.rows; ++r)
+            fits = (*grid)[r].IsArray() && (*grid)[r].Size() == out.columns;
         if (!fits)
             Fail(QStringLiteral("its %1 is not %2 rows of %3 cells")
                      .arg(QLatin1String(what))
                      .arg(out.rows)
                      .arg(out.columns));
-        return rows;
+        return *grid;
     }
 
-    QJsonObject Style(const QJsonValue& style) const {
-        if (style.isObject()) return style.toObject();
-        if (style.isString()) return root_[u"styles"].toObject()[style.toString()].toObject();
-        return {};
+    const Json* Style(const Json* style) const {
+        if (style && style->IsString()) style = Member(Member(&root_, "styles"), View(*style));
+        return style && style->IsObject() ? style : nullptr;
     }
 
-    Cell ReadCell(const QJsonValue& v) const {
+    Cell ReadCell(const Json& v) const {
         Cell cell;
-        QJsonValue label = v;
-        if (v.isNull()) {
+        if (v.IsNull()) {
             cell.block = true;  // no cell at all
             return cell;
         }
-        if (v.isObject()) {
-            const QJsonObject o = v.toObject();
-            label = o.contains(u"cell") ? o[u"cell"] : QJsonValue(empty_);
-            const QJsonObject style = Style(o[u"style"]);
-            cell.circled =
-                style[u"shapebg"].toString().compare(u"circle", Qt::CaseInsensitive) == 0;
-            cell.bars = style[u"barred"].toString().toUpper();
-            cell.given = ScalarText(o[u"value"]);
+        const Json* label = &v;
+        if (v.IsObject()) {
+            label = nullptr;
+            const Json* style = nullptr;
+            const Json* given = nullptr;
+            for (const auto& member : v.GetObject()) {
+                const std::string_view key = View(member.name);
+                if (key == "cell")
+                    label = &member.value;
+                else if (key == "style")
+                    style = &member.value;
+                else if (key == "value")
+                    given = &member.value;
+            }
+            if (const Json* shown = Style(style)) {
+                const Json* shape = Member(shown, "shapebg");
+                cell.circled =
+                    shape && shape->IsString() && EqualsIgnoringAsciiCase(View(*shape), "circle");
+                cell.bars = StringOf(Member(shown, "barred")).toUpper();
+            }
+            cell.given = ScalarText(given);
+            if (!label) {
+                // A cell without a label is an empty one.
+                cell.block = empty_.text == block_.text;
+                return cell;
+            }
         }
-        if (label.isNull()) {
+        if (label->IsNull() || block_.Matches(label)) {
             cell.block = true;
-            return cell;
-        }
-        const QString text = ScalarText(label);
-        if (text == block_) {
-            cell.block = true;
-        } else if (text != empty_) {
+        } else if (!empty_.Matches(label)) {
             cell.number = std::max(NumberOf(label), 0);
         }
         return cell;
     }
 
     void ReadGrid(TPuzzle& out) {
-        const QJsonArray rows = Rows(root_[u"puzzle"], out, "puzzle grid");
+        const Json& rows = Rows(Member(&root_, "puzzle"), out, "puzzle grid");
         const size_t cells = size_t(out.rows) * out.columns;
         out.solution.Resize(out.rows, out.columns, kSpace);
         givens_.resize(cells);
@@ -231,9 +536,9 @@ class Reader {
         std::vector<uint16_t> numbers(cells, 0);
         bool anyCircle = false, anyNumber = false;
         for (int r = 0; r < out.rows; ++r) {
-            const QJsonArray row = rows[r].toArray();
+            const Json& row = rows[rapidjson::SizeType(r)];
             for (int c = 0; c < out.columns; ++c) {
-                const Cell cell = ReadCell(row[c]);
+                const Cell cell = ReadCell(row[rapidjson::SizeType(c)]);
                 const size_t i = size_t(r) * out.columns + c;
                 if (cell.block) continue;
                 out.solution[r][c] = u'?';  // a letter cell until the answer is known
@@ -242,7 +547,7 @@ class Reader {
                 circled[i] = cell.circled;
                 anyCircle = anyCircle || cell.circled;
                 givens_[i] = AnswerLetter(cell.given);
-                if (cell.given == block_ || cell.given == empty_) givens_[i] = 0;
+                if (cell.given == block_.text || cell.given == empty_.text) givens_[i] = 0;
                 if (cell.bars.contains(u'T')) AddBarAbove(out, c, r, seen);
                 if (cell.bars.contains(u'B')) AddBarAbove(out, c, r + 1, seen);
                 if (cell.bars.contains(u'L')) AddBarLeftOf(out, c, r, seen);
@@ -261,29 +566,42 @@ class Reader {
             derived_ = NumberGrid(out, &out.cellNumbers);
     }
 
-    // An answer as text: a string, or an object's "value"; empty for a block or nothing.
-    QString AnswerText(const QJsonValue& v) const {
-        const QJsonValue value = v.isObject() ? v.toObject()[u"value"] : v;
-        if (value.isNull() || value.isUndefined()) return {};
-        const QString text = ScalarText(value);
-        return text == block_ ? QString() : text;
+    // An answer: a scalar, or an object's "value"; null for a block or nothing.
+    const Json* Answer(const Json& v) const {
+        const Json* value = v.IsObject() ? Member(&v, "value") : &v;
+        return value && !value->IsNull() && !block_.Matches(value) ? value : nullptr;
+    }
+
+    // The letter of an answer, as AnswerLetter gives it for the answer's ScalarText.
+    static char16_t LetterOf(const Json* answer) {
+        if (!answer || !answer->IsString()) return AnswerLetter(ScalarText(answer));
+        const std::string_view text = View(*answer);
+        if (text.empty()) return 0;
+        // Only the first character counts; most answers are one ASCII letter.
+        if (uchar(text[0]) < 0x80) {
+            const char16_t first = uchar(text[0]);
+            return AnswerLetter(QStringView(&first, 1));
+        }
+        const QString first =
+            QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), 4)));
+        return AnswerLetter(QStringView(first).left(1));
     }
 
     void ReadSolution(TPuzzle& out) const {
-        const QJsonValue grid = root_[u"solution"];
-        if (grid.isNull() || grid.isUndefined()) {
+        const Json* grid = Member(&root_, "solution");
+        if (!grid || grid->IsNull()) {
             out.answersLocked = true;
             out.openingWarnings.append(
                 QStringLiteral("The file holds no answers, so no letter can be checked or "
                                "revealed and the puzzle is never reported solved."));
             return;
         }
-        const QJsonArray rows = Rows(grid, out, "solution");
+        const Json& rows = Rows(grid, out, "solution");
         for (int r = 0; r < out.rows; ++r) {
-            const QJsonArray row = rows[r].toArray();
+            const Json& row = rows[rapidjson::SizeType(r)];
             for (int c = 0; c < out.columns; ++c) {
                 if (!out.IsLetterCell(c, r)) continue;
-                const char16_t letter = AnswerLetter(AnswerText(row[c]));
+                const char16_t letter = LetterOf(Answer(row[rapidjson::SizeType(c)]));
                 if (letter == 0)
                     Fail(QStringLiteral("its solution gives no answer for the cell at row %1, "
                                         "column %2")
@@ -299,17 +617,18 @@ class Reader {
         TCellGrid fill;
         fill.Resize(out.rows, out.columns, kSpace);
         bool any = false;
-        const QJsonValue grid = root_[u"saved"];
-        const bool saved = !grid.isNull() && !grid.isUndefined();
-        const QJsonArray rows = saved ? Rows(grid, out, "saved grid") : QJsonArray();
+        const Json* grid = Member(&root_, "saved");
+        const bool saved = grid && !grid->IsNull();
+        const Json* rows = saved ? &Rows(grid, out, "saved grid") : nullptr;
         for (int r = 0; r < out.rows; ++r) {
-            const QJsonArray row = saved ? rows[r].toArray() : QJsonArray();
             for (int c = 0; c < out.columns; ++c) {
                 if (!out.IsLetterCell(c, r)) continue;
                 char16_t letter = givens_[size_t(r) * out.columns + c];
                 if (letter == 0 && saved) {
-                    const QString text = AnswerText(row[c]);
-                    if (text != empty_) letter = AnswerLetter(text);
+                    const Json* answer =
+                        Answer((*rows)[rapidjson::SizeType(r)][rapidjson::SizeType(c)]);
+                    const bool empty = answer ? empty_.Matches(answer) : empty_.text.isEmpty();
+                    if (!empty) letter = LetterOf(answer);
                 }
                 if (letter == 0) continue;
                 fill[r][c] = letter;
@@ -319,29 +638,43 @@ class Reader {
         if (any) out.storedFill = std::move(fill);
     }
 
-    Clue ReadClue(const QJsonValue& v, bool across) const {
+    Clue ReadClue(const Json& v, bool across) const {
         Clue clue;
         clue.across = across;
-        if (v.isString()) {
-            clue.text = v.toString();
-        } else if (v.isArray()) {
-            const QJsonArray pair = v.toArray();
-            clue.number = NumberOf(pair.at(0));
-            clue.text = ScalarText(pair.at(1));
-        } else if (v.isObject()) {
-            const QJsonObject o = v.toObject();
-            QJsonValue number = o[u"number"];
-            if (number.isUndefined()) number = o[u"numbers"].toArray().at(0);
-            if (number.isUndefined()) number = o[u"label"];
+        if (v.IsString()) {
+            clue.text = Text(v);
+        } else if (v.IsArray()) {
+            clue.number = NumberOf(Element(&v, 0));
+            clue.text = ScalarText(Element(&v, 1));
+        } else if (v.IsObject()) {
+            const Json *number = nullptr, *numbers = nullptr, *label = nullptr;
+            const Json *text = nullptr, *enumeration = nullptr, *cells = nullptr;
+            for (const auto& member : v.GetObject()) {
+                const std::string_view key = View(member.name);
+                if (key == "number")
+                    number = &member.value;
+                else if (key == "numbers")
+                    numbers = &member.value;
+                else if (key == "label")
+                    label = &member.value;
+                else if (key == "clue")
+                    text = &member.value;
+                else if (key == "enumeration")
+                    enumeration = &member.value;
+                else if (key == "cells")
+                    cells = &member.value;
+            }
+            if (!number) number = Element(numbers, 0);
+            if (!number) number = label;
             clue.number = NumberOf(number);
-            clue.text = ScalarText(o[u"clue"]);
-            const QString enumeration = ScalarText(o[u"enumeration"]);
-            if (root_[u"showenumerations"].toBool() && !enumeration.isEmpty())
-                clue.text += QStringLiteral(" (%1)").arg(enumeration);
-            for (const QJsonValue& cell : o[u"cells"].toArray()) {
-                const QJsonArray xy = cell.toArray();
-                const int x = NumberOf(xy.at(0)), y = NumberOf(xy.at(1));
-                if (xy.size() != 2 || x < 0 || y < 0)
+            clue.text = ScalarText(text);
+            const QString written = ScalarText(enumeration);
+            if (showEnumerations_ && !written.isEmpty())
+                clue.text += QStringLiteral(" (%1)").arg(written);
+            for (rapidjson::SizeType k = 0, n = SizeOf(cells); k < n; ++k) {
+                const Json* xy = &(*cells)[k];
+                const int x = NumberOf(Element(xy, 0)), y = NumberOf(Element(xy, 1));
+                if (SizeOf(xy) != 2 || x < 0 || y < 0)
                     Fail(QStringLiteral("a clue lists a cell that is not a pair of numbers"));
                 clue.cells.append(QPoint(x, y));
             }
@@ -381,30 +714,48 @@ class Reader {
         return fits[1] ? 1 : 0;
     }
 
+    // The lists of clues by name in the order of their names' characters, a name given twice
+    // with its last list: the order in which files have always been read.
+    std::vector<const Json::Member*> ClueLists(const Json& all) const {
+        std::vector<const Json::Member*> lists;
+        for (const auto& member : all.GetObject()) lists.push_back(&member);
+        std::stable_sort(lists.begin(), lists.end(), [](const auto* a, const auto* b) {
+            return View(a->name) < View(b->name);
+        });
+        std::vector<const Json::Member*> unique;
+        for (const Json::Member* list : lists) {
+            if (!unique.empty() && View(unique.back()->name) == View(list->name))
+                unique.back() = list;
+            else
+                unique.push_back(list);
+        }
+        return unique;
+    }
+
     void ReadClues(TPuzzle& out) const {
-        const QJsonValue all = root_[u"clues"];
-        if (!all.isObject()) Fail(QStringLiteral("it has no clues"));
+        const Json* all = Member(&root_, "clues");
+        if (!all || !all->IsObject()) Fail(QStringLiteral("it has no clues"));
+        const std::vector<const Json::Member*> lists = ClueLists(*all);
         QList<Clue> clues;
         int otherClues = 0;
         QString otherName;
         // Across lists first, then Down, whatever order the file has them in.
         for (const bool across : {true, false}) {
-            const QJsonObject lists = all.toObject();
-            for (auto it = lists.begin(); it != lists.end(); ++it) {
-                const QString direction = it.key().section(u':', 0, 0).trimmed();
+            for (const Json::Member* list : lists) {
+                const QString direction = Text(list->name).section(u':', 0, 0).trimmed();
                 const bool isAcross = direction.compare(u"Across", Qt::CaseInsensitive) == 0;
                 const bool isDown = direction.compare(u"Down", Qt::CaseInsensitive) == 0;
                 if (!isAcross && !isDown) {
                     if (across) {
-                        otherClues += int(it.value().toArray().size());
+                        otherClues += int(SizeOf(&list->value));
                         if (otherName.isEmpty()) otherName = direction;
                     }
                     continue;
                 }
                 if (isAcross != across) continue;
-                if (!it.value().isArray())
+                if (!list->value.IsArray())
                     Fail(QStringLiteral("its %1 clues are not a list").arg(direction));
-                for (const QJsonValue& v : it.value().toArray()) clues.append(ReadClue(v, across));
+                for (const Json& v : list->value.GetArray()) clues.append(ReadClue(v, across));
             }
         }
         if (clues.isEmpty()) Fail(QStringLiteral("it has no Across or Down clues"));
@@ -485,10 +836,11 @@ class Reader {
         return nullptr;
     }
 
-    const QJsonObject& root_;
+    const Json& root_;
     const QString& name_;
-    QString block_;
-    QString empty_;
+    Marker block_{QString()};
+    Marker empty_{QString()};
+    bool showEnumerations_ = false;
     std::vector<char16_t> givens_;
     mutable std::vector<TNumberedWord> derived_;
 };
@@ -506,10 +858,8 @@ bool LooksLikeIpuz(const QByteArray& bytes) {
 
 void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     QByteArray text = WithoutMarkAndSpace(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // The decoding runs when its result becomes a string.
-    const QString decoded = utf8.decode(text);
-    if (utf8.hasError()) throw PuzzleRefusal(name, QStringLiteral("it is not valid UTF-8 text"));
+    if (!text.isValidUtf8())
+        throw PuzzleRefusal(name, QStringLiteral("it is not valid UTF-8 text"));
     // Early files wrap the object as ipuz({...}).
     if (text.startsWith("ipuz(")) {
         text = text.mid(5);
@@ -519,17 +869,25 @@ void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
             throw PuzzleRefusal(name, QStringLiteral("the ipuz( wrapper is not closed"));
         text.chop(1);
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(WithoutTrailingCommas(text), &error);
-    if (error.error != QJsonParseError::NoError)
+    rapidjson::Document doc;
+    ParseOutcome outcome = ParseJson(text, doc);
+    if (outcome.strictOnly) {
+        // Some writers leave a comma before a closing bracket, and a few other things.
+        const QByteArray strict = StrictJson(text);
+        if (strict != text) {
+            rapidjson::Document again;
+            outcome = ParseJson(strict, again);
+            doc.Swap(again);
+        }
+    }
+    if (outcome.fault.error != QJsonParseError::NoError)
         throw PuzzleRefusal(name, QStringLiteral("it is not valid JSON (%1 near byte %2)")
-                                      .arg(error.errorString())
-                                      .arg(error.offset));
-    if (!doc.isObject())
+                                      .arg(outcome.fault.errorString())
+                                      .arg(outcome.fault.offset));
+    if (!doc.IsObject())
         throw PuzzleRefusal(name, QStringLiteral("it does not hold a JSON object"));
-    const QJsonObject root = doc.object();
     TPuzzle read;
-    Reader(root, name).Read(read);
+    Reader(doc, name).Read(read);
     TakePuzzle(read, p);
 }
 

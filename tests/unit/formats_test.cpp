@@ -430,6 +430,62 @@ TEST(Ipuz, WithoutASolutionThePuzzleOpensLocked) {
     EXPECT_EQ(Words(p), kSandyWords);
 }
 
+// The JSON that ipuz files have always been read with is more forgiving than the standard in a few
+// ways and stricter in others; both stay as they were.
+TEST(Ipuz, JsonLeniencyAndLimitsStayAsTheyWere) {
+    const QByteArray plain = IpuzBytes(Sandy(), kSandyClues);
+    const QByteArray range = "\"Range of South America\"";
+    struct Opened {
+        const char* name;
+        QByteArray bytes;
+        const char* range;  // the clue of 2 Down as read
+    } opened[] = {
+        {"a line break in a string",
+         QByteArray(plain).replace(range, "\"Range of South\nAmerica\""), "Range of South America"},
+        {"an escaped apostrophe",
+         QByteArray(plain).replace(range, "\"Range of South America\\'s\""),
+         "Range of South America's"},
+        {"a lone surrogate escape", QByteArray(plain).replace(range, "\"Range \\ud800of\""),
+         "Range \xEF\xBF\xBDof"},
+        {"numbers without a digit on one side of the point",
+         QByteArray(plain).replace("[4,0,0]", "[4,0.,.0]"), "Range of South America"},
+        {"arrays 1023 deep in the object",
+         QByteArray(plain).replace("\"Title\"", QByteArray(1023, '[') + QByteArray(1023, ']')),
+         "Range of South America"},
+    };
+    for (const Opened& c : opened) {
+        SCOPED_TRACE(c.name);
+        TPuzzle p;
+        try {
+            p = Read(c.bytes);
+        } catch (const TError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        std::vector<std::string> words = kSandyWords;
+        words[4] = std::string("2D 0,1+3 ") + c.range;
+        EXPECT_EQ(Words(p), words);
+        EXPECT_EQ(p.cellNumbers, (std::vector<uint16_t>{1, 2, 3, 4, 0, 0, 5, 0, 0}));
+    }
+    struct Refused {
+        const char* name;
+        QByteArray bytes;
+    } refused[] = {
+        {"arrays 1024 deep in the object",
+         QByteArray(plain).replace("\"Title\"", QByteArray(1024, '[') + QByteArray(1024, ']'))},
+        {"a number too large for a double",
+         QByteArray(plain).replace("\"width\":3", "\"width\":3e400")},
+        {"a number too small for a double", QByteArray(plain).replace("[4,0,0]", "[4,1e-400,0]")},
+        {"a value that is not an object", "ipuz(\"ipuz.org\")"},
+        {"text after a NUL after the object", plain + QByteArray("\0 x", 3)},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString message = RefusalOf(c.bytes, QStringLiteral("/p/bad.ipuz"));
+        EXPECT_TRUE(message.contains("not valid JSON")) << message.toStdString();
+    }
+}
+
 TEST(Jpz, ReadsPlainAndZippedXml) {
     QByteArray xml = JpzBytes(Sandy(), kSandyClues);
     xml.replace("Range of South America", "<i>Range</i> of South America");
