@@ -151,6 +151,8 @@ void TypeInView(benchmark::State& state, bool scrolling) {
     if (!opened) return;
     plenwick::TMainForm& form = *opened;
     form.show();
+    TPaintCounter counter;
+    form.GridView()->installEventFilter(&counter);
     QCoreApplication::processEvents();
     if (form.GridView()->ShowsWholeGrid()) return state.SkipWithError("the grid fits the screen");
 
@@ -170,6 +172,7 @@ void TypeInView(benchmark::State& state, bool scrolling) {
     if (starts.empty()) return state.SkipWithError("no such cell");
     size_t next = starts.size() / 2;
     long scrolls = 0;
+    long unpainted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const auto [c, r] = starts[next++ % starts.size()];
@@ -177,14 +180,17 @@ void TypeInView(benchmark::State& state, bool scrolling) {
         form.SelectCell(c, r);
         QCoreApplication::sendPostedEvents();
         const QPoint before = form.GridView()->Origin();
+        const long paintsBefore = counter.paints;
         state.ResumeTiming();
         QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, QStringLiteral("q"));
         QCoreApplication::sendEvent(&form, &event);
         QCoreApplication::sendPostedEvents();
         scrolls += form.GridView()->Origin() != before;
+        unpainted += counter.paints == paintsBefore;
     }
     if (scrolls != (scrolling ? state.iterations() : 0))
         state.SkipWithError("the keystrokes did not scroll as asked");
+    if (unpainted > 0) state.SkipWithError("a keystroke was not repainted");
 }
 
 void BM_KeystrokeInView(benchmark::State& state) {

@@ -15,6 +15,8 @@ namespace {
 constexpr int kCellsPerWheelNotch = 3;
 // How many cells, at most, the view keeps between the cursor and its edge.
 constexpr int kCursorMarginCells = 2;
+// Fewer device pixel rows than QPainter copies on several threads.
+constexpr int kRowsPerCopy = 64;
 
 int Ceil(double value) {
     return int(std::ceil(value - 1e-9));
@@ -78,15 +80,39 @@ void TGridView::Draw(int windowWidth, int windowHeight) {
         return;
     }
     const QRegion painted = renderer_.DrawView(image_, puzzle_, origin_, scale_);
-    // The pixels the view kept moved on screen, so all of it is repainted; the image itself
-    // only had the strip it did not show before painted. (Moving the screen's copy with
-    // QWidget::scroll costs more than the repaint, on X and offscreen alike.)
-    if (drawnOrigin_ != origin_) dirty_ = rect();
+    if (drawnOrigin_ != origin_) ShiftShown(drawnOrigin_ - origin_);
     drawnOrigin_ = origin_;
     for (const QRect& rect : painted) dirty_ += ToWidget(rect);
 }
 
+void TGridView::ShiftShown(QPoint devicePixels) {
+    // The pixels the view kept are moved where they are shown, so that only the strip the image
+    // had painted afresh is repainted; a repaint of all of it would copy the whole view. A move
+    // that is not a whole number of widget pixels, or goes past the view, repaints it all.
+    const qreal ratio = image_.devicePixelRatio();
+    const int wholeRatio = int(std::lround(ratio));
+    const QPoint shift = devicePixels / wholeRatio;
+    const bool exact = ratio == wholeRatio && shift * wholeRatio == devicePixels;
+    if (!exact || std::abs(shift.x()) >= width() || std::abs(shift.y()) >= height() ||
+        WhollyDirty()) {
+        dirty_ = rect();
+        shift_ = QPoint();
+        return;
+    }
+    dirty_.translate(shift);
+    dirty_ &= rect();
+    shift_ += shift;
+}
+
+bool TGridView::WhollyDirty() const {
+    return (QRegion(rect()) - dirty_).isEmpty();
+}
+
 void TGridView::Repaint() {
+    // Qt moves the pixels it shows and the parts still waiting for a repaint alike, and repaints
+    // what came into sight, or all of it when the move would take pixels not yet painted.
+    if (!shift_.isNull() && !WhollyDirty()) scroll(shift_.x(), shift_.y());
+    shift_ = QPoint();
     update(dirty_);
     dirty_ = QRegion();
 }
@@ -152,10 +178,16 @@ void TGridView::paintEvent(QPaintEvent* event) {
                                      .translated(origin_) &
                                  shown;
             ForEachRingPiece(inGrid, image_.size(), [&](QPoint base, const QRect& piece) {
-                QImage part(image_.constScanLine(piece.top()) + piece.left() * 4, piece.width(),
-                            piece.height(), image_.bytesPerLine(), image_.format());
-                part.setDevicePixelRatio(ratio);
-                painter.drawImage(QPointF(piece.topLeft() + base - origin_) / ratio, part);
+                // In bands: QPainter shares a taller copy out among threads and waits for them,
+                // which costs a strip far more than the copy itself when the cores are busy.
+                for (int top = piece.top(); top <= piece.bottom(); top += kRowsPerCopy) {
+                    const int rows = std::min(kRowsPerCopy, piece.bottom() + 1 - top);
+                    QImage part(image_.constScanLine(top) + piece.left() * 4, piece.width(), rows,
+                                image_.bytesPerLine(), image_.format());
+                    part.setDevicePixelRatio(ratio);
+                    painter.drawImage(QPointF(QPoint(piece.left(), top) + base - origin_) / ratio,
+                                      part);
+                }
             });
         }
         return;

@@ -61,6 +61,9 @@ class TGridView : public QWidget {
     QRect CursorCell() const;  // device pixels of the whole grid
     // Keeps the view over the grid.
     void MoveTo(QPoint origin);
+    // Makes the next Repaint move what the widget shows by the image's move.
+    void ShiftShown(QPoint devicePixels);
+    bool WhollyDirty() const;
     QRect ToWidget(const QRect& devicePixels) const;
 
     const TPuzzle& puzzle_;
@@ -72,6 +75,7 @@ class TGridView : public QWidget {
     QPoint drawnOrigin_;  // where the image's pixels lie
     bool whole_ = true;
     QRegion dirty_;  // drawn into the image but not yet repainted, widget pixels
+    QPoint shift_;   // how far the next Repaint moves the pixels shown, widget pixels
     int windowWidth_ = 0;
     int windowHeight_ = 0;
 };

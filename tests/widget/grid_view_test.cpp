@@ -6,11 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <functional>
 #include <random>
 
 #include "app/mainform.h"
@@ -259,6 +261,77 @@ TEST_F(BigGridWindow, AClickSelectsTheCellUnderThePointerInAMovedView) {
     const TGridScale scale = View().Scale();
     EXPECT_EQ(form->Puzzle().cursor.column, scale.CellAt(pixel.x() + origin.x()));
     EXPECT_EQ(form->Puzzle().cursor.row, scale.CellAt(pixel.y() + origin.y()));
+}
+
+// What the window shows on screen after keystrokes and panning that move the view by a cell or
+// by any number of pixels, both ways: the view's part of the window's backing store, which Qt
+// may have moved rather than repainted, holds what a view drawn afresh shows.
+TEST_F(BigGridWindow, AMovedViewShowsOnScreenWhatAFreshViewShows) {
+    Open(80);
+    QBackingStore* store = form->backingStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->paintDevice()->devType(), QInternal::Image);
+    const auto shownMatchesFresh = [&](const char* after) {
+        QCoreApplication::sendPostedEvents();
+        const QImage& screen = *static_cast<const QImage*>(store->paintDevice());
+        const QImage& image = View().Image();
+        const qreal ratio = image.devicePixelRatio();
+        const QRect inWindow(View().mapTo(form.get(), QPoint()) * ratio, image.size());
+        const QImage shown = screen.copy(inWindow).convertToFormat(QImage::Format_RGB32);
+        QImage fresh = FreshView(form->Puzzle(), image.size(), View().Origin(), View().Scale());
+        fresh.setDevicePixelRatio(shown.devicePixelRatio());
+        EXPECT_TRUE(shown == fresh)
+            << after << ", view at " << View().Origin().x() << "," << View().Origin().y();
+    };
+    const auto typeLetters = [&](int letters) {
+        for (int i = 0; i < letters; ++i) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, QStringLiteral("q"));
+            QCoreApplication::sendEvent(form.get(), &key);
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    const auto pan = [&](QPoint pixels, QPoint notches) {
+        QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), pixels, notches * 120, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&View(), &wheel);
+    };
+    shownMatchesFresh("opening");
+    // Each moves the view; the arrow keys one cell at a time, each with a repaint.
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"moving right past the view's right margin", [&] { Trigger(TCommand::MoveRight, 60); }},
+        {"typing, then moving down past the bottom margin",
+         [&] {
+             typeLetters(3);
+             Trigger(TCommand::MoveDown, 45);
+         }},
+        {"moving back left and up",
+         [&] {
+             Trigger(TCommand::MoveLeft, 50);
+             Trigger(TCommand::MoveUp, 40);
+         }},
+        {"panning by pixels",
+         [&] {
+             pan({-7, -13}, {});
+         }},
+        {"panning by notches",
+         [&] {
+             pan({}, {0, -2});
+         }},
+        {"a letter bringing the cursor back", [&] { typeLetters(1); }},
+        {"panning further than the view",
+         [&] {
+             pan({}, {-40, -30});
+         }},
+    };
+    for (const auto& step : steps) {
+        const QPoint before = View().Origin();
+        step.step();
+        EXPECT_NE(View().Origin(), before) << step.name;
+        shownMatchesFresh(step.name);
+    }
 }
 
 // A clue that wraps onto more lines makes the panel taller and the grid's view shorter, so the
