@@ -15,6 +15,10 @@ namespace plenwick::bench {
 inline void EnsureApplication() {
     if (QCoreApplication::instance()) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On a real display a window repaints from a timer that waits 5 ms by default; without the
+    // wait, a benchmark can time its keystrokes up to the paint they cause.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     static int argc = 1;
     static char name[] = "plenwick_bench";
     static char* argv[] = {name, nullptr};

@@ -185,6 +185,10 @@ void TypeInView(benchmark::State& state, bool scrolling) {
         QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, 0, 0, 0, QStringLiteral("q"));
         QCoreApplication::sendEvent(&form, &event);
         QCoreApplication::sendPostedEvents();
+        // The offscreen platform paints from the posted events; a real display from its update
+        // timer, which the event loop runs.
+        for (int spins = 0; counter.paints == paintsBefore && spins < 1000; ++spins)
+            QCoreApplication::processEvents();
         scrolls += form.GridView()->Origin() != before;
         unpainted += counter.paints == paintsBefore;
     }
