@@ -151,6 +151,21 @@ std::optional<std::vector<uint8_t>> InkMask(const std::array<QImage, 2>& renders
     return mask;
 }
 
+// `text` drawn with its baseline starting at `pen`, on each of kGrounds.
+std::array<QImage, 2> RenderOnTwoGrounds(const QString& text, const QFont& font, QSize canvas,
+                                         QPoint pen) {
+    std::array<QImage, 2> renders;
+    for (size_t i = 0; i < renders.size(); ++i) {
+        renders[i] = QImage(canvas, QImage::Format_RGB32);
+        renders[i].fill(kGrounds[i]);
+        QPainter painter(&renders[i]);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgb(kInkColour));
+        painter.drawText(pen, text);
+    }
+    return renders;
+}
+
 // The glyph cut down to the pixels its mask writes; `canvasCorner` is where the canvas's corner
 // lies relative to the cell's corner.
 TGlyph TrimToWrittenPixels(const std::vector<uint8_t>& mask, QSize canvas, QPoint canvasCorner) {
@@ -230,7 +245,8 @@ class TGlyphCache {
         // been cut off, and such a glyph is left to QPainter.
         const int pad = 2 * h + 8;
         const QSize canvas(w + 2 * pad, h + 2 * pad);
-        std::optional<std::vector<uint8_t>> mask = InkMask(RenderOnTwoGrounds(text, canvas, pad));
+        std::optional<std::vector<uint8_t>> mask =
+            InkMask(RenderOnTwoGrounds(text, font_, canvas, QPoint(pad, pad + fm_.ascent())));
         if (!mask) return {};
         for (int y = pad; y < pad + h; ++y)
             for (int x = pad; x < pad + w; ++x) {
@@ -238,20 +254,6 @@ class TGlyphCache {
                 if (pixel == kMaskUntouched) pixel = kMaskBox;
             }
         return TrimToWrittenPixels(*mask, canvas, LetterBoxCorner(w, h) - QPoint(pad, pad));
-    }
-
-    // The character drawn with its box's corner at (pad, pad), on each of kGrounds.
-    std::array<QImage, 2> RenderOnTwoGrounds(const QString& text, QSize canvas, int pad) const {
-        std::array<QImage, 2> renders;
-        for (size_t i = 0; i < renders.size(); ++i) {
-            renders[i] = QImage(canvas, QImage::Format_RGB32);
-            renders[i].fill(kGrounds[i]);
-            QPainter painter(&renders[i]);
-            painter.setFont(font_);
-            painter.setPen(QColor::fromRgb(kInkColour));
-            painter.drawText(pad, pad + fm_.ascent(), text);
-        }
-        return renders;
     }
 
     QImage probe_{1, 1, QImage::Format_RGB32};  // metrics as on a bitmap of the default dpi
@@ -520,16 +522,8 @@ class TMarkStamps {
             const int pad = 2 * height + 8;
             const QSize canvas(metrics.horizontalAdvance(text) + 2 * pad, height + 2 * pad);
             const int baseline = pad + metrics.ascent();
-            std::array<QImage, 2> renders;
-            for (size_t i = 0; i < renders.size(); ++i) {
-                renders[i] = QImage(canvas, QImage::Format_RGB32);
-                renders[i].fill(kGrounds[i]);
-                QPainter painter(&renders[i]);
-                painter.setFont(font);
-                painter.setPen(QColor::fromRgb(kInkColour));
-                painter.drawText(QPointF(pad, baseline), text);
-            }
-            const std::optional<std::vector<uint8_t>> mask = InkMask(renders);
+            const std::optional<std::vector<uint8_t>> mask =
+                InkMask(RenderOnTwoGrounds(text, font, canvas, QPoint(pad, baseline)));
             usable_ = mask && shape.width == std::round(shape.width);
             if (!usable_) break;
             // Offsets from where the pen starts on the baseline.
