@@ -45,10 +45,17 @@ cursor_box() { # shot -> "x0 y0 x1 y1" of the cursor's colours, or nothing
         }
         END { if (n) print x0, y0, x1 + 1, y1 + 1 }' "$1"
 }
+# The cursor passes through cells of the view's right edge on its way down, and a busy machine
+# may show one of them; the walk has ended when two shots in a row show the same cell.
+last_box=
 cursor_at_corner() {
     shot_area "$WIN" $((WW - 120)) 0 120 "$WH" "$E2E_WORK/corner.txt"
-    read -r CX0 CY0 CX1 CY1 <<<"$(cursor_box "$E2E_WORK/corner.txt")"
-    [[ -n ${CX0:-} ]] && ((CX1 + (WW - 120) >= WW - 4 && CY0 > WH / 2))
+    local box
+    box=$(cursor_box "$E2E_WORK/corner.txt")
+    read -r CX0 CY0 CX1 CY1 <<<"$box"
+    local previous=$last_box
+    last_box=$box
+    [[ -n ${CX0:-} && $box == "$previous" ]] && ((CX1 + (WW - 120) >= WW - 4 && CY0 > WH / 2))
 }
 eventually 30 cursor_at_corner || fail "the cursor cell is not at the view's far corner"
 inside_screen "walked to the corner"
