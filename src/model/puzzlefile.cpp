@@ -265,10 +265,17 @@ TFormatReader OtherFormatReader(const QByteArray& bytes) {
     return nullptr;
 }
 
-// Whether the QXV reader could take the bytes at all: every QXV puzzle names its member "mx",
-// in single bytes or in UTF-16.
+// Whether the QXV reader could take the bytes at all. Its root must be an object, so in single
+// bytes the first thing after spaces is a brace or a comment, which rules out XML and zip
+// archives without a pass over the whole file; and every QXV puzzle names its member "mx", in
+// single bytes or in UTF-16.
 bool CouldBeQxv(const QByteArray& bytes) {
-    return bytes.contains("mx") || bytes.contains(QByteArrayView("m\0x\0", 4));
+    if (bytes.startsWith("\xFF\xFE")) return bytes.contains(QByteArrayView("m\0x\0", 4));
+    const auto start = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+        return c != ' ' && c != '\n' && c != '\r' && c != '\t';
+    });
+    if (start == bytes.end() || (*start != '{' && *start != '/')) return false;
+    return bytes.contains("mx");
 }
 
 void ReadOtherFormat(TFormatReader reader, const QByteArray& bytes, const QString& name,
