@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,9 +14,13 @@ inline void InitPlenwickResources() {
 
 namespace plenwick {
 
-// A compiled-in icon, or a transparent 16x16 one in its place when it cannot be read.
+// A compiled-in PNG icon, or a transparent 16x16 one in its place when it cannot be read. Read
+// by Qt's own PNG reader alone: left to guess, Qt loads every image format plugin (and JPEG's
+// library) to ask each whether it reads the file, on the way to the first frame.
 inline QImage LoadIcon(const QString& resource) {
-    QImage image(resource);
+    QImageReader reader(resource, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
     if (image.isNull()) {
         image = QImage(16, 16, QImage::Format_ARGB32);
         image.fill(Qt::transparent);

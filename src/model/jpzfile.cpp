@@ -2,7 +2,6 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <zip.h>
 
 #include <QHash>
 #include <QPoint>
@@ -16,6 +15,7 @@
 #include <type_traits>
 
 #include "model/formatrules.h"
+#include "model/ziparchive.h"
 
 namespace plenwick {
 
@@ -23,66 +23,6 @@ namespace {
 
 bool IsZip(const QByteArray& bytes) {
     return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
-}
-
-// The one XML file inside a zipped puzzle. libzip reads it from memory: the file was read
-// whole already, so nothing here opens the path.
-QByteArray Unzip(const QByteArray& bytes, const QString& name) {
-    zip_error_t error;
-    zip_error_init(&error);
-    auto fail = [&](const QString& what) {
-        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return PuzzleRefusal(name, QStringLiteral("%1 (%2)").arg(what, reason));
-    };
-    zip_source_t* source =
-        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    if (!source) throw fail(QStringLiteral("it cannot be read as a zip archive"));
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (!archive) {
-        zip_source_free(source);
-        throw fail(QStringLiteral("it is not a readable zip archive"));
-    }
-    const std::unique_ptr<zip_t, decltype(&zip_discard)> closer(archive, &zip_discard);
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t info;
-        if (zip_stat_index(archive, zip_uint64_t(i), 0, &info) != 0) continue;
-        const QByteArray entry(info.name ? info.name : "");
-        if (entry.endsWith('/')) continue;
-        if ((info.valid & ZIP_STAT_SIZE) && info.size > zip_uint64_t(kMaxForeignFileSize))
-            throw PuzzleRefusal(name, QStringLiteral("the puzzle inside the zip archive is larger "
-                                                     "than %1 MB")
-                                          .arg(kMaxForeignFileSize >> 20));
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        if (!file) {
-            zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);
-            throw fail(QStringLiteral("the puzzle inside the zip archive cannot be read"));
-        }
-        QByteArray xml;
-        char buffer[65536];
-        zip_int64_t n = 0;
-        // The stored size may lie; the limit holds for what comes out.
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
-            xml.append(buffer, qsizetype(n));
-            if (xml.size() > kMaxForeignFileSize) {
-                zip_fclose(file);
-                throw PuzzleRefusal(name, QStringLiteral("the puzzle inside the zip archive is "
-                                                         "larger than %1 MB")
-                                              .arg(kMaxForeignFileSize >> 20));
-            }
-        }
-        if (n < 0) {
-            zip_error_set(&error, zip_error_code_zip(zip_file_get_error(file)), 0);
-            zip_fclose(file);
-            throw fail(QStringLiteral("the puzzle inside the zip archive is damaged"));
-        }
-        zip_fclose(file);
-        zip_error_fini(&error);
-        return xml;
-    }
-    zip_error_fini(&error);
-    throw PuzzleRefusal(name, QStringLiteral("the zip archive holds no file"));
 }
 
 // Deeper nesting than any puzzle needs is refused, so the tree stays small to walk.
