@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -258,9 +259,11 @@ TEST_F(BigGridWindow, AClickSelectsTheCellUnderThePointerInAMovedView) {
     ASSERT_NE(origin, QPoint());
     const QPoint pixel(View().width() / 2, View().height() / 2);
     form->OnGridPressed(pixel.x(), pixel.y());
+    // The origin is in device pixels, the click in widget pixels.
     const TGridScale scale = View().Scale();
-    EXPECT_EQ(form->Puzzle().cursor.column, scale.CellAt(pixel.x() + origin.x()));
-    EXPECT_EQ(form->Puzzle().cursor.row, scale.CellAt(pixel.y() + origin.y()));
+    const auto device = [&](int logical) { return int(std::floor(logical * scale.ratio)); };
+    EXPECT_EQ(form->Puzzle().cursor.column, scale.CellAt(device(pixel.x()) + origin.x()));
+    EXPECT_EQ(form->Puzzle().cursor.row, scale.CellAt(device(pixel.y()) + origin.y()));
 }
 
 // What the window shows on screen after keystrokes and panning that move the view by a cell or
