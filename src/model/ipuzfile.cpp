@@ -20,8 +20,19 @@ namespace {
 
 using Json = rapidjson::Value;
 
-QByteArray WithoutMarkAndSpace(const QByteArray& bytes) {
-    return (bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes).trimmed();
+// Looked at in place: the reader never needs a copy of the text it parses.
+QByteArrayView WithoutMarkAndSpace(QByteArrayView bytes) {
+    return (bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes).trimmed();
+}
+
+// Whether the text holds a \u escape; backslashes are rare, so this seldom looks past memchr.
+bool AnyUnicodeEscape(QByteArrayView json) {
+    if (json.isEmpty()) return false;
+    const char* const end = json.data() + json.size();
+    for (const char* p = json.data();
+         (p = static_cast<const char*>(std::memchr(p, '\\', size_t(end - p)))); ++p)
+        if (end - p > 1 && p[1] == 'u') return true;
+    return false;
 }
 
 bool IsJsonSpace(char c) {
@@ -57,8 +68,8 @@ int Hex4(const char* text, qsizetype at, qsizetype size) {
 // and numbers without a digit on one side of the point (.5, 1.). This rewrites them as strict
 // JSON, a lone surrogate as U+FFFD, which it shows as anyway; anything else is left for the
 // parser to refuse. Only a file the strict parse refused comes here.
-QByteArray StrictJson(const QByteArray& json) {
-    const char* const text = json.constData();
+QByteArray StrictJson(QByteArrayView json) {
+    const char* const text = json.data();
     const qsizetype size = json.size();
     QByteArray out;
     out.reserve(size + size / 8);
@@ -130,9 +141,10 @@ QByteArray StrictJson(const QByteArray& json) {
 // Deeper nesting is refused, as it always was: a hostile file cannot make the tree costly.
 constexpr int kMaxNesting = 1024;
 
-constexpr unsigned kParseFlags = rapidjson::kParseValidateEncodingFlag |
-                                 rapidjson::kParseIterativeFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag;
+// The recursive parser is much faster than the iterative one, and the Builder's nesting limit
+// bounds its depth before the stack could be at risk.
+constexpr unsigned kParseFlags =
+    rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 // Fills the document from the parser's events, refusing what was always refused beyond strict
 // JSON: a top-level value that is no object or array, deep nesting, and numbers that do not fit
@@ -250,10 +262,10 @@ struct ParseOutcome {
     bool strictOnly = false;  // refused for something StrictJson may rewrite
 };
 
-ParseOutcome ParseJson(const QByteArray& json, rapidjson::Document& doc) {
+ParseOutcome ParseJson(QByteArrayView json, rapidjson::Document& doc) {
     // Bounded by the size: the text may hold a NUL, which must not end it.
-    rapidjson::MemoryStream stream(json.constData(), size_t(json.size()));
-    Builder builder(doc, json.contains("\\u"));
+    rapidjson::MemoryStream stream(json.data(), size_t(json.size()));
+    Builder builder(doc, AnyUnicodeEscape(json));
     ParseOutcome outcome;
     auto generate = [&](rapidjson::Document&) {
         rapidjson::Reader reader;
@@ -283,6 +295,20 @@ QString Text(const Json& v) {
     return QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
 }
 
+// The text as PlainClueText gives it. Most texts hold no tag, no reference and no space to
+// fold, and would come back unchanged: they are returned as they are, without its pass.
+QString PlainText(const QString& text) {
+    if (text.isEmpty()) return PlainClueText(text);
+    bool afterSpace = true;  // a space at the start is folded away
+    for (const QChar c : text) {
+        if (c == u'<' || c == u'&') return PlainClueText(text);
+        const bool space = c.isSpace();
+        if (space && (afterSpace || c != u' ')) return PlainClueText(text);
+        afterSpace = space;
+    }
+    return afterSpace ? PlainClueText(text) : text;
+}
+
 // A value's text when it is one, else empty.
 QString StringOf(const Json* v) {
     return v && v->IsString() ? Text(*v) : QString();
@@ -308,6 +334,10 @@ rapidjson::SizeType SizeOf(const Json* array) {
 // A label or a number given as a JSON number or a text of digits; -1 for anything else.
 int NumberOf(const Json* v) {
     if (!v) return -1;
+    if (v->IsInt64()) {
+        const int64_t n = v->GetInt64();
+        return n >= 0 && n <= 65535 ? int(n) : -1;
+    }
     if (v->IsNumber()) {
         const double d = v->GetDouble();
         return d >= 0 && d <= 65535 && d == std::floor(d) ? int(d) : -1;
@@ -422,9 +452,7 @@ class Reader {
   private:
     [[noreturn]] void Fail(const QString& reason) const { throw PuzzleRefusal(name_, reason); }
 
-    QString Plain(std::string_view key) const {
-        return PlainClueText(StringOf(Member(&root_, key)));
-    }
+    QString Plain(std::string_view key) const { return PlainText(StringOf(Member(&root_, key))); }
 
     void CheckKind() const {
         const Json* kinds = Member(&root_, "kind");
@@ -671,6 +699,7 @@ class Reader {
             const QString written = ScalarText(enumeration);
             if (showEnumerations_ && !written.isEmpty())
                 clue.text += QStringLiteral(" (%1)").arg(written);
+            clue.cells.reserve(SizeOf(cells));
             for (rapidjson::SizeType k = 0, n = SizeOf(cells); k < n; ++k) {
                 const Json* xy = &(*cells)[k];
                 const int x = NumberOf(Element(xy, 0)), y = NumberOf(Element(xy, 1));
@@ -681,7 +710,7 @@ class Reader {
         } else {
             Fail(QStringLiteral("a clue is neither text, a pair nor an object"));
         }
-        clue.text = PlainClueText(clue.text);
+        clue.text = PlainText(clue.text);
         return clue;
     }
 
@@ -857,12 +886,12 @@ bool LooksLikeIpuz(const QByteArray& bytes) {
 }
 
 void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
-    QByteArray text = WithoutMarkAndSpace(bytes);
+    QByteArrayView text = WithoutMarkAndSpace(bytes);
     if (!text.isValidUtf8())
         throw PuzzleRefusal(name, QStringLiteral("it is not valid UTF-8 text"));
     // Early files wrap the object as ipuz({...}).
     if (text.startsWith("ipuz(")) {
-        text = text.mid(5);
+        text = text.sliced(5);
         if (text.endsWith(";")) text.chop(1);
         text = text.trimmed();
         if (!text.endsWith(")"))
@@ -874,7 +903,7 @@ void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     if (outcome.strictOnly) {
         // Some writers leave a comma before a closing bracket, and a few other things.
         const QByteArray strict = StrictJson(text);
-        if (strict != text) {
+        if (QByteArrayView(strict) != text) {
             rapidjson::Document again;
             outcome = ParseJson(strict, again);
             doc.Swap(again);
