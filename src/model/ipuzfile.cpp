@@ -4,7 +4,6 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include <QHash>
 #include <QJsonParseError>
 #include <QPoint>
 #include <algorithm>
@@ -411,6 +410,8 @@ struct Cell {
     QString given;
 };
 
+constexpr QPoint kNoCell(-1, -1);
+
 struct Clue {
     bool across = false;
     int number = -1;
@@ -576,6 +577,7 @@ class Reader {
                 anyCircle = anyCircle || cell.circled;
                 givens_[i] = AnswerLetter(cell.given);
                 if (cell.given == block_.text || cell.given == empty_.text) givens_[i] = 0;
+                if (cell.bars.isEmpty()) continue;
                 if (cell.bars.contains(u'T')) AddBarAbove(out, c, r, seen);
                 if (cell.bars.contains(u'B')) AddBarAbove(out, c, r + 1, seen);
                 if (cell.bars.contains(u'L')) AddBarLeftOf(out, c, r, seen);
@@ -766,6 +768,9 @@ class Reader {
         if (!all || !all->IsObject()) Fail(QStringLiteral("it has no clues"));
         const std::vector<const Json::Member*> lists = ClueLists(*all);
         QList<Clue> clues;
+        qsizetype listed = 0;
+        for (const Json::Member* list : lists) listed += qsizetype(SizeOf(&list->value));
+        clues.reserve(listed);
         int otherClues = 0;
         QString otherName;
         // Across lists first, then Down, whatever order the file has them in.
@@ -798,11 +803,14 @@ class Reader {
                     .arg(otherClues == 1 ? QStringLiteral("is") : QStringLiteral("are")));
 
         const int basis = CellBasis(out, clues);
-        QHash<int, QPoint> numbered;
+        // The first cell in reading order that carries each number, by number.
+        std::vector<QPoint> numbered;
         for (int r = out.rows - 1; r >= 0; --r)
             for (int c = out.columns - 1; c >= 0; --c)
-                if (const int n = out.cellNumbers[size_t(r) * out.columns + c])
-                    numbered[n] = {c, r};
+                if (const int n = out.cellNumbers[size_t(r) * out.columns + c]) {
+                    if (size_t(n) >= numbered.size()) numbered.resize(size_t(n) + 1, kNoCell);
+                    numbered[size_t(n)] = {c, r};
+                }
         int unnumbered[2] = {0, 0};
         for (const Clue& clue : clues) {
             QPoint start;
@@ -812,12 +820,12 @@ class Reader {
                 length = StraightRun(clue);
                 if (length == 0) length = RunLength(out, clue.across, start.x(), start.y());
             } else if (clue.number > 0) {
-                const auto found = numbered.constFind(clue.number);
-                if (found == numbered.constEnd())
+                if (size_t(clue.number) >= numbered.size() ||
+                    numbered[size_t(clue.number)] == kNoCell)
                     Fail(QStringLiteral("no cell carries the number of clue %1 %2")
                              .arg(clue.number)
                              .arg(clue.across ? u"Across" : u"Down"));
-                start = *found;
+                start = numbered[size_t(clue.number)];
                 length = RunLength(out, clue.across, start.x(), start.y());
             } else {
                 // A clue of text alone is the next word of its direction in number order.
