@@ -141,9 +141,10 @@ QByteArray StrictJson(QByteArrayView json) {
 constexpr int kMaxNesting = 1024;
 
 // The recursive parser is much faster than the iterative one, and the Builder's nesting limit
-// bounds its depth before the stack could be at risk.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+// bounds its depth before the stack could be at risk. The parser need not check the encoding:
+// the text is checked as UTF-8 before it is parsed, by a stricter rule than the parser's, and
+// StrictJson keeps it so.
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
 
 // Fills the document from the parser's events, refusing what was always refused beyond strict
 // JSON: a top-level value that is no object or array, deep nesting, and numbers that do not fit
