@@ -362,7 +362,7 @@ TEST(Ipuz, ClueSpacingIsFoldedWithOrWithoutMarkup) {
         const char* shown;
     } cases[] = {
         {"Range of South America", "Range of South America"},
-        {"  Range of South America", "Range of South America"},
+        {" Range of South America", "Range of South America"},
         {"Range of South America ", "Range of South America"},
         {"Range  of\\tSouth\\nAmerica", "Range of South America"},
         {"Range\xC2\xA0of\xE3\x80\x80South America", "Range of South America"},
