@@ -4,7 +4,6 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include <QHash>
 #include <QJsonParseError>
 #include <QPoint>
 #include <algorithm>
@@ -20,8 +19,19 @@ namespace {
 
 using Json = rapidjson::Value;
 
-QByteArray WithoutMarkAndSpace(const QByteArray& bytes) {
-    return (bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes).trimmed();
+// Looked at in place: the reader never needs a copy of the text it parses.
+QByteArrayView WithoutMarkAndSpace(QByteArrayView bytes) {
+    return (bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes).trimmed();
+}
+
+// Whether the text holds a \u escape; backslashes are rare, so this seldom looks past memchr.
+bool AnyUnicodeEscape(QByteArrayView json) {
+    if (json.isEmpty()) return false;
+    const char* const end = json.data() + json.size();
+    for (const char* p = json.data();
+         (p = static_cast<const char*>(std::memchr(p, '\\', size_t(end - p)))); ++p)
+        if (end - p > 1 && p[1] == 'u') return true;
+    return false;
 }
 
 bool IsJsonSpace(char c) {
@@ -57,8 +67,8 @@ int Hex4(const char* text, qsizetype at, qsizetype size) {
 // and numbers without a digit on one side of the point (.5, 1.). This rewrites them as strict
 // JSON, a lone surrogate as U+FFFD, which it shows as anyway; anything else is left for the
 // parser to refuse. Only a file the strict parse refused comes here.
-QByteArray StrictJson(const QByteArray& json) {
-    const char* const text = json.constData();
+QByteArray StrictJson(QByteArrayView json) {
+    const char* const text = json.data();
     const qsizetype size = json.size();
     QByteArray out;
     out.reserve(size + size / 8);
@@ -130,9 +140,11 @@ QByteArray StrictJson(const QByteArray& json) {
 // Deeper nesting is refused, as it always was: a hostile file cannot make the tree costly.
 constexpr int kMaxNesting = 1024;
 
-constexpr unsigned kParseFlags = rapidjson::kParseValidateEncodingFlag |
-                                 rapidjson::kParseIterativeFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag;
+// The recursive parser is much faster than the iterative one, and the Builder's nesting limit
+// bounds its depth before the stack could be at risk. The parser need not check the encoding:
+// the text is checked as UTF-8 before it is parsed, by a stricter rule than the parser's, and
+// StrictJson keeps it so.
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
 
 // Fills the document from the parser's events, refusing what was always refused beyond strict
 // JSON: a top-level value that is no object or array, deep nesting, and numbers that do not fit
@@ -250,10 +262,10 @@ struct ParseOutcome {
     bool strictOnly = false;  // refused for something StrictJson may rewrite
 };
 
-ParseOutcome ParseJson(const QByteArray& json, rapidjson::Document& doc) {
+ParseOutcome ParseJson(QByteArrayView json, rapidjson::Document& doc) {
     // Bounded by the size: the text may hold a NUL, which must not end it.
-    rapidjson::MemoryStream stream(json.constData(), size_t(json.size()));
-    Builder builder(doc, json.contains("\\u"));
+    rapidjson::MemoryStream stream(json.data(), size_t(json.size()));
+    Builder builder(doc, AnyUnicodeEscape(json));
     ParseOutcome outcome;
     auto generate = [&](rapidjson::Document&) {
         rapidjson::Reader reader;
@@ -283,6 +295,20 @@ QString Text(const Json& v) {
     return QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
 }
 
+// The text as PlainClueText gives it. Most texts hold no tag, no reference and no space to
+// fold, and would come back unchanged: they are returned as they are, without its pass.
+QString PlainText(const QString& text) {
+    if (text.isEmpty()) return PlainClueText(text);
+    bool afterSpace = true;  // a space at the start is folded away
+    for (const QChar c : text) {
+        if (c == u'<' || c == u'&') return PlainClueText(text);
+        const bool space = c.isSpace();
+        if (space && (afterSpace || c != u' ')) return PlainClueText(text);
+        afterSpace = space;
+    }
+    return afterSpace ? PlainClueText(text) : text;
+}
+
 // A value's text when it is one, else empty.
 QString StringOf(const Json* v) {
     return v && v->IsString() ? Text(*v) : QString();
@@ -308,6 +334,10 @@ rapidjson::SizeType SizeOf(const Json* array) {
 // A label or a number given as a JSON number or a text of digits; -1 for anything else.
 int NumberOf(const Json* v) {
     if (!v) return -1;
+    if (v->IsInt64()) {
+        const int64_t n = v->GetInt64();
+        return n >= 0 && n <= 65535 ? int(n) : -1;
+    }
     if (v->IsNumber()) {
         const double d = v->GetDouble();
         return d >= 0 && d <= 65535 && d == std::floor(d) ? int(d) : -1;
@@ -381,6 +411,8 @@ struct Cell {
     QString given;
 };
 
+constexpr QPoint kNoCell(-1, -1);
+
 struct Clue {
     bool across = false;
     int number = -1;
@@ -422,9 +454,7 @@ class Reader {
   private:
     [[noreturn]] void Fail(const QString& reason) const { throw PuzzleRefusal(name_, reason); }
 
-    QString Plain(std::string_view key) const {
-        return PlainClueText(StringOf(Member(&root_, key)));
-    }
+    QString Plain(std::string_view key) const { return PlainText(StringOf(Member(&root_, key))); }
 
     void CheckKind() const {
         const Json* kinds = Member(&root_, "kind");
@@ -548,6 +578,7 @@ class Reader {
                 anyCircle = anyCircle || cell.circled;
                 givens_[i] = AnswerLetter(cell.given);
                 if (cell.given == block_.text || cell.given == empty_.text) givens_[i] = 0;
+                if (cell.bars.isEmpty()) continue;
                 if (cell.bars.contains(u'T')) AddBarAbove(out, c, r, seen);
                 if (cell.bars.contains(u'B')) AddBarAbove(out, c, r + 1, seen);
                 if (cell.bars.contains(u'L')) AddBarLeftOf(out, c, r, seen);
@@ -671,6 +702,7 @@ class Reader {
             const QString written = ScalarText(enumeration);
             if (showEnumerations_ && !written.isEmpty())
                 clue.text += QStringLiteral(" (%1)").arg(written);
+            clue.cells.reserve(SizeOf(cells));
             for (rapidjson::SizeType k = 0, n = SizeOf(cells); k < n; ++k) {
                 const Json* xy = &(*cells)[k];
                 const int x = NumberOf(Element(xy, 0)), y = NumberOf(Element(xy, 1));
@@ -681,7 +713,7 @@ class Reader {
         } else {
             Fail(QStringLiteral("a clue is neither text, a pair nor an object"));
         }
-        clue.text = PlainClueText(clue.text);
+        clue.text = PlainText(clue.text);
         return clue;
     }
 
@@ -737,6 +769,9 @@ class Reader {
         if (!all || !all->IsObject()) Fail(QStringLiteral("it has no clues"));
         const std::vector<const Json::Member*> lists = ClueLists(*all);
         QList<Clue> clues;
+        qsizetype listed = 0;
+        for (const Json::Member* list : lists) listed += qsizetype(SizeOf(&list->value));
+        clues.reserve(listed);
         int otherClues = 0;
         QString otherName;
         // Across lists first, then Down, whatever order the file has them in.
@@ -769,11 +804,14 @@ class Reader {
                     .arg(otherClues == 1 ? QStringLiteral("is") : QStringLiteral("are")));
 
         const int basis = CellBasis(out, clues);
-        QHash<int, QPoint> numbered;
+        // The first cell in reading order that carries each number, by number.
+        std::vector<QPoint> numbered;
         for (int r = out.rows - 1; r >= 0; --r)
             for (int c = out.columns - 1; c >= 0; --c)
-                if (const int n = out.cellNumbers[size_t(r) * out.columns + c])
-                    numbered[n] = {c, r};
+                if (const int n = out.cellNumbers[size_t(r) * out.columns + c]) {
+                    if (size_t(n) >= numbered.size()) numbered.resize(size_t(n) + 1, kNoCell);
+                    numbered[size_t(n)] = {c, r};
+                }
         int unnumbered[2] = {0, 0};
         for (const Clue& clue : clues) {
             QPoint start;
@@ -783,12 +821,12 @@ class Reader {
                 length = StraightRun(clue);
                 if (length == 0) length = RunLength(out, clue.across, start.x(), start.y());
             } else if (clue.number > 0) {
-                const auto found = numbered.constFind(clue.number);
-                if (found == numbered.constEnd())
+                if (size_t(clue.number) >= numbered.size() ||
+                    numbered[size_t(clue.number)] == kNoCell)
                     Fail(QStringLiteral("no cell carries the number of clue %1 %2")
                              .arg(clue.number)
                              .arg(clue.across ? u"Across" : u"Down"));
-                start = *found;
+                start = numbered[size_t(clue.number)];
                 length = RunLength(out, clue.across, start.x(), start.y());
             } else {
                 // A clue of text alone is the next word of its direction in number order.
@@ -857,12 +895,12 @@ bool LooksLikeIpuz(const QByteArray& bytes) {
 }
 
 void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
-    QByteArray text = WithoutMarkAndSpace(bytes);
+    QByteArrayView text = WithoutMarkAndSpace(bytes);
     if (!text.isValidUtf8())
         throw PuzzleRefusal(name, QStringLiteral("it is not valid UTF-8 text"));
     // Early files wrap the object as ipuz({...}).
     if (text.startsWith("ipuz(")) {
-        text = text.mid(5);
+        text = text.sliced(5);
         if (text.endsWith(";")) text.chop(1);
         text = text.trimmed();
         if (!text.endsWith(")"))
@@ -874,7 +912,7 @@ void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     if (outcome.strictOnly) {
         // Some writers leave a comma before a closing bracket, and a few other things.
         const QByteArray strict = StrictJson(text);
-        if (strict != text) {
+        if (QByteArrayView(strict) != text) {
             rapidjson::Document again;
             outcome = ParseJson(strict, again);
             doc.Swap(again);

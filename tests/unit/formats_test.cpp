@@ -355,6 +355,30 @@ TEST(Ipuz, ReadsGridWordsRebusRingsHtmlAndMetadata) {
     EXPECT_TRUE(p.openingWarnings.isEmpty()) << p.openingWarnings.join('\n').toStdString();
 }
 
+// Texts without markup skip the markup pass, but spacing is folded all the same.
+TEST(Ipuz, ClueSpacingIsFoldedWithOrWithoutMarkup) {
+    const struct {
+        const char* written;
+        const char* shown;
+    } cases[] = {
+        {"Range of South America", "Range of South America"},
+        {" Range of South America", "Range of South America"},
+        {"Range of South America ", "Range of South America"},
+        {"Range  of\\tSouth\\nAmerica", "Range of South America"},
+        {"Range\xC2\xA0of\xE3\x80\x80South America", "Range of South America"},
+        {"Range <b>of</b>  South America", "Range of South America"},
+        {"Range &lt; South", "Range < South"},
+        {"a < b & c", "a < b & c"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = IpuzBytes(Sandy(), kSandyClues);
+        bytes.replace("\"Range of South America\"", "\"" + QByteArray(c.written) + "\"");
+        std::vector<std::string> words = kSandyWords;
+        words[4] = std::string("2D 0,1+3 ") + c.shown;
+        EXPECT_EQ(Words(Read(bytes)), words) << c.written;
+    }
+}
+
 // Writers disagree on details the format leaves open; every one of these is the same puzzle.
 TEST(Ipuz, QuirksOfRealFiles) {
     const QByteArray plain = IpuzBytes(Sandy(), kSandyClues);
