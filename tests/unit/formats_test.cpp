@@ -56,6 +56,17 @@ TPuzzle Read(const QByteArray& bytes, const QString& name = QStringLiteral("/p/s
     return p;
 }
 
+// For a table of files that must all open: a refusal is the case's failure, and the rest of the
+// table still runs.
+std::optional<TPuzzle> ReadOrFail(const QByteArray& bytes) {
+    try {
+        return Read(bytes);
+    } catch (const TError& e) {
+        ADD_FAILURE() << e.what();
+        return std::nullopt;
+    }
+}
+
 std::string Solution(const TPuzzle& p) {
     std::string s;
     for (int r = 0; r < p.rows; ++r) {
@@ -226,13 +237,9 @@ TEST(AcrossLite, QuirksOfRealFiles) {
             const qsizetype at = bytes.indexOf("GEXT") + 8 + 4;
             bytes[at] = char(0x00);
         }
-        TPuzzle p;
-        try {
-            p = Read(bytes);
-        } catch (const TError& e) {
-            ADD_FAILURE() << e.what();
-            continue;
-        }
+        const std::optional<TPuzzle> read = ReadOrFail(bytes);
+        if (!read) continue;
+        const TPuzzle& p = *read;
         EXPECT_EQ(Solution(p), c.solution);
         EXPECT_EQ(Words(p), kSandyWords);
         const bool expectCircle = std::string(c.name) != "a section failing its checksum";
@@ -408,13 +415,9 @@ TEST(Ipuz, QuirksOfRealFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPuzzle p;
-        try {
-            p = Read(c.bytes);
-        } catch (const TError& e) {
-            ADD_FAILURE() << e.what();
-            continue;
-        }
+        const std::optional<TPuzzle> read = ReadOrFail(c.bytes);
+        if (!read) continue;
+        const TPuzzle& p = *read;
         EXPECT_EQ(Solution(p), "SAY/PEA/ASK");
         EXPECT_EQ(Words(p), kSandyWords);
         EXPECT_EQ(p.cellNumbers, (std::vector<uint16_t>{1, 2, 3, 4, 0, 0, 5, 0, 0}));
@@ -479,13 +482,9 @@ TEST(Ipuz, JsonLeniencyAndLimitsStayAsTheyWere) {
     };
     for (const Opened& c : opened) {
         SCOPED_TRACE(c.name);
-        TPuzzle p;
-        try {
-            p = Read(c.bytes);
-        } catch (const TError& e) {
-            ADD_FAILURE() << e.what();
-            continue;
-        }
+        const std::optional<TPuzzle> read = ReadOrFail(c.bytes);
+        if (!read) continue;
+        const TPuzzle& p = *read;
         std::vector<std::string> words = kSandyWords;
         words[4] = std::string("2D 0,1+3 ") + c.range;
         EXPECT_EQ(Words(p), words);
