@@ -2,6 +2,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <zip.h>
 
 #include <QPoint>
@@ -257,16 +258,19 @@ class Document {
         handler.error = nullptr;
         handler.serror = [](void*, xmlErrorPtr) {};
 
-        parser_.reset(xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr));
+        // The whole file is in memory: parsed in place, with no push parser's buffering.
+        parser_.reset(xmlCreateMemoryParserCtxt(xml.isEmpty() ? "" : xml.constData(),
+                                                int(std::max<qsizetype>(xml.size(), 1))));
         if (!parser_) throw std::bad_alloc();
         xmlParserCtxtPtr context = parser_.get();
+        *context->sax = handler;
         for (size_t i = 0; i < size_t(Name::Count); ++i) {
             names_[i] = reinterpret_cast<const char*>(
                 xmlDictLookup(context->dict, reinterpret_cast<const xmlChar*>(kNames[i]), -1));
             if (!names_[i]) throw std::bad_alloc();
         }
-        // Every element starts with a '<', so this is nearly always room enough.
-        elements_.reserve(size_t(std::count(xml.begin(), xml.end(), '<')));
+        // A puzzle's file spends some thirty bytes on each cell; the array grows if need be.
+        elements_.reserve(size_t(xml.size()) / 24 + 16);
         bytes_.reserve(size_t(xml.size()));
         attributes_.reserve(elements_.capacity() * 2);
         // libxml2's own handlers, kept for the DTD, take the context; so do these.
@@ -274,15 +278,7 @@ class Document {
         // Declared entities are expanded, within libxml2's limits on their amplification.
         xmlCtxtUseOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
 
-        constexpr qsizetype kChunk = qsizetype{1} << 24;
-        qsizetype at = 0;
-        int error = 0;
-        do {
-            const qsizetype size = std::min(kChunk, xml.size() - at);
-            error =
-                xmlParseChunk(context, xml.constData() + at, int(size), at + size == xml.size());
-            at += size;
-        } while (error == 0 && at < xml.size() && !exception_ && refusal_.isEmpty());
+        const int error = xmlParseDocument(context);
         if (exception_) std::rethrow_exception(exception_);
         if (!refusal_.isEmpty()) throw PuzzleRefusal(name_, refusal_);
         if (error == 0 && context->wellFormed && !elements_.empty()) return;
