@@ -185,6 +185,9 @@ struct Element {
 
     bool Is(Name wanted) const;
     std::string_view RawAttribute(Name key) const;
+    // The values of `keys` (names as NameOf gives them), in one pass over the attributes; a
+    // missing one is left a null view.
+    void RawAttributes(const char* const* keys, size_t count, std::string_view* values) const;
     QString Attribute(Name key) const { return QString::fromUtf8(RawAttribute(key)); }
     int NumberAttribute(Name key, bool* ok) const;
     const Element* Child(Name wanted) const {
@@ -210,6 +213,16 @@ bool ReadDigits(std::string_view text, int* value) {
     }
     *value = n;
     return true;
+}
+
+int NumberText(std::string_view raw, bool* ok) {
+    int value = 0;
+    if (ReadDigits(raw, &value)) {
+        *ok = true;
+        return value;
+    }
+    // QString::toInt's rules, without making a QString.
+    return QByteArray::fromRawData(raw.data(), qsizetype(raw.size())).toInt(ok);
 }
 
 // The parsed file: its elements in one array, so that a puzzle of a thousand cells costs few
@@ -442,15 +455,19 @@ std::string_view Element::RawAttribute(Name key) const {
     return {};
 }
 
-int Element::NumberAttribute(Name key, bool* ok) const {
-    const std::string_view raw = RawAttribute(key);
-    int value = 0;
-    if (ReadDigits(raw, &value)) {
-        *ok = true;
-        return value;
+void Element::RawAttributes(const char* const* keys, size_t count, std::string_view* values) const {
+    for (uint32_t i = firstAttribute; i < firstAttribute + attributeCount; ++i) {
+        const Document::AttributeSpan& a = document->AttributeAt(i);
+        for (size_t k = 0; k < count; ++k)
+            if (a.name == keys[k]) {
+                if (!values[k].data()) values[k] = document->Value(a);
+                break;
+            }
     }
-    // QString::toInt's rules, without making a QString.
-    return QByteArray::fromRawData(raw.data(), qsizetype(raw.size())).toInt(ok);
+}
+
+int Element::NumberAttribute(Name key, bool* ok) const {
+    return NumberText(RawAttribute(key), ok);
 }
 
 // "3" or "1-5"; false when the text is neither.
@@ -584,11 +601,30 @@ class Reader {
         TCellGrid fill;
         fill.Resize(height, width, kSpace);
         bool anyCircle = false, anyNumber = false, anyFill = false, missingAnswer = false;
+        // A cell's attributes, the commonest first; a grid has hundreds of cells.
+        constexpr Name kKeys[] = {
+            Name::X,         Name::Y,          Name::Solution,        Name::Number,
+            Name::Type,      Name::SolveState, Name::TopBar,          Name::LeftBar,
+            Name::BottomBar, Name::RightBar,   Name::BackgroundShape, Name::Hint};
+        constexpr size_t kCount = std::size(kKeys);
+        std::array<const char*, kCount> keys;
+        for (size_t k = 0; k < kCount; ++k) keys[k] = grid.document->NameOf(kKeys[k]);
+        const auto at = [&](Name key) {
+            return size_t(std::find(std::begin(kKeys), std::end(kKeys), key) - std::begin(kKeys));
+        };
+        const size_t xAt = at(Name::X), yAt = at(Name::Y), solutionAt = at(Name::Solution),
+                     numberAt = at(Name::Number), typeAt = at(Name::Type),
+                     solveStateAt = at(Name::SolveState), topBarAt = at(Name::TopBar),
+                     leftBarAt = at(Name::LeftBar), bottomBarAt = at(Name::BottomBar),
+                     rightBarAt = at(Name::RightBar), shapeAt = at(Name::BackgroundShape),
+                     hintAt = at(Name::Hint);
         for (const Element* cell = grid.FirstChild(); cell; cell = cell->NextSibling()) {
             if (!cell->Is(Name::Cell)) continue;
+            std::array<std::string_view, kCount> values{};
+            cell->RawAttributes(keys.data(), kCount, values.data());
             bool okX = false, okY = false;
-            const int c = cell->NumberAttribute(Name::X, &okX) - 1;
-            const int r = cell->NumberAttribute(Name::Y, &okY) - 1;
+            const int c = NumberText(values[xAt], &okX) - 1;
+            const int r = NumberText(values[yAt], &okY) - 1;
             if (!okX || !okY || !out.IsInside(c, r))
                 Fail(QStringLiteral("it has a cell at x=\"%1\" y=\"%2\", outside its %3 by %4 grid")
                          .arg(cell->Attribute(Name::X), cell->Attribute(Name::Y))
@@ -598,26 +634,26 @@ class Reader {
             if (listed[i])
                 Fail(QStringLiteral("it lists the cell at x=%1 y=%2 twice").arg(c + 1).arg(r + 1));
             listed[i] = 1;
-            const std::string_view type = cell->RawAttribute(Name::Type);
+            const std::string_view type = values[typeAt];
             if (type == "block" || type == "void" || type == "clue") continue;
-            char16_t letter = CellLetter(cell->RawAttribute(Name::Solution));
+            char16_t letter = CellLetter(values[solutionAt]);
             if (letter == 0) {
                 missingAnswer = true;
                 letter = u'?';
             }
             out.solution[r][c] = letter;
-            numbers[i] = uint16_t(LeadingNumber(cell->RawAttribute(Name::Number)));
+            numbers[i] = uint16_t(LeadingNumber(values[numberAt]));
             anyNumber = anyNumber || numbers[i] > 0;
-            if (const std::string_view shape = cell->RawAttribute(Name::BackgroundShape);
+            if (const std::string_view shape = values[shapeAt];
                 !shape.empty() &&
                 QString::fromUtf8(shape).compare(u"circle", Qt::CaseInsensitive) == 0)
                 circled[i] = anyCircle = true;
-            if (IsTrue(cell->RawAttribute(Name::TopBar))) AddBarAbove(out, c, r, seen);
-            if (IsTrue(cell->RawAttribute(Name::BottomBar))) AddBarAbove(out, c, r + 1, seen);
-            if (IsTrue(cell->RawAttribute(Name::LeftBar))) AddBarLeftOf(out, c, r, seen);
-            if (IsTrue(cell->RawAttribute(Name::RightBar))) AddBarLeftOf(out, c + 1, r, seen);
-            char16_t shown = CellLetter(cell->RawAttribute(Name::SolveState));
-            if (shown == 0 && IsTrue(cell->RawAttribute(Name::Hint))) shown = letter;
+            if (IsTrue(values[topBarAt])) AddBarAbove(out, c, r, seen);
+            if (IsTrue(values[bottomBarAt])) AddBarAbove(out, c, r + 1, seen);
+            if (IsTrue(values[leftBarAt])) AddBarLeftOf(out, c, r, seen);
+            if (IsTrue(values[rightBarAt])) AddBarLeftOf(out, c + 1, r, seen);
+            char16_t shown = CellLetter(values[solveStateAt]);
+            if (shown == 0 && IsTrue(values[hintAt])) shown = letter;
             if (shown != 0 && shown != u'?') {
                 fill[r][c] = shown;
                 anyFill = true;
