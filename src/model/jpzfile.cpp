@@ -2,7 +2,6 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <zip.h>
 
 #include <QPoint>
@@ -271,12 +270,9 @@ class Document {
         handler.error = nullptr;
         handler.serror = [](void*, xmlErrorPtr) {};
 
-        // The whole file is in memory: parsed in place, with no push parser's buffering.
-        parser_.reset(xmlCreateMemoryParserCtxt(xml.isEmpty() ? "" : xml.constData(),
-                                                int(std::max<qsizetype>(xml.size(), 1))));
+        parser_.reset(xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr));
         if (!parser_) throw std::bad_alloc();
         xmlParserCtxtPtr context = parser_.get();
-        *context->sax = handler;
         for (size_t i = 0; i < size_t(Name::Count); ++i) {
             names_[i] = reinterpret_cast<const char*>(
                 xmlDictLookup(context->dict, reinterpret_cast<const xmlChar*>(kNames[i]), -1));
@@ -291,7 +287,15 @@ class Document {
         // Declared entities are expanded, within libxml2's limits on their amplification.
         xmlCtxtUseOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
 
-        const int error = xmlParseDocument(context);
+        constexpr qsizetype kChunk = qsizetype{1} << 24;
+        qsizetype at = 0;
+        int error = 0;
+        do {
+            const qsizetype size = std::min(kChunk, xml.size() - at);
+            error =
+                xmlParseChunk(context, xml.constData() + at, int(size), at + size == xml.size());
+            at += size;
+        } while (error == 0 && at < xml.size() && !exception_ && refusal_.isEmpty());
         if (exception_) std::rethrow_exception(exception_);
         if (!refusal_.isEmpty()) throw PuzzleRefusal(name_, refusal_);
         if (error == 0 && context->wellFormed && !elements_.empty()) return;
