@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/formatrules.h"
+#include "model/sharedlibrary.h"
 #include "model/ziparchive.h"
 
 namespace plenwick {
@@ -25,6 +26,47 @@ namespace {
 
 bool IsZip(const QByteArray& bytes) {
     return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
+}
+
+// The part of libxml2's interface the reader takes. libxml2 is loaded when the first XML
+// puzzle is opened, not at every start: few players ever open one.
+struct TXmlFunctions {
+    decltype(&xmlInitParser) initParser;
+    decltype(&xmlSAXVersion) saxVersion;
+    decltype(&xmlSAX2EntityDecl) declareEntity;
+    decltype(&xmlCreatePushParserCtxt) createPushParser;
+    decltype(&xmlCtxtUseOptions) useOptions;
+    decltype(&xmlParseChunk) parseChunk;
+    decltype(&xmlStopParser) stopParser;
+    decltype(&xmlCtxtGetLastError) lastError;
+    decltype(&xmlDictLookup) dictionaryLookup;
+    decltype(&xmlFreeDoc) freeDocument;
+    decltype(&xmlFreeParserCtxt) freeParser;
+    QString loadError;  // empty once every function above is bound
+};
+
+TXmlFunctions LoadXmlLibrary() {
+    TSharedLibrary library{"libxml2.so.2", "libxml2.so"};
+    TXmlFunctions f;
+    library.Bind("xmlInitParser", f.initParser);
+    library.Bind("xmlSAXVersion", f.saxVersion);
+    library.Bind("xmlSAX2EntityDecl", f.declareEntity);
+    library.Bind("xmlCreatePushParserCtxt", f.createPushParser);
+    library.Bind("xmlCtxtUseOptions", f.useOptions);
+    library.Bind("xmlParseChunk", f.parseChunk);
+    library.Bind("xmlStopParser", f.stopParser);
+    library.Bind("xmlCtxtGetLastError", f.lastError);
+    library.Bind("xmlDictLookup", f.dictionaryLookup);
+    library.Bind("xmlFreeDoc", f.freeDocument);
+    library.Bind("xmlFreeParserCtxt", f.freeParser);
+    f.loadError = library.Error();
+    if (f.loadError.isEmpty()) f.initParser();
+    return f;
+}
+
+const TXmlFunctions& Xml() {
+    static const TXmlFunctions functions = LoadXmlLibrary();
+    return functions;
 }
 
 // Deeper nesting than any puzzle needs is refused, so the tree stays small to walk.
@@ -186,12 +228,15 @@ class Document {
 
     // Throws the refusal that names what is wrong with the file.
     void Parse(const QByteArray& xml) {
-        static const bool initialized = (xmlInitParser(), true);
-        (void)initialized;
+        const TXmlFunctions& library = Xml();
+        if (!library.loadError.isEmpty())
+            throw PuzzleRefusal(name_, QStringLiteral("the XML library cannot be loaded to read "
+                                                      "it (%1)")
+                                           .arg(library.loadError));
         // The default handlers keep the DTD's entities; the tree is built here instead.
         xmlSAXHandler handler;
         std::memset(&handler, 0, sizeof handler);
-        xmlSAXVersion(&handler, 2);
+        library.saxVersion(&handler, 2);
         handler.startElementNs = &Document::OnStart;
         handler.endElementNs = &Document::OnEnd;
         handler.characters = &Document::OnText;
@@ -210,12 +255,12 @@ class Document {
         handler.error = nullptr;
         handler.serror = [](void*, xmlErrorPtr) {};
 
-        parser_.reset(xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr));
+        parser_.reset(library.createPushParser(&handler, nullptr, nullptr, 0, nullptr));
         if (!parser_) throw std::bad_alloc();
         xmlParserCtxtPtr context = parser_.get();
         for (size_t i = 0; i < size_t(Name::Count); ++i) {
-            names_[i] = reinterpret_cast<const char*>(
-                xmlDictLookup(context->dict, reinterpret_cast<const xmlChar*>(kNames[i]), -1));
+            names_[i] = reinterpret_cast<const char*>(library.dictionaryLookup(
+                context->dict, reinterpret_cast<const xmlChar*>(kNames[i]), -1));
             if (!names_[i]) throw std::bad_alloc();
         }
         // A puzzle's file spends some thirty bytes on each cell; the array grows if need be.
@@ -225,21 +270,21 @@ class Document {
         // libxml2's own handlers, kept for the DTD, take the context; so do these.
         context->_private = this;
         // Declared entities are expanded, within libxml2's limits on their amplification.
-        xmlCtxtUseOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
+        library.useOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
 
         constexpr qsizetype kChunk = qsizetype{1} << 24;
         qsizetype at = 0;
         int error = 0;
         do {
             const qsizetype size = std::min(kChunk, xml.size() - at);
-            error =
-                xmlParseChunk(context, xml.constData() + at, int(size), at + size == xml.size());
+            error = library.parseChunk(context, xml.constData() + at, int(size),
+                                       at + size == xml.size());
             at += size;
         } while (error == 0 && at < xml.size() && !exception_ && refusal_.isEmpty());
         if (exception_) std::rethrow_exception(exception_);
         if (!refusal_.isEmpty()) throw PuzzleRefusal(name_, refusal_);
         if (error == 0 && context->wellFormed && !elements_.empty()) return;
-        const xmlError* last = xmlCtxtGetLastError(context);
+        const xmlError* last = library.lastError(context);
         const QString what = last && last->message ? QString::fromUtf8(last->message).trimmed()
                                                    : QStringLiteral("no element found");
         throw PuzzleRefusal(name_, QStringLiteral("it is not valid XML (line %1, column %2: %3)")
@@ -259,7 +304,7 @@ class Document {
             handle(d);
         } catch (...) {
             d.exception_ = std::current_exception();
-            xmlStopParser(d.parser_.get());
+            Xml().stopParser(d.parser_.get());
         }
     }
     static Document& Of(void* context) {
@@ -267,7 +312,7 @@ class Document {
     }
     void Refuse(const QString& reason) {
         refusal_ = reason;
-        xmlStopParser(parser_.get());
+        Xml().stopParser(parser_.get());
     }
 
     static void OnStart(void* self, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
@@ -298,7 +343,7 @@ class Document {
                 d.Refuse(QStringLiteral("its XML declares the external entity \"%1\"")
                              .arg(QString::fromUtf8(reinterpret_cast<const char*>(entity))));
             });
-        xmlSAX2EntityDecl(self, entity, type, publicId, systemId, content);
+        Xml().declareEntity(self, entity, type, publicId, systemId, content);
     }
     static void OnReference(void* self, const xmlChar* entity) {
         Guarded(self, [&](Document& d) {
@@ -363,8 +408,8 @@ class Document {
     }
 
     static void FreeParser(xmlParserCtxtPtr c) {
-        if (c->myDoc) xmlFreeDoc(c->myDoc);
-        xmlFreeParserCtxt(c);
+        if (c->myDoc) Xml().freeDocument(c->myDoc);
+        Xml().freeParser(c);
     }
 
     const QString& name_;

@@ -1,11 +1,11 @@
 #include "model/ziparchive.h"
 
-#include <dlfcn.h>
 #include <zip.h>
 
 #include <memory>
 
 #include "model/formatrules.h"
+#include "model/sharedlibrary.h"
 
 namespace plenwick {
 
@@ -13,57 +13,47 @@ namespace {
 
 // The part of libzip's interface that reading one file from memory takes, bound once.
 struct TZipFunctions {
-    decltype(&zip_error_init) errorInit = nullptr;
-    decltype(&zip_error_fini) errorFini = nullptr;
-    decltype(&zip_error_set) errorSet = nullptr;
-    decltype(&zip_error_strerror) errorText = nullptr;
-    decltype(&zip_error_code_zip) errorCode = nullptr;
-    decltype(&zip_source_buffer_create) sourceFromBuffer = nullptr;
-    decltype(&zip_source_free) sourceFree = nullptr;
-    decltype(&zip_open_from_source) openFromSource = nullptr;
-    decltype(&zip_discard) discard = nullptr;
-    decltype(&zip_get_error) archiveError = nullptr;
-    decltype(&zip_get_num_entries) entryCount = nullptr;
-    decltype(&zip_stat_index) statIndex = nullptr;
-    decltype(&zip_fopen_index) openIndex = nullptr;
-    decltype(&zip_fread) read = nullptr;
-    decltype(&zip_fclose) close = nullptr;
-    decltype(&zip_file_get_error) fileError = nullptr;
+    decltype(&zip_error_init) errorInit;
+    decltype(&zip_error_fini) errorFini;
+    decltype(&zip_error_set) errorSet;
+    decltype(&zip_error_strerror) errorText;
+    decltype(&zip_error_code_zip) errorCode;
+    decltype(&zip_source_buffer_create) sourceFromBuffer;
+    decltype(&zip_source_free) sourceFree;
+    decltype(&zip_open_from_source) openFromSource;
+    decltype(&zip_discard) discard;
+    decltype(&zip_get_error) archiveError;
+    decltype(&zip_get_num_entries) entryCount;
+    decltype(&zip_stat_index) statIndex;
+    decltype(&zip_fopen_index) openIndex;
+    decltype(&zip_fread) read;
+    decltype(&zip_fclose) close;
+    decltype(&zip_file_get_error) fileError;
     QString loadError;  // empty once every function above is bound
 };
 
-template <typename Function>
-bool Bind(void* library, const char* symbol, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, symbol));
-    return function != nullptr;
-}
-
 TZipFunctions LoadZipLibrary() {
-    TZipFunctions f;
     // The interface of libzip 1.x, whose shared object is version 4 (Debian's libzip4); the
     // unversioned name is there wherever the headers this was built with are.
-    void* library = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library) library = dlopen("libzip.so", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        f.loadError = QString::fromLocal8Bit(dlerror());
-        return f;
-    }
-    // Kept loaded for the rest of the run: the next zipped puzzle needs it again.
-    const bool bound =
-        Bind(library, "zip_error_init", f.errorInit) &&
-        Bind(library, "zip_error_fini", f.errorFini) &&
-        Bind(library, "zip_error_set", f.errorSet) &&
-        Bind(library, "zip_error_strerror", f.errorText) &&
-        Bind(library, "zip_error_code_zip", f.errorCode) &&
-        Bind(library, "zip_source_buffer_create", f.sourceFromBuffer) &&
-        Bind(library, "zip_source_free", f.sourceFree) &&
-        Bind(library, "zip_open_from_source", f.openFromSource) &&
-        Bind(library, "zip_discard", f.discard) && Bind(library, "zip_get_error", f.archiveError) &&
-        Bind(library, "zip_get_num_entries", f.entryCount) &&
-        Bind(library, "zip_stat_index", f.statIndex) &&
-        Bind(library, "zip_fopen_index", f.openIndex) && Bind(library, "zip_fread", f.read) &&
-        Bind(library, "zip_fclose", f.close) && Bind(library, "zip_file_get_error", f.fileError);
-    if (!bound) f.loadError = QString::fromLocal8Bit(dlerror());
+    TSharedLibrary library{"libzip.so.4", "libzip.so"};
+    TZipFunctions f;
+    library.Bind("zip_error_init", f.errorInit);
+    library.Bind("zip_error_fini", f.errorFini);
+    library.Bind("zip_error_set", f.errorSet);
+    library.Bind("zip_error_strerror", f.errorText);
+    library.Bind("zip_error_code_zip", f.errorCode);
+    library.Bind("zip_source_buffer_create", f.sourceFromBuffer);
+    library.Bind("zip_source_free", f.sourceFree);
+    library.Bind("zip_open_from_source", f.openFromSource);
+    library.Bind("zip_discard", f.discard);
+    library.Bind("zip_get_error", f.archiveError);
+    library.Bind("zip_get_num_entries", f.entryCount);
+    library.Bind("zip_stat_index", f.statIndex);
+    library.Bind("zip_fopen_index", f.openIndex);
+    library.Bind("zip_fread", f.read);
+    library.Bind("zip_fclose", f.close);
+    library.Bind("zip_file_get_error", f.fileError);
+    f.loadError = library.Error();
     return f;
 }
 
