@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,13 +98,19 @@ void TraceStartup(const char* stage) {
     if (!std::exchange(toldExec, true))
         std::fprintf(stderr,
                      "plenwick: start-up: %s about %.0f ms after the process started (to the "
-                     "clock tick); then wall-clock ms since, and the process's processor ms\n",
+                     "clock tick); then wall-clock ms since, the process's processor ms and its "
+                     "page faults\n",
                      stage, execToFirst);
     const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    std::fprintf(stderr, "plenwick: start-up: %7.1f ms %7.1f cpu ms  %s\n", elapsed,
-                 double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6, stage);
+    // Each first touch of a page costs a fault, which in a virtual machine can cost more than
+    // the work that touched it.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "plenwick: start-up: %7.1f ms %7.1f cpu ms %6ld page faults  %s\n",
+                 elapsed, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6,
+                 usage.ru_minflt + usage.ru_majflt, stage);
 }
 
 void EnsureHomeIsSet() {

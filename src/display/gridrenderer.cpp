@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -204,14 +205,19 @@ TGlyph TrimToWrittenPixels(const std::vector<uint8_t>& mask, QSize canvas, QPoin
 
 class TGlyphCache {
   public:
-    TGlyphCache() : font_(LetterFont()), fm_(font_, &probe_) { index_.assign(0x10000, -1); }
+    TGlyphCache() : font_(LetterFont()), fm_(font_, &probe_) {}
 
     const QFont& Font() const { return font_; }
     const QFontMetrics& Metrics() const { return fm_; }
 
     // Null when the cache is full: such a letter is drawn through QPainter.
     TGlyph* Get(char16_t ch) {
-        int32_t& slot = index_[ch];
+        std::unique_ptr<TIndexBlock>& block = index_[ch >> 8];
+        if (!block) {
+            block = std::make_unique<TIndexBlock>();
+            block->fill(-1);
+        }
+        int32_t& slot = (*block)[ch & 0xFF];
         if (slot < 0) {
             if (glyphs_.size() >= kMaxGlyphs) return nullptr;
             slot = static_cast<int32_t>(glyphs_.size());
@@ -259,7 +265,11 @@ class TGlyphCache {
     QImage probe_{1, 1, QImage::Format_RGB32};  // metrics as on a bitmap of the default dpi
     QFont font_;
     QFontMetrics fm_;
-    std::vector<int32_t> index_;  // by code unit: position in glyphs_, -1 not made yet
+    // By code unit: position in glyphs_, -1 not made yet. In blocks of 256 made as letters of
+    // them come, for a puzzle uses a block or two: the whole table's pages, touched at once,
+    // would cost the first frame more than drawing it.
+    using TIndexBlock = std::array<int32_t, 256>;
+    std::array<std::unique_ptr<TIndexBlock>, 256> index_;
     std::vector<TGlyph> glyphs_;
 };
 
@@ -628,7 +638,7 @@ QImage TGridRenderer::NewBitmap(QSize size) {
     constexpr size_t kHuge = size_t(2) << 20;
     const qsizetype bytesPerLine = qsizetype(std::max(size.width(), 0)) * 4;
     const size_t bytes = size_t(bytesPerLine) * size_t(std::max(size.height(), 0));
-    if (bytes >= 2 * kHuge) {
+    if (bytes >= kHuge / 8) {
         const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
         if (void* memory = std::aligned_alloc(kHuge, rounded)) {
             madvise(memory, rounded, MADV_HUGEPAGE);  // a hint; plain pages work as well
