@@ -638,7 +638,7 @@ QImage TGridRenderer::NewBitmap(QSize size) {
     constexpr size_t kHuge = size_t(2) << 20;
     const qsizetype bytesPerLine = qsizetype(std::max(size.width(), 0)) * 4;
     const size_t bytes = size_t(bytesPerLine) * size_t(std::max(size.height(), 0));
-    if (bytes >= kHuge / 8) {
+    if (bytes >= 2 * kHuge) {
         const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
         if (void* memory = std::aligned_alloc(kHuge, rounded)) {
             madvise(memory, rounded, MADV_HUGEPAGE);  // a hint; plain pages work as well

@@ -66,10 +66,9 @@ class TGridRenderer {
     // for one full pass.
     long Passes() const { return passes_; }
 
-    // A white-filled RGB32 bitmap for the grid. One of a quarter megabyte or more is asked of
-    // the system in huge pages where it has them: touching memory four kilobytes at a time
-    // costs more than drawing a grid into it, several times more in a virtual machine, and
-    // even a 15x15 grid's bitmap is drawn on the way to the first frame.
+    // A white-filled RGB32 bitmap for the grid. A large one is asked of the system in huge
+    // pages where it has them: touching 100 MB four kilobytes at a time costs more than
+    // drawing a grid into it.
     static QImage NewBitmap(QSize size);
 
   private:
