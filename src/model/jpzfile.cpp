@@ -42,6 +42,7 @@ struct TXmlFunctions {
     decltype(&xmlDictLookup) dictionaryLookup;
     decltype(&xmlFreeDoc) freeDocument;
     decltype(&xmlFreeParserCtxt) freeParser;
+    decltype(&xmlSetGenericErrorFunc) setGenericErrorHandler;
     QString loadError;  // empty once every function above is bound
 };
 
@@ -59,10 +60,13 @@ TXmlFunctions LoadXmlLibrary() {
     library.Bind("xmlDictLookup", f.dictionaryLookup);
     library.Bind("xmlFreeDoc", f.freeDocument);
     library.Bind("xmlFreeParserCtxt", f.freeParser);
+    library.Bind("xmlSetGenericErrorFunc", f.setGenericErrorHandler);
     f.loadError = library.Error();
     if (f.loadError.isEmpty()) f.initParser();
     return f;
 }
+
+void IgnoreXmlMessage(void*, const char*, ...) {}
 
 const TXmlFunctions& Xml() {
     static const TXmlFunctions functions = LoadXmlLibrary();
@@ -255,6 +259,9 @@ class Document {
         handler.error = nullptr;
         handler.serror = [](void*, xmlErrorPtr) {};
 
+        // Some of libxml2's complaints (a bad byte in a declared encoding) bypass the handlers
+        // above and go to standard error, once for every bad byte; the refusal says it all.
+        library.setGenericErrorHandler(nullptr, &IgnoreXmlMessage);
         parser_.reset(library.createPushParser(&handler, nullptr, nullptr, 0, nullptr));
         if (!parser_) throw std::bad_alloc();
         xmlParserCtxtPtr context = parser_.get();
