@@ -67,4 +67,22 @@ TEST(Icons, AreCompiledInAtTheirSizesWithTransparency) {
     }
 }
 
+// The window's own PNG decoding must give every pixel Qt's image reader gives, channels and
+// see-through edges included; a resource that cannot be read leaves a transparent stand-in.
+TEST(Icons, LoadIconReadsWhatQtReads) {
+    InitPlenwickResources();
+    for (const char* path : {":/icons/chevron-right.png", ":/icons/chevron-down.png",
+                             ":/icons/quarnel-plenwick-256.png"}) {
+        SCOPED_TRACE(path);
+        const QString resource = QString::fromLatin1(path);
+        const QImage ours = LoadIcon(resource);
+        const QImage qts = QImage(resource).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(ours.size(), qts.size());
+        EXPECT_EQ(ours.convertToFormat(QImage::Format_ARGB32), qts);
+    }
+    const QImage missing = LoadIcon(QStringLiteral(":/icons/no-such-icon.png"));
+    EXPECT_EQ(missing.size(), QSize(16, 16));
+    EXPECT_EQ(qAlpha(missing.pixel(8, 8)), 0);
+}
+
 }  // namespace
