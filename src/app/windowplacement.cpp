@@ -96,7 +96,10 @@ TServerPosition::TServerPosition(QWidget& window) : QObject(&window), window_(wi
 
 bool TServerPosition::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &window_) return false;
-    if (event->type() == QEvent::Show || (event->type() == QEvent::Move && event->spontaneous())) {
+    // At Show the window is not mapped yet, and the server has it where Qt asked: asking then
+    // would only hold the mapping up by two round trips.
+    if (event->type() == QEvent::Show) settled_.start();
+    if (event->type() == QEvent::Move && event->spontaneous()) {
         Check();
         settled_.start();
     }
