@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     TraceStartup("single-instance lock taken");
+    PrepareHeapForStart();
     TFontConfigWarmUp fontConfig;
 
     // Without a display Qt would abort the process; a line the player can act on is kinder.

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "app/mainform.h"
 #include "app/sound.h"
 #include "model/error.h"
+#include "model/pages.h"
 
 namespace plenwick {
 
@@ -96,21 +98,28 @@ void TraceStartup(const char* stage) {
     static const double execToFirst = MillisecondsSinceExec();
     static bool toldExec = false;
     if (!std::exchange(toldExec, true))
-        std::fprintf(stderr,
-                     "plenwick: start-up: %s about %.0f ms after the process started (to the "
-                     "clock tick); then wall-clock ms since, the process's processor ms and its "
-                     "page faults\n",
-                     stage, execToFirst);
+        std::fprintf(
+            stderr,
+            "plenwick: start-up: %s about %.0f ms after the process started (to the "
+            "clock tick); then wall-clock ms since, the processor ms of the process and of "
+            "its main thread, and the process's page faults\n",
+            stage, execToFirst);
     const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
-    timespec cpu{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const auto cpuMilliseconds = [](clockid_t clock) {
+        timespec cpu{};
+        clock_gettime(clock, &cpu);
+        return double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+    };
     // Each first touch of a page costs a fault, which in a virtual machine can cost more than
     // the work that touched it.
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(stderr, "plenwick: start-up: %7.1f ms %7.1f cpu ms %6ld page faults  %s\n",
-                 elapsed, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6,
-                 usage.ru_minflt + usage.ru_majflt, stage);
+    std::fprintf(stderr,
+                 "plenwick: start-up: %7.1f ms %7.1f cpu ms (main thread %7.1f) %6ld page faults  "
+                 "%s\n",
+                 elapsed, cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID),
+                 cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID), usage.ru_minflt + usage.ru_majflt,
+                 stage);
 }
 
 void EnsureHomeIsSet() {
@@ -134,6 +143,31 @@ void SkipHopelessBusLaunch() {
     // An address of no known transport: every client fails at once, as it would have after
     // looking for dbus-launch, and none starts a process to find that out.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+void PrepareHeapForStart() {
+    // A 15 by 15 puzzle's start touches some 1.2 MB of fresh heap before its window shows.
+    constexpr int kRoom = 2 << 20;
+    // The pad is what glibc adds whenever it moves the heap's end, and what it leaves there when
+    // it gives memory back. Setting it also keeps glibc's threshold for blocks mapped on their
+    // own at 128 KB instead of following the largest freed one: a grid's bitmap is such a
+    // block, and its pages are mapped in one go as well.
+    if (mallopt(M_TOP_PAD, kRoom) != 1) return;
+    // Blocks below the size that glibc maps on their own come from the heap's top; the first
+    // that does not fit moves its end by the pad. Freed, they join the top again.
+    constexpr size_t kBlock = 64 << 10;
+    char* const end = static_cast<char*>(sbrk(0));
+    void* blocks[8] = {};
+    for (void*& block : blocks) {
+        block = std::malloc(kBlock);
+        if (!block || static_cast<char*>(sbrk(0)) != end) break;
+    }
+    for (void* block : blocks) std::free(block);
+    char* const newEnd = static_cast<char*>(sbrk(0));
+    // The whole heap: the pages already in use cost next to nothing, and the top's room from
+    // before the growth is as fresh as the rest.
+    const size_t heap = mallinfo2().arena;
+    if (newEnd > end) MapPagesForWriting(newEnd - heap, heap);
 }
 
 TFontConfigWarmUp::TFontConfigWarmUp() {

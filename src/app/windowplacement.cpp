@@ -31,8 +31,10 @@ void ApplyPlayingWindowLook(QWidget& window) {
 QRect WorkAreaFor(const QWidget& window) {
     QScreen* screen = window.isVisible() ? window.screen() : nullptr;
     // A window that is not shown yet goes where the player is looking: with two monitors side
-    // by side, the middle of the whole desktop is the seam between them.
-    if (!screen) screen = QGuiApplication::screenAt(QCursor::pos());
+    // by side, the middle of the whole desktop is the seam between them. Asking where the
+    // pointer is waits on the display server, and the window is sized several times at start.
+    if (!screen && QGuiApplication::screens().size() > 1)
+        screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }

@@ -13,6 +13,7 @@
 
 #include "display/cellmarks.h"
 #include "display/gridreference.h"
+#include "model/pages.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -648,7 +649,11 @@ QImage TGridRenderer::NewBitmap(QSize size) {
         }
     }
 #endif
-    if (bmp.isNull()) bmp = QImage(size, QImage::Format_RGB32);
+    if (bmp.isNull()) {
+        bmp = QImage(size, QImage::Format_RGB32);
+        // Filled at once: one call maps the pages that would each fault on the way.
+        MapPagesForWriting(bmp.bits(), size_t(bmp.sizeInBytes()));
+    }
     bmp.fill(Qt::white);
     return bmp;
 }
