@@ -236,7 +236,14 @@ constexpr TStops kInDoubleQuotes = Stops("<&\"", false);
 constexpr TStops kInSingleQuotes = Stops("<&'", false);
 constexpr TStops kInComment = Stops("", false);
 
-const char* Skip(const char* p, const char* end, const TStops& stops) {
+inline const char* Skip(const char* p, const char* end, const TStops& stops) {
+    // Four bytes a turn: the test of the end is then a quarter of the work, not half.
+    for (; end - p >= 4; p += 4) {
+        if (stops[uint8_t(p[0])]) return p;
+        if (stops[uint8_t(p[1])]) return p + 1;
+        if (stops[uint8_t(p[2])]) return p + 2;
+        if (stops[uint8_t(p[3])]) return p + 3;
+    }
     while (p != end && !stops[uint8_t(*p)]) ++p;
     return p;
 }
@@ -360,8 +367,9 @@ const char* SkipTag(const char* p, const char* end) {
     }
 }
 
-// Whether `xml` (after any byte order mark) is one pugixml may read.
-bool IsPlainXml(std::string_view xml) {
+// Whether `xml` (after any byte order mark) is one pugixml may read; `hasSections` tells whether
+// it has comments or CDATA sections, which may join text across them.
+bool IsPlainXml(std::string_view xml, bool* hasSections) {
     if (xml.size() > kMaxBytes || !QByteArrayView(xml.data(), qsizetype(xml.size())).isValidUtf8())
         return false;
     const char* p = xml.data();
@@ -378,9 +386,9 @@ bool IsPlainXml(std::string_view xml) {
             ++p;
         } else if (*p == '<') {
             if (StartsWith(p, end, "<!--"))
-                p = SkipSection(p, end, 4, "-->", true);
+                p = SkipSection(p, end, 4, "-->", true), *hasSections = true;
             else if (StartsWith(p, end, "<![CDATA["))
-                p = SkipSection(p, end, 9, "]]>", false);
+                p = SkipSection(p, end, 9, "]]>", false), *hasSections = true;
             else if (p + 1 == end || p[1] == '!' || p[1] == '?')
                 return false;  // a document type, a misplaced declaration or an instruction
             else if (const char* const start = p; (p = SkipTag(p, end)))
@@ -390,18 +398,6 @@ bool IsPlainXml(std::string_view xml) {
         }
         if (!p) return false;
     }
-}
-
-// An ASCII name as XML allows it, without a namespace prefix: prefixes go to libxml2.
-bool IsPlainName(const char* name) {
-    const auto starts = [](char c) {
-        const char lower = char(c | 0x20);
-        return (lower >= 'a' && lower <= 'z') || c == '_';
-    };
-    if (!starts(*name)) return false;
-    for (const char* c = name + 1; *c; ++c)
-        if (!starts(*c) && !(*c >= '0' && *c <= '9') && *c != '-' && *c != '.') return false;
-    return true;
 }
 
 // A default namespace libxml2 takes without a complaint: none, or a plain web address.
@@ -418,23 +414,64 @@ bool IsPlainNamespace(std::string_view uri) {
     });
 }
 
-// The names the reader asks for, each as its one pointer in kNames; any other name is left as
-// it is, a pointer that matches none of them.
-const char* KnownName(const char* name, const char* const* names, size_t count) {
-    // Keyed by the length and the first two bytes, which no two of the names share.
-    static const auto known = [&] {
-        std::array<int8_t, 1024> table;
-        table.fill(-1);
-        for (size_t i = 0; i < count; ++i) {
-            const size_t length = std::strlen(names[i]);
-            table[(length * 131 + uint8_t(names[i][0]) * 7 + uint8_t(names[i][1])) & 1023] =
-                int8_t(i);
-        }
-        return table;
-    }();
-    const size_t length = std::strlen(name);
-    const int8_t i = known[(length * 131 + uint8_t(name[0]) * 7 + uint8_t(name[1])) & 1023];
-    return i >= 0 && std::strcmp(names[i], name) == 0 ? names[i] : name;
+// The bytes of a name: those that may start one, and those that may follow.
+constexpr uint8_t kStartsName = 1, kInName = 2;
+constexpr std::array<uint8_t, 256> NameBytes() {
+    std::array<uint8_t, 256> bytes{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        bytes[size_t(c)] = bytes[size_t(c - 'a' + 'A')] = kStartsName | kInName;
+    bytes['_'] = kStartsName | kInName;
+    for (int c = '0'; c <= '9'; ++c) bytes[size_t(c)] = kInName;
+    bytes['-'] = bytes['.'] = kInName;
+    return bytes;
+}
+constexpr std::array<uint8_t, 256> kNameBytes = NameBytes();
+
+// The reader's names keyed by their length and first two bytes, which no two of them share.
+constexpr size_t NameKey(size_t length, const char* name) {
+    return (length * 131 + uint8_t(name[0]) * 7 + uint8_t(name[1])) & 1023;
+}
+struct TNameTable {
+    std::array<int8_t, 1024> known{};
+    std::array<uint8_t, size_t(Name::Count)> lengths{};
+    bool distinct = true;
+};
+constexpr TNameTable NameTable() {
+    TNameTable table;
+    for (int8_t& i : table.known) i = -1;
+    for (size_t i = 0; i < size_t(Name::Count); ++i) {
+        const size_t length = std::char_traits<char>::length(kNames[i]);
+        int8_t& slot = table.known[NameKey(length, kNames[i])];
+        table.distinct = table.distinct && slot < 0;
+        slot = int8_t(i);
+        table.lengths[i] = uint8_t(length);
+    }
+    return table;
+}
+constexpr TNameTable kNameTable = NameTable();
+static_assert(kNameTable.distinct, "two of the reader's names share a key");
+
+// A name read in one pass: its length, and its place in kNames or -1 for another name.
+struct TPlainName {
+    size_t length = 0;
+    int known = -1;
+};
+
+// Reads an ASCII name as XML allows it, without a namespace prefix; false for any other name
+// (prefixes go to libxml2).
+inline bool ReadPlainName(const char* name, TPlainName* read) {
+    const auto* const first = reinterpret_cast<const uint8_t*>(name);
+    if (!(kNameBytes[*first] & kStartsName)) return false;
+    const uint8_t* c = first + 1;
+    while (kNameBytes[*c] & kInName) ++c;
+    if (*c) return false;
+    read->length = size_t(c - first);
+    const int i = kNameTable.known[NameKey(read->length, name)];
+    read->known = i >= 0 && kNameTable.lengths[size_t(i)] == read->length &&
+                          std::memcmp(kNames[i], name, read->length) == 0
+                      ? i
+                      : -1;
+    return true;
 }
 
 }  // namespace plain
@@ -473,12 +510,15 @@ class Document {
     const Element* At(uint32_t i) const { return i ? &elements_[i] : nullptr; }
     const char* NameOf(Name n) const { return names_[size_t(n)]; }
 
+    // A value stays where pugixml put it; libxml2's are copied to the document's one buffer,
+    // and pointed to once that has stopped growing.
     struct AttributeSpan {
         const char* name;
+        const char* value;
         uint32_t valueAt, valueSize;
     };
     std::string_view Value(const AttributeSpan& a) const {
-        return std::string_view(bytes_).substr(a.valueAt, a.valueSize);
+        return std::string_view(a.value, a.valueSize);
     }
     const AttributeSpan& AttributeAt(uint32_t i) const { return attributes_[i]; }
 
@@ -542,7 +582,10 @@ class Document {
         } while (error == 0 && at < xml.size() && !exception_ && refusal_.isEmpty());
         if (exception_) std::rethrow_exception(exception_);
         if (!refusal_.isEmpty()) throw PuzzleRefusal(name_, refusal_);
-        if (error == 0 && context->wellFormed && !elements_.empty()) return;
+        if (error == 0 && context->wellFormed && !elements_.empty()) {
+            for (AttributeSpan& a : attributes_) a.value = bytes_.data() + a.valueAt;
+            return;
+        }
         const xmlError* last = library.lastError(context);
         const QString what = last && last->message ? QString::fromUtf8(last->message).trimmed()
                                                    : QStringLiteral("no element found");
@@ -557,17 +600,35 @@ class Document {
         std::string_view text(xml.constData(), size_t(xml.size()));
         // pugixml skips one byte order mark itself.
         if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
-        if (!plain::IsPlainXml(text)) return false;
+        bool hasSections = false;
+        if (!plain::IsPlainXml(text, &hasSections)) return false;
         std::copy(std::begin(kNames), std::end(kNames), names_.begin());
+        elements_.reserve(size_t(xml.size()) / 24 + 16);
+        attributes_.reserve(elements_.capacity() * 2);
+        // Whitespace between elements is mostly layout, and pugixml is spared a node for each
+        // gap. It counts only in a clue, beside the clue's other content, or where a comment or
+        // a CDATA section joins it to other text; there all of it is kept.
+        const TWalk walk = WalkPlain(xml, hasSections);
+        if (walk != TWalk::NeedsLayout) return walk == TWalk::Read;
+        elements_.clear();
+        attributes_.clear();
+        open_.clear();
+        pending_.clear();
+        holders_ = 0;
+        return WalkPlain(xml, true) == TWalk::Read;
+    }
+
+  private:
+    enum class TWalk { Read, NotPlain, NeedsLayout };
+    TWalk WalkPlain(const QByteArray& xml, bool keepLayout) {
         // As a fragment, so that text beside the root is kept for the check below, not dropped.
         constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_escapes |
                                       pugi::parse_wconv_attribute | pugi::parse_eol |
-                                      pugi::parse_ws_pcdata | pugi::parse_fragment;
-        if (!tree_.load_buffer(xml.constData(), size_t(xml.size()), kOptions, pugi::encoding_utf8))
-            return false;
-        elements_.reserve(size_t(xml.size()) / 24 + 16);
-        bytes_.reserve(size_t(xml.size()));
-        attributes_.reserve(elements_.capacity() * 2);
+                                      pugi::parse_fragment;
+        const unsigned layout = keepLayout ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single;
+        if (!tree_.load_buffer(xml.constData(), size_t(xml.size()), kOptions | layout,
+                               pugi::encoding_utf8))
+            return TWalk::NotPlain;
 
         // One root element, and nothing but layout beside it.
         pugi::xml_node root;
@@ -575,32 +636,37 @@ class Document {
             if (n.type() == pugi::node_element && !root)
                 root = n;
             else if (n.type() != pugi::node_pcdata || !IsXmlWhitespace(n.value()))
-                return false;
+                return TWalk::NotPlain;
         }
-        if (!root) return false;
+        if (!root) return TWalk::NotPlain;
         for (pugi::xml_node node = root;;) {
-            if (node.type() == pugi::node_element) {
-                if (!OpenPlain(node)) return false;
-                if (node.first_child()) {
-                    node = node.first_child();
+            const pugi::xml_node_type type = node.type();
+            if (type == pugi::node_element) {
+                if (!keepLayout && !open_.empty() && elements_[open_.back()].Is(Name::Clue))
+                    return TWalk::NeedsLayout;
+                if (!OpenPlain(node)) return TWalk::NotPlain;
+                if (const pugi::xml_node child = node.first_child()) {
+                    node = child;
                     continue;
                 }
                 End();
-            } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
                 if (holders_ > 0) pending_ += node.value();
             } else {
-                return false;
+                return TWalk::NotPlain;
             }
-            while (node != root && !node.next_sibling()) {
+            for (;;) {
+                if (node == root) return TWalk::Read;
+                if (const pugi::xml_node next = node.next_sibling()) {
+                    node = next;
+                    break;
+                }
                 node = node.parent();
                 End();
             }
-            if (node == root) return true;
-            node = node.next_sibling();
         }
     }
 
-  private:
     // libxml2 is C: nothing may be thrown through it. The first fault stops the parse and is
     // thrown once libxml2 has returned.
     template <typename Handle>
@@ -673,7 +739,12 @@ class Document {
         for (int i = 0; i < attributeCount; ++i) {
             const char* const* a = attributes + 5 * i;
             // A prefixed attribute is not the one a reader asks for by its plain name.
-            if (!a[1]) AddAttribute(a[0], a[3], size_t(a[4] - a[3]));
+            if (!a[1]) {
+                const size_t size = size_t(a[4] - a[3]);
+                attributes_.push_back({a[0], nullptr, uint32_t(bytes_.size()), uint32_t(size)});
+                bytes_.append(a[3], size);
+                ++elements_[open_.back()].attributeCount;
+            }
         }
     }
 
@@ -697,29 +768,45 @@ class Document {
         if (element.showsText) ++holders_;
     }
 
-    void AddAttribute(const char* name, const char* value, size_t size) {
-        attributes_.push_back({name, uint32_t(bytes_.size()), uint32_t(size)});
-        bytes_.append(value, size);
+    void AddPlainAttribute(const char* name, const char* value) {
+        attributes_.push_back({name, value, 0, uint32_t(std::strlen(value))});
         ++elements_[open_.back()].attributeCount;
     }
 
     // The element from pugixml, or false for one libxml2 must judge.
     bool OpenPlain(const pugi::xml_node& node) {
-        if (open_.size() >= size_t(kMaxDepth) || !plain::IsPlainName(node.name())) return false;
-        Open(plain::KnownName(node.name(), kNames, std::size(kNames)));
+        const char* const elementName = node.name();
+        plain::TPlainName element;
+        if (open_.size() >= size_t(kMaxDepth) || !plain::ReadPlainName(elementName, &element))
+            return false;
+        Open(element.known >= 0 ? kNames[element.known] : elementName);
+        // pugixml takes an attribute twice. The reader's names are told apart by their place;
+        // the few others are compared.
+        uint64_t seen = 0;
+        static_assert(size_t(Name::Count) <= 64);
+        std::array<const char*, 8> others;
+        size_t otherCount = 0;
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            // pugixml takes an attribute twice.
             const char* const name = a.name();
-            for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute())
-                if (b.name()[0] == name[0] && std::strcmp(name, b.name()) == 0) return false;
+            plain::TPlainName attribute;
+            if (!plain::ReadPlainName(name, &attribute)) return false;
             const char* const value = a.value();
-            if (name[0] == 'x' && std::strcmp(name, "xmlns") == 0) {
+            if (attribute.known >= 0) {
+                const uint64_t bit = uint64_t{1} << attribute.known;
+                if (seen & bit) return false;
+                seen |= bit;
+                AddPlainAttribute(kNames[attribute.known], value);
+                continue;
+            }
+            for (size_t i = 0; i < otherCount; ++i)
+                if (std::strcmp(others[i], name) == 0) return false;
+            if (otherCount == others.size()) return false;
+            others[otherCount++] = name;
+            if (attribute.length == 5 && std::memcmp(name, "xmlns", 5) == 0) {
                 if (!plain::IsPlainNamespace(value)) return false;
                 continue;
             }
-            if (!plain::IsPlainName(name)) return false;
-            AddAttribute(plain::KnownName(name, kNames, std::size(kNames)), value,
-                         std::strlen(value));
+            AddPlainAttribute(name, value);
         }
         return true;
     }
