@@ -628,9 +628,10 @@ TEST(Jpz, HostileXmlIsRefused) {
     }
 }
 
-// Plain files are read by a faster parser, which must hand every other file to libxml2: what
-// libxml2 alone makes of it, puzzle or refusal, is what the reader gives.
-TEST(Jpz, FilesThatAreNotPlainReadAsLibxml2ReadsThem) {
+// Plain files are read by a faster parser, which must hand every other file to libxml2 and keep
+// the whitespace that counts: what libxml2 alone makes of a file, puzzle or refusal, is what the
+// reader gives.
+TEST(Jpz, FilesReadAsLibxml2ReadsThem) {
     const QByteArray jpz = JpzBytes(Sandy(), kSandyClues);
     const QByteArray body = jpz.mid(jpz.indexOf("<crossword-compiler"));
     const auto titled = [&](const QByteArray& title) {
@@ -660,6 +661,11 @@ TEST(Jpz, FilesThatAreNotPlainReadAsLibxml2ReadsThem) {
                                      .replace("</metadata>", "</m:metadata>")},
         {"a declaration after a space", " " + jpz},
         {"nesting a hundred deep", titled(QByteArray("<i>").repeated(100))},
+        {"spaces between a clue's formatted words",
+         QByteArray(jpz).replace(">Shaggy ox<", "><i>Shaggy</i> \n<b>ox</b> <")},
+        {"a clue of spaces", QByteArray(jpz).replace(">Shaggy ox<", ">  <")},
+        {"a space between comments", titled("a<!-- c --> <!-- d -->b")},
+        {"a space between CDATA sections", titled("<![CDATA[a]]> <![CDATA[b]]>")},
     };
     const auto read = [](const QByteArray& bytes, detail::TJpzParser parser) {
         TPuzzle p;
