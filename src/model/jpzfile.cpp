@@ -800,6 +800,7 @@ class Document {
             }
             for (size_t i = 0; i < otherCount; ++i)
                 if (std::strcmp(others[i], name) == 0) return false;
+            // An element with more names than a puzzle uses is left to libxml2.
             if (otherCount == others.size()) return false;
             others[otherCount++] = name;
             if (attribute.length == 5 && std::memcmp(name, "xmlns", 5) == 0) {
