@@ -16,6 +16,7 @@
 #include "model/error.h"
 #include "model/formatrules.h"
 #include "model/game.h"
+#include "model/jpzparsing.h"
 #include "model/progress.h"
 #include "model/puzzlefile.h"
 
@@ -624,6 +625,61 @@ TEST(Jpz, HostileXmlIsRefused) {
         SCOPED_TRACE(c.name);
         const QString message = RefusalOf(c.bytes);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+    }
+}
+
+// Plain files are read by a faster parser, which must hand every other file to libxml2 and keep
+// the whitespace that counts: what libxml2 alone makes of a file, puzzle or refusal, is what the
+// reader gives.
+TEST(Jpz, FilesReadAsLibxml2ReadsThem) {
+    const QByteArray jpz = JpzBytes(Sandy(), kSandyClues);
+    const QByteArray body = jpz.mid(jpz.indexOf("<crossword-compiler"));
+    const auto titled = [&](const QByteArray& title) {
+        return QByteArray(jpz).replace("<title>Title", "<title>" + title);
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a declared entity", "<!DOCTYPE crossword-compiler-applet [<!ENTITY t \"Entitled\">]>" +
+                                  QByteArray(body).replace("<title>Title", "<title>&t;")},
+        {"a Latin-1 declaration",
+         QByteArray(jpz).replace("UTF-8", "iso-8859-1").replace("<title>Title", "<title>Caf\xE9")},
+        {"an attribute twice", QByteArray(jpz).replace("<cell x=\"1\"", "<cell x=\"1\" x=\"2\"")},
+        {"attributes without a space between", QByteArray(jpz).replace("\" y=\"1\"", "\"y=\"1\"")},
+        {"a second root", jpz + "<crossword-compiler/>"},
+        {"text after the root", jpz + "Title"},
+        {"bytes that are not UTF-8", titled("\xC3(")},
+        {"a reference to a control character", titled("&#1;")},
+        {"an entity XML does not predefine", titled("&nbsp;")},
+        {"two hyphens inside a comment", titled("<!-- a -- b -->")},
+        {"a CDATA end in text", titled("a]]>b")},
+        {"a '<' in an attribute",
+         QByteArray(jpz).replace("<cell x=\"1\"", "<cell hint=\"<\" x=\"1\"")},
+        {"an undeclared prefix", QByteArray(jpz)
+                                     .replace("<metadata>", "<m:metadata>")
+                                     .replace("</metadata>", "</m:metadata>")},
+        {"a declaration after a space", " " + jpz},
+        {"nesting a hundred deep", titled(QByteArray("<i>").repeated(100))},
+        {"spaces between a clue's formatted words",
+         QByteArray(jpz).replace(">Shaggy ox<", "><i>Shaggy</i> \n<b>ox</b> <")},
+        {"a clue of spaces", QByteArray(jpz).replace(">Shaggy ox<", ">  <")},
+        {"a space between comments", titled("a<!-- c --> <!-- d -->b")},
+        {"a space between CDATA sections", titled("<![CDATA[a]]> <![CDATA[b]]>")},
+    };
+    const auto read = [](const QByteArray& bytes, detail::TJpzParser parser) {
+        TPuzzle p;
+        try {
+            detail::ReadJpzBytes(bytes, QStringLiteral("x.jpz"), p, parser);
+        } catch (const TError& e) {
+            return e.message().toStdString();
+        }
+        return p.title.toStdString() + "|" + Solution(p) + "|" + p.clues.join(u'|').toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.bytes, detail::TJpzParser::Fastest),
+                  read(c.bytes, detail::TJpzParser::LibXml2));
     }
 }
 
