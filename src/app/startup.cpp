@@ -146,15 +146,19 @@ void SkipHopelessBusLaunch() {
 }
 
 void PrepareHeapForStart() {
-    // A 15 by 15 puzzle's start touches some 1.2 MB of fresh heap before its window shows.
+    // A 15 by 15 puzzle's start touches some 1.2 MB of fresh heap before its window shows, its
+    // grid's bitmap of half a megabyte among it.
     constexpr int kRoom = 2 << 20;
     // The pad is what glibc adds whenever it moves the heap's end, and what it leaves there when
-    // it gives memory back. Setting it also keeps glibc's threshold for blocks mapped on their
-    // own at 128 KB instead of following the largest freed one: a grid's bitmap is such a
-    // block, and its pages are mapped in one go as well.
+    // it gives memory back.
     if (mallopt(M_TOP_PAD, kRoom) != 1) return;
-    // Blocks below the size that glibc maps on their own come from the heap's top; the first
-    // that does not fit moves its end by the pad. Freed, they join the top again.
+    // Setting the pad also stops glibc from raising, as blocks are freed, the size from which a
+    // block is mapped on its own, fresh and faulting page by page, instead of being taken from the
+    // heap. Grid bitmaps below the size that takes huge pages come from the heap, as glibc would
+    // have it after the first one.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    // Blocks of this size come from the heap's top; the first that does not fit moves its end by
+    // the pad. Freed, they join the top again.
     constexpr size_t kBlock = 64 << 10;
     char* const end = static_cast<char*>(sbrk(0));
     void* blocks[8] = {};

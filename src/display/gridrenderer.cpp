@@ -13,7 +13,6 @@
 
 #include "display/cellmarks.h"
 #include "display/gridreference.h"
-#include "model/pages.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -649,11 +648,7 @@ QImage TGridRenderer::NewBitmap(QSize size) {
         }
     }
 #endif
-    if (bmp.isNull()) {
-        bmp = QImage(size, QImage::Format_RGB32);
-        // Filled at once: one call maps the pages that would each fault on the way.
-        MapPagesForWriting(bmp.bits(), size_t(bmp.sizeInBytes()));
-    }
+    if (bmp.isNull()) bmp = QImage(size, QImage::Format_RGB32);
     bmp.fill(Qt::white);
     return bmp;
 }
