@@ -113,6 +113,7 @@ constexpr uint8_t kMaskInk = 2;  // painted in the font colour
 struct TGlyph {
     bool simple = false;     // box plus single-colour ink, stamped from `mask`
     bool contained = false;  // simple, and everything it writes lies in the cell's interior
+    bool inked = false;      // some pixel of `mask` is ink, not box
     // Written pixels' bounds, relative to the cell's corner.
     int left = 0;
     int top = 0;
@@ -194,6 +195,7 @@ TGlyph TrimToWrittenPixels(const std::vector<uint8_t>& mask, QSize canvas, QPoin
                 const uint8_t m = mask[size_t(y + y0) * width + x + x0];
                 g.mask[size_t(y) * g.width + x] = m;
                 if (m == kMaskUntouched) g.whole[size_t(y)] = 0;
+                if (m == kMaskInk) g.inked = true;
             }
     }
     g.contained =
@@ -561,11 +563,17 @@ class TMarkStamps {
         const bool cursor = p.cursor == TCell{uint8_t(column), uint8_t(row)};
         const QRgb background = (cursor ? kYellow : kWhite).rgb();
         s.Fill(inside, background);
-        const QPoint corner(column * kCellSize, row * kCellSize + kLetterDropBelowNumber);
-        StampMaskInside(
-            s, letter->mask,
-            QRect(corner + QPoint(letter->left, letter->top), QSize(letter->width, letter->height)),
-            background, MarkColour(p.markEntries, entry, p.solution[row][column]).rgb(), inside);
+        // A letter without ink (a cell not yet filled) would only paint its box in the colour
+        // just filled.
+        if (letter->inked) {
+            const QPoint corner(column * kCellSize, row * kCellSize + kLetterDropBelowNumber);
+            StampMaskInside(s, letter->mask,
+                            QRect(corner + QPoint(letter->left, letter->top),
+                                  QSize(letter->width, letter->height)),
+                            background,
+                            MarkColour(p.markEntries, entry, p.solution[row][column]).rgb(),
+                            inside);
+        }
 
         QPoint pen(interior.left() + kCellNumberLeft,
                    interior.top() + kCellNumberTop - shapes_.DigitsTop());
