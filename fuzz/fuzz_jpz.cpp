@@ -2,8 +2,6 @@
 // leaves plain files to pugixml and the rest to libxml2: every input is also read with libxml2
 // alone, and the two must agree on the puzzle or on the refusal, word for word.
 
-#include <algorithm>
-
 #include "format_checks.h"
 #include "model/jpzfile.h"
 #include "model/jpzparsing.h"
@@ -11,24 +9,15 @@
 namespace {
 
 using plenwick::TPuzzle;
-using plenwick::TWord;
-
-bool SameWords(const std::vector<TWord>& a, const std::vector<TWord>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TWord& x, const TWord& y) {
-        return x.across == y.across && x.row == y.row && x.column == y.column &&
-               x.length == y.length;
-    });
-}
 
 bool Same(const TPuzzle& a, const TPuzzle& b) {
     return a.rows == b.rows && a.columns == b.columns && a.solution == b.solution &&
            a.entries == b.entries && a.dottedLeftEdges == b.dottedLeftEdges &&
-           a.dottedTopEdges == b.dottedTopEdges && SameWords(a.words, b.words) &&
-           a.clues == b.clues && a.alphabet == b.alphabet && a.format == b.format &&
-           a.title == b.title && a.author == b.author && a.copyright == b.copyright &&
-           a.notes == b.notes && a.cellNumbers == b.cellNumbers &&
-           a.circledCells == b.circledCells && a.clueNumbers == b.clueNumbers &&
-           a.answersLocked == b.answersLocked &&
+           a.dottedTopEdges == b.dottedTopEdges && a.words == b.words && a.clues == b.clues &&
+           a.alphabet == b.alphabet && a.format == b.format && a.title == b.title &&
+           a.author == b.author && a.copyright == b.copyright && a.notes == b.notes &&
+           a.cellNumbers == b.cellNumbers && a.circledCells == b.circledCells &&
+           a.clueNumbers == b.clueNumbers && a.answersLocked == b.answersLocked &&
            a.lockedAnswersChecksum == b.lockedAnswersChecksum &&
            a.openingWarnings == b.openingWarnings && a.storedFill == b.storedFill &&
            a.cursor == b.cursor && a.direction == b.direction && a.markEntries == b.markEntries &&

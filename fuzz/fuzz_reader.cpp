@@ -42,25 +42,12 @@ void Check(bool ok, const char* what) {
     if (!ok) Fail(what);
 }
 
-bool SamePlaces(const std::vector<TCell>& a, const std::vector<TCell>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const TCell& l, const TCell& r) { return l == r; });
-}
-
-bool SameWords(const std::vector<TWord>& a, const std::vector<TWord>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TWord& l, const TWord& r) {
-        return l.across == r.across && l.row == r.row && l.column == r.column &&
-               l.length == r.length;
-    });
-}
-
 // The fields a puzzle file fills.
 bool SameModel(const TPuzzle& a, const TPuzzle& b) {
     return a.rows == b.rows && a.columns == b.columns && a.solution == b.solution &&
-           a.entries == b.entries && SamePlaces(a.dottedLeftEdges, b.dottedLeftEdges) &&
-           SamePlaces(a.dottedTopEdges, b.dottedTopEdges) && SameWords(a.words, b.words) &&
-           a.clues == b.clues && a.alphabet == b.alphabet && a.title == b.title &&
-           a.author == b.author;
+           a.entries == b.entries && a.dottedLeftEdges == b.dottedLeftEdges &&
+           a.dottedTopEdges == b.dottedTopEdges && a.words == b.words && a.clues == b.clues &&
+           a.alphabet == b.alphabet && a.title == b.title && a.author == b.author;
 }
 
 // The fields a puzzle file must never touch.

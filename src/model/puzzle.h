@@ -24,6 +24,7 @@ struct TWord {
     uint8_t row = 0;
     uint8_t column = 0;
     uint8_t length = 0;
+    bool operator==(const TWord&) const = default;
 };
 
 enum class TAlphabet : uint8_t { Latin, SerbianCyrillic };
