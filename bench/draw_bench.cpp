@@ -6,7 +6,7 @@
 #include "application.h"
 #include "display/gridreference.h"
 #include "display/gridrenderer.h"
-#include "model/puzzlefile.h"
+#include "formats/puzzlefile.h"
 #include "puzzlegen.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "app/mainform.h"
+#include "formats/acrosslite.h"
 #include "formatwriters.h"
 #include "formsupport.h"
-#include "model/acrosslite.h"
 #include "puzzlegen.h"
 
 namespace {

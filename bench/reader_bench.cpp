@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "model/puzzlefile.h"
+#include "formats/puzzlefile.h"
 #include "puzzlegen.h"
 
 #ifdef PLENWICK_HAVE_RAPIDJSON

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "model/game.h"
-#include "model/puzzlefile.h"
+#include "core/game.h"
+#include "formats/puzzlefile.h"
 #include "puzzlegen.h"
 
 #if __has_include(<QApplication>)

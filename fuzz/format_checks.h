@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/error.h"
-#include "model/puzzle.h"
+#include "core/error.h"
+#include "core/puzzle.h"
 
 namespace plenwick::fuzz {
 

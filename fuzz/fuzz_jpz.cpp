@@ -3,8 +3,8 @@
 // alone, and the two must agree on the puzzle or on the refusal, word for word.
 
 #include "format_checks.h"
-#include "model/jpzfile.h"
-#include "model/jpzparsing.h"
+#include "formats/jpzfile.h"
+#include "formats/jpzparsing.h"
 
 namespace {
 

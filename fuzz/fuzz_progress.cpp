@@ -27,10 +27,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "model/error.h"
-#include "model/files.h"
-#include "model/progress.h"
-#include "model/puzzle.h"
+#include "core/error.h"
+#include "core/puzzle.h"
+#include "storage/files.h"
+#include "storage/progress.h"
 
 using plenwick::kSpace;
 using plenwick::TError;

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/error.h"
-#include "model/puzzle.h"
-#include "model/puzzlefile.h"
+#include "core/error.h"
+#include "core/puzzle.h"
+#include "formats/puzzlefile.h"
 
 using plenwick::kSpace;
 using plenwick::TAlphabet;

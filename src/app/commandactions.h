@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <array>
 
-#include "model/game.h"
+#include "core/game.h"
 
 namespace plenwick {
 

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "model/error.h"
+#include "core/error.h"
 
 namespace plenwick {
 

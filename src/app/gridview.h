@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/puzzle.h"
 #include "display/gridgeometry.h"
 #include "display/gridrenderer.h"
-#include "model/puzzle.h"
 
 namespace plenwick {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "model/progress.h"
+#include "storage/progress.h"
 
 namespace plenwick {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "app/dialogs.h"
-#include "model/game.h"
+#include "core/game.h"
 
 namespace plenwick {
 

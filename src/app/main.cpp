@@ -6,14 +6,14 @@
 #include <optional>
 
 #include "app/dialogs.h"
-#include "app/displayserver.h"
 #include "app/mainform.h"
-#include "app/registration.h"
-#include "app/sessionend.h"
-#include "app/singleinstance.h"
-#include "app/sound.h"
-#include "app/startup.h"
-#include "model/files.h"
+#include "platform/displayserver.h"
+#include "platform/registration.h"
+#include "platform/sessionend.h"
+#include "platform/singleinstance.h"
+#include "platform/sound.h"
+#include "platform/startup.h"
+#include "storage/files.h"
 
 using namespace plenwick;
 

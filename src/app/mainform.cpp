@@ -15,13 +15,14 @@
 #include <utility>
 
 #include "app/puzzledetails.h"
-#include "app/resources.h"
 #include "app/windowplacement.h"
+#include "core/keys.h"
+#include "core/typing.h"
 #include "display/gridgeometry.h"
-#include "input/keys.h"
-#include "input/typing.h"
-#include "model/files.h"
-#include "model/progress.h"
+#include "formats/opening.h"
+#include "platform/resources.h"
+#include "storage/files.h"
+#include "storage/progress.h"
 
 namespace plenwick {
 

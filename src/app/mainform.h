@@ -13,11 +13,11 @@
 #include "app/gridview.h"
 #include "app/letterkeeper.h"
 #include "app/settings.h"
-#include "app/sound.h"
+#include "core/error.h"
+#include "core/game.h"
 #include "display/cluepanel.h"
 #include "display/gridrenderer.h"
-#include "model/error.h"
-#include "model/game.h"
+#include "platform/sound.h"
 
 namespace plenwick {
 

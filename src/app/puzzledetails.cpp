@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "model/files.h"
+#include "storage/files.h"
 
 namespace plenwick {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "model/puzzle.h"
+#include "core/puzzle.h"
 
 namespace plenwick {
 

@@ -6,8 +6,8 @@
 #include <QStandardPaths>
 #include <optional>
 
-#include "app/keyfile.h"
-#include "model/error.h"
+#include "core/error.h"
+#include "storage/keyfile.h"
 
 // Where the installed sample puzzles lie, seen from the program's folder; the install rules
 // set it from the configured layout.

@@ -10,7 +10,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "model/puzzle.h"
+#include "core/puzzle.h"
 
 namespace plenwick {
 

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QStringList>
 
-#include "model/puzzle.h"
+#include "core/puzzle.h"
 
 namespace plenwick {
 

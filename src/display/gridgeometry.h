@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/puzzle.h"
+#include "core/puzzle.h"
 
 namespace plenwick {
 

@@ -2,9 +2,9 @@
 
 #include <QImage>
 
+#include "core/puzzle.h"
 #include "display/gridgeometry.h"
 #include "display/gridstyle.h"
-#include "model/puzzle.h"
 
 namespace plenwick {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/puzzle.h"
 #include "display/gridgeometry.h"
 #include "display/gridstyle.h"
-#include "model/puzzle.h"
 
 namespace plenwick {
 

@@ -18,10 +18,10 @@
 
 #include "app/mainform.h"
 #include "app/settings.h"
-#include "app/startup.h"
+#include "core/error.h"
 #include "fake_dialogs.h"
-#include "model/error.h"
-#include "model/progress.h"
+#include "platform/startup.h"
+#include "storage/progress.h"
 #include "unprivileged_files.h"
 #include "xdg_sandbox.h"
 

@@ -24,9 +24,9 @@
 #include <cstring>
 #include <string>
 
-#include "model/error.h"
-#include "model/files.h"
-#include "model/progress.h"
+#include "core/error.h"
+#include "storage/files.h"
+#include "storage/progress.h"
 
 using namespace plenwick;
 

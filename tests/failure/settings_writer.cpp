@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "app/settings.h"
-#include "model/error.h"
+#include "core/error.h"
 
 using namespace plenwick;
 

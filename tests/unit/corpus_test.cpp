@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "model/error.h"
-#include "model/json.h"
-#include "model/puzzlefile.h"
+#include "core/error.h"
+#include "formats/json.h"
+#include "formats/puzzlefile.h"
 
 using namespace plenwick;
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <tuple>
 
-#include "input/keys.h"
-#include "model/error.h"
-#include "model/puzzlefile.h"
+#include "core/error.h"
+#include "core/keys.h"
+#include "formats/puzzlefile.h"
 
 using namespace plenwick;
 

@@ -1,4 +1,4 @@
-#include "model/files.h"
+#include "storage/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "model/error.h"
-#include "model/savefile.h"
+#include "core/error.h"
 #include "native_files.h"
+#include "storage/savefile.h"
 
 using namespace plenwick;
 

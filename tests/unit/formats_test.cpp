@@ -12,13 +12,14 @@
 #include <functional>
 
 #include "../support/formatwriters.h"
-#include "model/acrosslite.h"
-#include "model/error.h"
-#include "model/formatrules.h"
-#include "model/game.h"
-#include "model/jpzparsing.h"
-#include "model/progress.h"
-#include "model/puzzlefile.h"
+#include "core/error.h"
+#include "core/game.h"
+#include "formats/acrosslite.h"
+#include "formats/formatrules.h"
+#include "formats/jpzparsing.h"
+#include "formats/opening.h"
+#include "formats/puzzlefile.h"
+#include "storage/progress.h"
 
 using namespace plenwick;
 using namespace plenwick::testing;

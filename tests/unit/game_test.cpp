@@ -1,4 +1,4 @@
-#include "model/game.h"
+#include "core/game.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "model/progress.h"
+#include "formats/opening.h"
+#include "storage/progress.h"
 
 namespace plenwick {
 

@@ -1,4 +1,4 @@
-#include "model/json.h"
+#include "formats/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "input/keys.h"
+#include "core/keys.h"
 
 #include <gtest/gtest.h>
 

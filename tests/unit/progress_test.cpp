@@ -1,4 +1,4 @@
-#include "model/progress.h"
+#include "storage/progress.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "model/error.h"
-#include "model/files.h"
-#include "model/puzzlefile.h"
+#include "core/error.h"
+#include "formats/puzzlefile.h"
 #include "native_files.h"
+#include "storage/files.h"
 
 using namespace plenwick;
 

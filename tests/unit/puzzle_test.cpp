@@ -1,4 +1,4 @@
-#include "model/puzzle.h"
+#include "core/puzzle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/puzzlefile.h"
+#include "formats/puzzlefile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "model/error.h"
-#include "model/files.h"
+#include "core/error.h"
+#include "storage/files.h"
 
 using namespace plenwick;
 

@@ -1,4 +1,4 @@
-#include "input/typing.h"
+#include "core/typing.h"
 
 #include <gtest/gtest.h>
 

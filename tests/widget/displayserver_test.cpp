@@ -1,7 +1,7 @@
 // Whether the window has a display before Qt is asked to start, with real sockets: a Wayland
 // compositor stood in for by a listening socket, X displays with no server behind them.
 
-#include "app/displayserver.h"
+#include "platform/displayserver.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

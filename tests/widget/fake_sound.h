@@ -3,7 +3,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/sound.h"
+#include "platform/sound.h"
 
 namespace plenwick {
 

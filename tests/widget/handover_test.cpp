@@ -10,8 +10,8 @@
 #include <atomic>
 #include <thread>
 
-#include "app/singleinstance.h"
-#include "model/files.h"
+#include "platform/singleinstance.h"
+#include "storage/files.h"
 
 using namespace plenwick;
 using namespace std::chrono_literals;

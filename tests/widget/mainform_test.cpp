@@ -18,8 +18,8 @@
 
 #include "fake_dialogs.h"
 #include "fake_sound.h"
-#include "model/files.h"
-#include "model/progress.h"
+#include "storage/files.h"
+#include "storage/progress.h"
 #include "xdg_sandbox.h"
 
 using namespace plenwick;

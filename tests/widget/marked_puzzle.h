@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "model/puzzle.h"
+#include "core/puzzle.h"
 
 namespace plenwick::testing {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/mainform.h"
+#include "core/error.h"
 #include "fake_dialogs.h"
-#include "model/error.h"
-#include "model/files.h"
-#include "model/progress.h"
+#include "storage/files.h"
+#include "storage/progress.h"
 #include "xdg_sandbox.h"
 
 namespace plenwick {

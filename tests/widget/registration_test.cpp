@@ -1,4 +1,4 @@
-#include "app/registration.h"
+#include "platform/registration.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/keyfile.h"
-#include "model/error.h"
+#include "core/error.h"
+#include "storage/keyfile.h"
 #include "xdg_sandbox.h"
 
 namespace plenwick {

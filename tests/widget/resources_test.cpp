@@ -1,4 +1,4 @@
-#include "app/resources.h"
+#include "platform/resources.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QImage>
 
-#include "app/sound.h"
+#include "platform/sound.h"
 
 using namespace plenwick;
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "app/mainform.h"
-#include "app/sessionend.h"
 #include "app/settings.h"
 #include "fake_dialogs.h"
-#include "model/progress.h"
+#include "platform/sessionend.h"
+#include "storage/progress.h"
 #include "xdg_sandbox.h"
 
 using namespace plenwick;

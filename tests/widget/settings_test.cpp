@@ -6,7 +6,7 @@
 #include <QFile>
 #include <vector>
 
-#include "model/error.h"
+#include "core/error.h"
 #include "xdg_sandbox.h"
 
 namespace plenwick {

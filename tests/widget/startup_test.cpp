@@ -2,7 +2,7 @@
 // once it has been drawn, the settings again on every way out, and the window taking the
 // settings it is given.
 
-#include "app/startup.h"
+#include "platform/startup.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -22,13 +22,13 @@
 #include <optional>
 #include <thread>
 
-#include "app/keyfile.h"
 #include "app/mainform.h"
-#include "app/registration.h"
-#include "app/sound.h"
+#include "core/error.h"
 #include "fake_dialogs.h"
 #include "fake_sound.h"
-#include "model/error.h"
+#include "platform/registration.h"
+#include "platform/sound.h"
+#include "storage/keyfile.h"
 #include "unprivileged_files.h"
 #include "xdg_sandbox.h"
 

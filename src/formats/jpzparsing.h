@@ -1,0 +1,21 @@
+#pragma once
+
+// Not for the program: lets the tests and the fuzzer hold the two XML parsers of the .jpz
+// reader against each other.
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/puzzle.h"
+
+namespace plenwick::detail {
+
+enum class TJpzParser : uint8_t {
+    Fastest,  // pugixml for plain UTF-8 files, libxml2 for anything else
+    LibXml2,  // libxml2 for every file
+};
+
+// ReadJpzBytes with the parser chosen.
+void ReadJpzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p, TJpzParser parser);
+
+}  // namespace plenwick::detail

@@ -1,0 +1,27 @@
+#include "formats/opening.h"
+
+#include "formats/puzzlefile.h"
+#include "storage/progress.h"
+
+namespace plenwick {
+
+TReadPuzzle ReadPuzzleWithProgress(const QString& path) {
+    TReadPuzzle read;
+    ReadPuzzleFile(path, read.puzzle);
+    read.puzzle.puzzlePath = path;
+    read.puzzle.progressPath = ProgressPathFor(path, read.puzzle.format);
+    // The file's own fill (an Across Lite player grid, an ipuz "saved" grid) is shown only until
+    // we keep progress of our own.
+    const TCellGrid& stored = read.puzzle.storedFill;
+    if (stored.Rows() == read.puzzle.rows && stored.Columns() == read.puzzle.columns &&
+        !HasProgress(read.puzzle))
+        read.puzzle.entries = stored;
+    try {
+        RestoreProgress(read.puzzle);
+    } catch (const TError& error) {
+        read.progressError = error;
+    }
+    return read;
+}
+
+}  // namespace plenwick

@@ -1,0 +1,250 @@
+#include "platform/startup.h"
+
+#include <fontconfig/fontconfig.h>
+#include <malloc.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+#include "app/mainform.h"
+#include "core/error.h"
+#include "platform/sound.h"
+#include "storage/pages.h"
+
+namespace plenwick {
+
+namespace {
+
+// Milliseconds since the process started, by the kernel's count in clock ticks; -1 when unknown.
+double MillisecondsSinceExec() {
+    QFile file(QStringLiteral("/proc/self/stat"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces; the
+    // start time is the 22nd field of the whole line.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    constexpr int kStartTimeAfterName = 22 - 3;
+    if (fields.size() <= kStartTimeAfterName) return -1;
+    const double startTicks = fields[kStartTimeAfterName].toDouble();
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    timespec sinceBoot{};
+    if (ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0) return -1;
+    return (double(sinceBoot.tv_sec) + double(sinceBoot.tv_nsec) / 1e9 -
+            startTicks / double(ticksPerSecond)) *
+           1000.0;
+}
+
+// Watches a window for its first frame; see AfterFirstFrame.
+class TFirstFrameWatch : public QObject {
+  public:
+    TFirstFrameWatch(QWidget& window, std::function<void()> work, std::chrono::milliseconds latest)
+        : QObject(&window), work_(std::move(work)) {
+        window.installEventFilter(this);
+        latest_.setSingleShot(true);
+        connect(&latest_, &QTimer::timeout, this, &TFirstFrameWatch::Run);
+        latest_.start(latest);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window's frame is drawn and put on screen within the handling of this event, so
+        // what is queued now follows it.
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, &TFirstFrameWatch::Run);
+        }
+        return false;
+    }
+
+  private:
+    void Run() {
+        if (!work_) return;
+        latest_.stop();
+        parent()->removeEventFilter(this);
+        std::exchange(work_, nullptr)();
+        deleteLater();
+    }
+
+    std::function<void()> work_;
+    QTimer latest_;
+};
+
+}  // namespace
+
+void AfterFirstFrame(QWidget& window, std::function<void()> work,
+                     std::chrono::milliseconds latest) {
+    new TFirstFrameWatch(window, std::move(work), latest);
+}
+
+void TraceStartup(const char* stage) {
+    static const bool enabled = qEnvironmentVariableIsSet("PLENWICK_TRACE_STARTUP");
+    if (!enabled) return;
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point first = Clock::now();
+    static const double execToFirst = MillisecondsSinceExec();
+    static bool toldExec = false;
+    if (!std::exchange(toldExec, true))
+        std::fprintf(
+            stderr,
+            "plenwick: start-up: %s about %.0f ms after the process started (to the "
+            "clock tick); then wall-clock ms since, the processor ms of the process and of "
+            "its main thread, and the process's page faults\n",
+            stage, execToFirst);
+    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+    const auto cpuMilliseconds = [](clockid_t clock) {
+        timespec cpu{};
+        clock_gettime(clock, &cpu);
+        return double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+    };
+    // Each first touch of a page costs a fault, which in a virtual machine can cost more than
+    // the work that touched it.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr,
+                 "plenwick: start-up: %7.1f ms %7.1f cpu ms (main thread %7.1f) %6ld page faults  "
+                 "%s\n",
+                 elapsed, cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID),
+                 cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID), usage.ru_minflt + usage.ru_majflt,
+                 stage);
+}
+
+void EnsureHomeIsSet() {
+    if (!qEnvironmentVariableIsEmpty("HOME")) return;
+    const passwd* account = getpwuid(getuid());
+    if (account && account->pw_dir && *account->pw_dir) setenv("HOME", account->pw_dir, 1);
+}
+
+void SkipHopelessBusLaunch() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+    // Where libdbus looks by itself before it launches a bus.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat bus {};
+    if (!runtime.isEmpty() && stat((runtime + "/bus").constData(), &bus) == 0 &&
+        S_ISSOCK(bus.st_mode))
+        return;
+    // libdbus tries its own installed copy, then PATH.
+    if (access("/usr/bin/dbus-launch", X_OK) == 0 ||
+        !QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+        return;
+    // An address of no known transport: every client fails at once, as it would have after
+    // looking for dbus-launch, and none starts a process to find that out.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+void PrepareHeapForStart() {
+    // A 15 by 15 puzzle's start touches some 1.2 MB of fresh heap before its window shows, its
+    // grid's bitmap of half a megabyte among it.
+    constexpr int kRoom = 2 << 20;
+    // The pad is what glibc adds whenever it moves the heap's end, and what it leaves there when
+    // it gives memory back.
+    if (mallopt(M_TOP_PAD, kRoom) != 1) return;
+    // Setting the pad also stops glibc from raising, as blocks are freed, the size from which a
+    // block is mapped on its own, fresh and faulting page by page, instead of being taken from the
+    // heap. Grid bitmaps below the size that takes huge pages come from the heap, as glibc would
+    // have it after the first one.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    // Blocks of this size come from the heap's top; the first that does not fit moves its end by
+    // the pad. Freed, they join the top again.
+    constexpr size_t kBlock = 64 << 10;
+    char* const end = static_cast<char*>(sbrk(0));
+    void* blocks[8] = {};
+    for (void*& block : blocks) {
+        block = std::malloc(kBlock);
+        if (!block || static_cast<char*>(sbrk(0)) != end) break;
+    }
+    for (void* block : blocks) std::free(block);
+    char* const newEnd = static_cast<char*>(sbrk(0));
+    // The whole heap: the pages already in use cost next to nothing, and the top's room from
+    // before the growth is as fresh as the rest.
+    const size_t heap = mallinfo2().arena;
+    if (newEnd > end) MapPagesForWriting(newEnd - heap, heap);
+}
+
+TFontConfigWarmUp::TFontConfigWarmUp() {
+    // Qt's X11 and Wayland platforms take these out of the environment as they start.
+    if (qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID") ||
+        qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
+        return;
+    std::setlocale(LC_ALL, "");
+    thread_ = std::thread([] { FcInit(); });
+}
+
+void TFontConfigWarmUp::Finish() {
+    if (thread_.joinable()) thread_.join();
+}
+
+TSettings ReadStartSettings(IDialogs& dialogs, const QString& programDir) {
+    TSettings settings;
+    try {
+        ReadSettings(settings, programDir);
+    } catch (const TError& error) {
+        ShowError(dialogs, nullptr, error);
+    }
+    return settings;
+}
+
+void RegisterFileTypeShowingFailure(IDialogs& dialogs, QWidget* parent,
+                                    const std::function<void()>& registerFileType) {
+    // A desktop that cannot learn the file type is no reason to trouble the game.
+    try {
+        registerFileType();
+    } catch (const TError& error) {
+        ShowError(dialogs, parent, error);
+    }
+}
+
+TWindowIcon::TWindowIcon(QString file) : file_(std::move(file)) {
+    qApp->installEventFilter(this);
+}
+
+void TWindowIcon::Set() {
+    if (std::exchange(set_, true)) return;
+    qApp->removeEventFilter(this);
+    QApplication::setWindowIcon(QIcon(file_));
+}
+
+bool TWindowIcon::eventFilter(QObject* watched, QEvent* event) {
+    // Shown, but not yet mapped: the icon is there when the desktop first sees the window.
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && !qobject_cast<TMainForm*>(watched))
+        Set();
+    return false;
+}
+
+void FinishStartAfterFirstFrame(QWidget& window, IDialogs& dialogs,
+                                std::function<void()> registerFileType,
+                                TBackgroundSoundPlayer* sound, TWindowIcon* icon) {
+    AfterFirstFrame(
+        window, [&window, &dialogs, registerFileType = std::move(registerFileType), sound, icon] {
+            TraceStartup("first frame drawn");
+            if (icon) icon->Set();
+            // On its own thread, so it goes on while the file type is registered.
+            if (sound) sound->StartOpening();
+            RegisterFileTypeShowingFailure(dialogs, &window, registerFileType);
+            TraceStartup("file type registered");
+        });
+}
+
+TSettingsOnExit::~TSettingsOnExit() {
+    try {
+        WriteSettings(form_.CurrentSettings());
+    } catch (const TError& error) {
+        ShowError(dialogs_, form_.isVisible() ? &form_ : nullptr, error);
+    }
+}
+
+}  // namespace plenwick
