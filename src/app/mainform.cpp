@@ -144,9 +144,9 @@ TOpenResult TMainForm::Initialize(const QStringList& args) {
     // A later launch may have handed its puzzle over while the first dialog or box was open.
     if (args.isEmpty() && path.isEmpty()) path = std::exchange(handedOver_, QString());
     if (args.isEmpty() && path.isEmpty()) return TOpenResult::Cancelled;
-    TOpenResult result = LoadPuzzle(path);
+    TOpenResult result = LoadPuzzleKeepingProgressError(path);
     while (result == TOpenResult::Missing && !handedOver_.isEmpty())
-        result = LoadPuzzle(std::exchange(handedOver_, QString()));
+        result = LoadPuzzleKeepingProgressError(std::exchange(handedOver_, QString()));
     if (result != TOpenResult::Opened) return result;
     RedrawGrid();
     playing_ = true;
@@ -190,6 +190,12 @@ QString TMainForm::OpenPuzzleDialog() {
 }
 
 TOpenResult TMainForm::LoadPuzzle(const QString& path) {
+    const TOpenResult result = LoadPuzzleKeepingProgressError(path);
+    if (progressError_) throw *std::exchange(progressError_, std::nullopt);
+    return result;
+}
+
+TOpenResult TMainForm::LoadPuzzleKeepingProgressError(const QString& path) {
     if (!PathExists(path)) {
         dialogs_->Message(
             isVisible() ? this : nullptr,
@@ -208,7 +214,7 @@ TOpenResult TMainForm::LoadPuzzle(const QString& path) {
         dialogFolder_ = folder;
     // A damaged progress file still leaves the letters read before the damage; the puzzle
     // opens with them and the player is told.
-    if (read.progressError) throw *read.progressError;
+    progressError_ = std::move(read.progressError);
     return TOpenResult::Opened;
 }
 
@@ -236,24 +242,19 @@ void TMainForm::OpenRead(TPuzzle puzzle) {
 }
 
 void TMainForm::OpenChosen(const QString& path) {
-    TOpenResult result = TOpenResult::Missing;
-    try {
-        result = LoadPuzzle(path);
-    } catch (const TError&) {
-        // A damaged progress file is reported once its puzzle is open: the grid must show it
-        // behind the box. A puzzle that did not open is drawn as it was.
-        RedrawGrid();
-        ShowOpeningNotice();
-        throw;
-    }
-    if (result == TOpenResult::Opened) RedrawGrid();
+    // A damaged progress file is reported once its puzzle is open: the grid must show it
+    // behind the box.
+    if (LoadPuzzleKeepingProgressError(path) == TOpenResult::Opened) RedrawGrid();
     ShowOpeningNotice();
 }
 
 void TMainForm::ShowOpeningNotice() {
-    if (openingNotice_.isEmpty() || !isVisible()) return;
-    const QString notice = std::exchange(openingNotice_, QString());
-    dialogs_->Warning(this, notice);
+    if (!isVisible()) return;
+    if (!openingNotice_.isEmpty()) {
+        const QString notice = std::exchange(openingNotice_, QString());
+        dialogs_->Warning(this, notice);
+    }
+    if (progressError_) ShowError(*dialogs_, this, *std::exchange(progressError_, std::nullopt));
 }
 
 void TMainForm::ShowPuzzleDetails() {
@@ -364,9 +365,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     activateWindow();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
-    // The first puzzle opened before the window showed; its notice comes once the window is
-    // on screen.
-    if (!openingNotice_.isEmpty())
+    // The first puzzle opened before the window showed; its notice, and the error of a damaged
+    // progress file, come once the window is on screen.
+    if (!openingNotice_.isEmpty() || progressError_)
         QMetaObject::invokeMethod(
             this, [this] { ShowOpeningNotice(); }, Qt::QueuedConnection);
 }

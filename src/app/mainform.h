@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/commandactions.h"
 #include "app/dialogs.h"
@@ -40,7 +41,9 @@ class TMainForm : public QWidget {
     explicit TMainForm(TMainFormOptions options = {});
 
     // Opens and draws the puzzle named by args[0], or the one chosen in the file dialog. Raises
-    // TError when the puzzle can't be read.
+    // TError when the puzzle can't be read. A damaged progress file is no such failure: the
+    // puzzle opens with the letters read, and the error shows over the window once it is on
+    // screen, as it would during play.
     TOpenResult Initialize(const QStringList& args);
     // Opens the puzzle at `path` into the window, which the caller then draws; never Cancelled.
     // Raises TError when it can't be read, leaving the open puzzle as it was, or, when only
@@ -115,13 +118,16 @@ class TMainForm : public QWidget {
     // After a key, a command or a click the cursor is in view again, whatever panning did.
     void BringCursorIntoView();
     QString OpenPuzzleDialog();
+    // LoadPuzzle, keeping a damaged progress file's error in progressError_ instead of raising it.
+    TOpenResult LoadPuzzleKeepingProgressError(const QString& path);
     // Opens a puzzle chosen during play; when it can't be, the player is told and the open
     // puzzle stays.
     void OpenChosen(const QString& path);
     // Makes `puzzle` the open puzzle and lays the window out for it, without drawing it.
     void OpenRead(TPuzzle puzzle);
     void CheckCompletion();
-    // The opening notice of the puzzle just opened, once, when the window is on screen.
+    // The opening notice of the puzzle just opened, then its progress file's error, once each,
+    // when the window is on screen.
     void ShowOpeningNotice();
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
@@ -147,9 +153,10 @@ class TMainForm : public QWidget {
     QString dialogFolder_;  // the file dialog's initial folder
     QString lastChosen_;    // the file dialog's last choice
     bool shownOnce_ = false;
-    QString openingNotice_;  // not yet shown
-    bool playing_ = false;   // the first puzzle is open
-    QString handedOver_;     // a later launch's puzzle, waiting
+    QString openingNotice_;                // not yet shown
+    std::optional<TError> progressError_;  // the open puzzle's, not yet shown
+    bool playing_ = false;                 // the first puzzle is open
+    QString handedOver_;                   // a later launch's puzzle, waiting
     TCommandActions actions_;
     TLetterKeeper letters_;
 };

@@ -68,16 +68,11 @@ spoil() { # case file
     "words not an array") printf '{mx:1,my:1,pattern:"A",DotH:[],DotV:[],cs:0,title:t,words:7}' >"$2" ;;
     "UTF-8 mark") printf '\357\273\277%s' "$starter" >"$2" ;;
     "a folder") mkdir "$2" ;;
-    "short progress file")
-        printf '%s' "$starter" >"$2"
-        printf 'S\0A' >"$(progress_file "$2")"
-        ;;
     *) fail "unknown case $1" ;;
     esac
 }
 
-for name in truncated empty "short pattern" "words not an array" "UTF-8 mark" "a folder" \
-    "short progress file"; do
+for name in truncated empty "short pattern" "words not an array" "UTF-8 mark" "a folder"; do
     note "$name"
     rm -f "$SETTINGS"
     file=$PUZZLES/broken-${name// /-}.qxv

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -18,9 +19,9 @@
 
 #include "app/mainform.h"
 #include "app/settings.h"
+#include "app/startsteps.h"
 #include "core/error.h"
 #include "fake_dialogs.h"
-#include "platform/startup.h"
 #include "storage/progress.h"
 #include "unprivileged_files.h"
 #include "xdg_sandbox.h"
@@ -326,7 +327,7 @@ class LoadFailure : public ::testing::Test {
     std::map<QString, QByteArray> settingsBefore_;
 };
 
-TEST_F(LoadFailure, AtStartUpEachCaseEndsWithItsErrorOrOpens) {
+TEST_F(LoadFailure, AtStartUpABrokenPuzzleEndsWithItsErrorAndADamagedProgressFileOpens) {
     for (const TLoadCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         QTemporaryDir caseDir(dir_.filePath("caseXXXXXX"));
@@ -347,7 +348,7 @@ TEST_F(LoadFailure, AtStartUpEachCaseEndsWithItsErrorOrOpens) {
                 error = e;
             }
         }
-        if (c.kind.isEmpty()) {
+        if (c.kind.isEmpty() || c.namesProgress) {
             if (error) ADD_FAILURE() << error->message().toStdString();
         } else if (!error) {
             ADD_FAILURE() << "no error";
@@ -361,7 +362,19 @@ TEST_F(LoadFailure, AtStartUpEachCaseEndsWithItsErrorOrOpens) {
             EXPECT_EQ(Rows(form_->Puzzle()), c.entries);
         }
         EXPECT_EQ(Snapshot(dir.path()), AfterOpening(before, c));
-        // A failure at start-up ends the program without Exit, so without saving progress.
+        if (c.namesProgress) {
+            // A damaged progress file is told over the window once it shows, as during play;
+            // the puzzle is open with the letters read.
+            form_->show();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(log_.errors.size(), 1);
+            ExpectMessage(log_.errors[0], c, path);
+            EXPECT_EQ(form_->Puzzle().puzzlePath, path);
+            form_->hide();
+            log_ = {};
+        }
+        // A failure at start-up ends the program without Exit, so without saving progress;
+        // opening alone writes none either.
         CloseAndCheckSettings();
         EXPECT_EQ(Snapshot(dir.path()), AfterOpening(before, c));
     }

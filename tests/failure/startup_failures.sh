@@ -1,7 +1,8 @@
 #!/bin/bash
 # Starts the built program on broken puzzles and progress files in a real X server and checks
 # what the player gets: the box, the exit code, and that none of the player's files (puzzle,
-# progress, settings) changed, except where Exit writes the progress back whole. The text of
+# progress, settings) changed, except where Exit writes the progress back whole. A broken puzzle
+# ends the start; a damaged progress file opens the puzzle with the error box over the window. The text of
 # each box comes from the start-up load, whose messages the window tests check case by case:
 # Qt 6.4 on X11 does not copy a box's text to the clipboard on Ctrl+C, so a script cannot read it.
 #
@@ -83,16 +84,6 @@ new_case() {
         fail "cannot write the settings"
     settings=$case_dir/config/quarnel/crossword.conf
     as_user=()
-    expected_after=
-}
-
-# The puzzle folder as it must be after the start-up: the progress file $1, found damaged, kept
-# aside as $1.damaged.
-kept_aside() {
-    local copy=$case_dir/expected
-    cp -a "$puzzles" "$copy" && mv "$copy/$1" "$copy/$1.damaged"
-    expected_after=$(snapshot "$copy")
-    rm -rf "$copy"
 }
 
 # Where the program keeps the progress of puzzle $1 when its folder cannot take it.
@@ -160,9 +151,8 @@ finish() {
 }
 
 expect_unchanged() {
-    local wanted=${expected_after:-$before}
-    [ "$(snapshot "$puzzles")" = "$wanted" ] || fail "the puzzle folder changed:
-$(diff <(echo "$wanted") <(snapshot "$puzzles"))"
+    [ "$(snapshot "$puzzles")" = "$before" ] || fail "the puzzle folder changed:
+$(diff <(echo "$before") <(snapshot "$puzzles"))"
     [ "$(sha256sum <"$settings")" = "$settings_before" ] || fail "the settings changed:
 $(cat "$settings")"
 }
@@ -200,6 +190,45 @@ expect_opens_and_saves() {
         fail "the window did not open"
     else
         timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+        xdotool key --clearmodifiers alt+F4
+    fi
+    finish
+    local code=$?
+    [ $code = 0 ] || fail "exit code $code, not 0"
+    cmp -s "$progress" <(records "$entries") || fail "the progress file holds $(od -c "$progress")"
+    [ "$(sha256sum <"$settings")" = "$settings_before" ] || fail "the settings changed"
+    echo "done [$name]"
+}
+
+# Starts on $1, whose progress file is damaged, and expects what a damaged progress file gets
+# during play: the window open with the letters read and the error box over it, both captioned
+# Plenwick. Answers the box, closes the window with Alt+F4 (Exit) and expects exit code 0 and
+# the progress file $2 to hold the records $3, written whole.
+expect_opens_with_box_and_saves() {
+    local path=$1 progress=$2 entries=$3
+    start "$path"
+    local waited=0 window box= main=
+    while [ $waited -lt 200 ]; do
+        for window in $(xdotool search --onlyvisible --name '^Plenwick$' 2>/dev/null); do
+            if xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
+                box=$window
+            else
+                main=$window
+            fi
+        done
+        [ -n "$box" ] && [ -n "$main" ] && break
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if [ -n "$(xdotool search --name '^Application Error$' 2>/dev/null)" ]; then
+        fail "an Application Error box opened"
+    fi
+    [ -n "$main" ] || fail "the window did not open"
+    [ -n "$box" ] || fail "no box over the window"
+    [ -n "$box" ] && answer_box "$box"
+    if [ -n "$main" ]; then
+        sleep 0.3
+        timeout 5 xdotool windowfocus --sync "$main" 2>/dev/null
         xdotool key --clearmodifiers alt+F4
     fi
     finish
@@ -259,17 +288,21 @@ exec 7<&-
 
 # --- broken progress files --------------------------------------------------------------------
 
+# The folder stays; Exit writes into the fallback folder.
 new_case progress-folder
 printf '%s' "$good" >"$puzzles/other.qxv"
 mkdir "$puzzles/other.RES_CW"
-expect_start_up_error "$puzzles/other.qxv"
+expect_opens_with_box_and_saves "$puzzles/other.qxv" "$(fallback_progress "$puzzles/other.qxv")" \
+    "      "
+[ -d "$puzzles/other.RES_CW" ] || fail "the folder in the progress file's place is gone"
 
-# The damaged file is kept aside, so the next Exit writes a whole one.
+# The damaged file is kept aside, so Exit writes a whole one with the letters read from it.
 new_case progress-short
 printf '%s' "$good" >"$puzzles/other.qxv"
 records "LMXO" | head -c 7 >"$puzzles/other.RES_CW"
-kept_aside other.RES_CW
-expect_start_up_error "$puzzles/other.qxv"
+records "LMXO" | head -c 7 >"$case_dir/damaged"
+expect_opens_with_box_and_saves "$puzzles/other.qxv" "$puzzles/other.RES_CW" "LMX   "
+cmp -s "$puzzles/other.RES_CW.damaged" "$case_dir/damaged" || fail "the damaged file was not kept"
 
 # The entries come back and Exit writes them whole, without the bytes beyond the grid.
 new_case progress-long
