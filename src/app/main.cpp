@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/commandline.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "app/startsteps.h"
 #include "platform/displayserver.h"
 #include "platform/registration.h"
 #include "platform/sessionend.h"
@@ -34,8 +36,16 @@ void ShowApplicationError(const TError& error) {
 
 int main(int argc, char** argv) {
     TraceStartup("main");
+    // Help, the version and a mistyped option are answered on the terminal, before any window,
+    // lock or hand-over.
+    TCommandLine commandLine = ReadCommandLine(argc, argv);
+    if (const std::optional<int> answered = AnswerCommandLine(commandLine)) return *answered;
+    int qtArgc = int(commandLine.qtArguments.size()) - 1;
+    char** const qtArgv = commandLine.qtArguments.data();
+    const std::optional<QByteArray>& puzzle = commandLine.puzzle;
+
     EnsureHomeIsSet();
-    SkipHopelessBusLaunch();
+    LaunchNoSessionBus();
     // Wayland lets no program place its window or keep it on top; XWayland does.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 
@@ -43,7 +53,7 @@ int main(int argc, char** argv) {
     if (!AcquireSingleInstance(runtimeFolder)) {
         // The running copy opens this launch's puzzle, or only comes to the front. Whether or
         // not it answers, this copy is done.
-        HandOverToRunningCopy(runtimeFolder, argc > 1 ? AbsoluteArgument(argv[1]) : QByteArray());
+        HandOverToRunningCopy(runtimeFolder, puzzle ? AbsoluteArgument(*puzzle) : QByteArray());
         return 0;
     }
     TraceStartup("single-instance lock taken");
@@ -51,8 +61,8 @@ int main(int argc, char** argv) {
     TFontConfigWarmUp fontConfig;
 
     // Without a display Qt would abort the process; a line the player can act on is kinder.
-    std::optional<TNoDisplayExit> noDisplayExit(std::in_place, argc, argv);
-    QApplication app(argc, argv);
+    std::optional<TNoDisplayExit> noDisplayExit(std::in_place, qtArgc, qtArgv);
+    QApplication app(qtArgc, qtArgv);
     noDisplayExit.reset();
     QApplication::setApplicationName(QStringLiteral("plenwick"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenwick"));
@@ -87,13 +97,13 @@ int main(int argc, char** argv) {
     if (!handedOverEarly.isEmpty()) form.OpenHandedOver(handedOverEarly);
     TraceStartup("window made");
     const TSettingsOnExit keepSettings(form, dialogs);
-    const TSessionEnd sessionEnd(form);
+    const TSessionEnd sessionEnd(form, FormSavingSteps(form));
     TraceStartup("session end prepared");
 
-    // What Qt left of argv once it took its own options, from the bytes: a file name need not
-    // be UTF-8, and QCoreApplication::arguments() would lose what is not.
+    // From the bytes: a file name need not be UTF-8, and QCoreApplication::arguments() would
+    // lose what is not.
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << PathFromNative(argv[i]);
+    if (puzzle) arguments << PathFromNative(*puzzle);
     TOpenResult opened;
     try {
         opened = form.Initialize(arguments);

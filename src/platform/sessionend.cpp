@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QWidget>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,8 +13,6 @@
 #include <exception>
 #include <utility>
 
-#include "app/mainform.h"
-#include "app/settings.h"
 #include "storage/progress.h"
 
 namespace plenwick {
@@ -34,7 +33,7 @@ extern "C" void WriteSignalByte(int signal) {
     errno = savedErrno;
 }
 
-TMainForm* formToSave = nullptr;
+TSavingSteps* stepsAtExit = nullptr;
 
 // Nothing may leave a handler of exit(); what fails is told on standard error, there being no
 // window left to tell it in.
@@ -42,19 +41,16 @@ void Report(const std::exception& error) {
     std::fprintf(stderr, "plenwick: %s\n", error.what());
 }
 
-// Runs inside exit(), perhaps with the display gone: only the core's writers and no Qt GUI call.
-extern "C" void SaveFormAtExit() {
-    TMainForm* form = std::exchange(formToSave, nullptr);
-    if (!form) return;
-    try {
-        form->SaveLetters();
-    } catch (const std::exception& error) {
-        Report(error);
-    }
-    try {
-        WriteSettings(form->CurrentSettings());
-    } catch (const std::exception& error) {
-        Report(error);
+// Runs inside exit(), perhaps with the display gone.
+extern "C" void SaveAtExit() {
+    TSavingSteps* steps = std::exchange(stepsAtExit, nullptr);
+    if (!steps) return;
+    for (const std::function<void()>& step : *steps) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            Report(error);
+        }
     }
 }
 
@@ -95,27 +91,26 @@ void TStopSignals::Drain() {
     if (any && onSignal_) onSignal_();
 }
 
-TSaveOnProcessExit::TSaveOnProcessExit(TMainForm& form) {
+TSaveOnProcessExit::TSaveOnProcessExit(TSavingSteps steps) : steps_(std::move(steps)) {
     // What the writers first use inside Qt is made now: made after the handler is registered,
     // it would be destroyed before the handler runs.
-    (void)SettingsFilePath();
     (void)ProgressFallbackFolder();
     (void)QRandomGenerator::global()->generate();
-    static const bool registered = std::atexit(SaveFormAtExit) == 0;
+    static const bool registered = std::atexit(SaveAtExit) == 0;
     if (!registered) std::fputs("plenwick: letters are not saved if the display goes\n", stderr);
-    formToSave = &form;
+    stepsAtExit = &steps_;
 }
 
 TSaveOnProcessExit::~TSaveOnProcessExit() {
-    formToSave = nullptr;
+    stepsAtExit = nullptr;
 }
 
-TSessionEnd::TSessionEnd(TMainForm& form)
-    : saveOnExit_(form), signals_([&form] {
-          form.close();
+TSessionEnd::TSessionEnd(QWidget& window, TSavingSteps atExit)
+    : saveOnExit_(std::move(atExit)), signals_([&window] {
+          window.close();
           // A question still open about letters that can't be written keeps the window; its
           // answer closes it, and the last window's close ends the event loop.
-          if (!form.isVisible()) QCoreApplication::quit();
+          if (!window.isVisible()) QCoreApplication::quit();
       }) {}
 
 }  // namespace plenwick

@@ -7,11 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QEvent>
 #include <QFile>
-#include <QIcon>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -21,9 +18,6 @@
 #include <ctime>
 #include <utility>
 
-#include "app/mainform.h"
-#include "core/error.h"
-#include "platform/sound.h"
 #include "storage/pages.h"
 
 namespace plenwick {
@@ -128,20 +122,17 @@ void EnsureHomeIsSet() {
     if (account && account->pw_dir && *account->pw_dir) setenv("HOME", account->pw_dir, 1);
 }
 
-void SkipHopelessBusLaunch() {
+void LaunchNoSessionBus() {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
-    // Where libdbus looks by itself before it launches a bus.
+    // Where libdbus and GDBus look by themselves before they fall back to launching a bus.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat bus {};
     if (!runtime.isEmpty() && stat((runtime + "/bus").constData(), &bus) == 0 &&
         S_ISSOCK(bus.st_mode))
         return;
-    // libdbus tries its own installed copy, then PATH.
-    if (access("/usr/bin/dbus-launch", X_OK) == 0 ||
-        !QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
-        return;
-    // An address of no known transport: every client fails at once, as it would have after
-    // looking for dbus-launch, and none starts a process to find that out.
+    // An address of no known transport: libdbus and GDBus refuse it at once, where an unset one
+    // would make them run `dbus-launch --autolaunch`, whose daemon outlives the program and
+    // which makes ~/.dbus. Programs we start (the web browser) inherit it and launch none either.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
@@ -185,66 +176,6 @@ TFontConfigWarmUp::TFontConfigWarmUp() {
 
 void TFontConfigWarmUp::Finish() {
     if (thread_.joinable()) thread_.join();
-}
-
-TSettings ReadStartSettings(IDialogs& dialogs, const QString& programDir) {
-    TSettings settings;
-    try {
-        ReadSettings(settings, programDir);
-    } catch (const TError& error) {
-        ShowError(dialogs, nullptr, error);
-    }
-    return settings;
-}
-
-void RegisterFileTypeShowingFailure(IDialogs& dialogs, QWidget* parent,
-                                    const std::function<void()>& registerFileType) {
-    // A desktop that cannot learn the file type is no reason to trouble the game.
-    try {
-        registerFileType();
-    } catch (const TError& error) {
-        ShowError(dialogs, parent, error);
-    }
-}
-
-TWindowIcon::TWindowIcon(QString file) : file_(std::move(file)) {
-    qApp->installEventFilter(this);
-}
-
-void TWindowIcon::Set() {
-    if (std::exchange(set_, true)) return;
-    qApp->removeEventFilter(this);
-    QApplication::setWindowIcon(QIcon(file_));
-}
-
-bool TWindowIcon::eventFilter(QObject* watched, QEvent* event) {
-    // Shown, but not yet mapped: the icon is there when the desktop first sees the window.
-    if (event->type() == QEvent::Show && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isWindow() && !qobject_cast<TMainForm*>(watched))
-        Set();
-    return false;
-}
-
-void FinishStartAfterFirstFrame(QWidget& window, IDialogs& dialogs,
-                                std::function<void()> registerFileType,
-                                TBackgroundSoundPlayer* sound, TWindowIcon* icon) {
-    AfterFirstFrame(
-        window, [&window, &dialogs, registerFileType = std::move(registerFileType), sound, icon] {
-            TraceStartup("first frame drawn");
-            if (icon) icon->Set();
-            // On its own thread, so it goes on while the file type is registered.
-            if (sound) sound->StartOpening();
-            RegisterFileTypeShowingFailure(dialogs, &window, registerFileType);
-            TraceStartup("file type registered");
-        });
-}
-
-TSettingsOnExit::~TSettingsOnExit() {
-    try {
-        WriteSettings(form_.CurrentSettings());
-    } catch (const TError& error) {
-        ShowError(dialogs_, form_.isVisible() ? &form_ : nullptr, error);
-    }
 }
 
 }  // namespace plenwick

@@ -6,19 +6,12 @@
 #include <functional>
 #include <thread>
 
-#include "app/dialogs.h"
-#include "app/settings.h"
-
 class QWidget;
 
 namespace plenwick {
 
-class TBackgroundSoundPlayer;
-class TMainForm;
-
-// What main does beside the window: the steps before it is built, those that wait until it has
-// been drawn, and the one on every way out. Their failures are shown in the standard error box
-// and end nothing.
+// What a start does beside the window, below the window's own code: tracing, the wait for the
+// first frame, and the process's environment and warm-ups made before Qt starts.
 
 // With PLENWICK_TRACE_STARTUP set, prints on standard error how long the process has been
 // running when it reaches `stage`: once as the kernel counts it (to the clock tick, so the
@@ -42,12 +35,11 @@ void PrepareHeapForStart();
 // the desktop's files never land below "/". Called before anything reads HOME.
 void EnsureHomeIsSet();
 
-// When no D-Bus session bus can be found and none can be launched either (dbus-launch is not
-// installed), says so in the environment. Without it, every user of the bus in the process
-// (Qt's accessibility as the window shows, SDL's audio) would first try to launch one, each
-// time at the cost of a new process, to the same end: no bus. Where a bus is reachable or could
-// be launched, nothing changes. Called before any thread starts.
-void SkipHopelessBusLaunch();
+// Where no D-Bus session bus is running (no address in the environment and no "bus" socket in
+// the runtime folder), makes sure that nothing in the process, nor any program it starts, launches
+// one: Qt's accessibility bridge and platform theme, SDL and xdg-open would each run dbus-launch,
+// leaving a daemon behind. Where a bus runs, nothing changes. Called before any thread starts.
+void LaunchNoSessionBus();
 
 // Reads the fonts' configuration (fontconfig) on a thread of its own while Qt connects to the
 // display, for the first frame's clues need it and the bare reading of some sixty files is
@@ -66,56 +58,6 @@ class TFontConfigWarmUp {
 
   private:
     std::thread thread_;
-};
-
-// Reads the last run's settings; a failure is shown in a box and stops neither the window nor
-// the file type's registration. Settings that could not be read are returned with what was
-// read by then, the rest at their initial values, and are not written over at exit (see
-// ReadSettings).
-TSettings ReadStartSettings(IDialogs& dialogs, const QString& programDir);
-
-// Runs `registerFileType`; a failure is shown in a box over `parent` and ends nothing.
-void RegisterFileTypeShowingFailure(IDialogs& dialogs, QWidget* parent,
-                                    const std::function<void()>& registerFileType);
-
-// The application's window icon, which the desktop's task list shows and no frame of the main
-// window needs: Set() sets it, and so does any other window that shows before then, such as the
-// file dialog or a box, as it shows.
-class TWindowIcon : public QObject {
-  public:
-    explicit TWindowIcon(QString file);
-    // Sets it the first time; later calls do nothing.
-    void Set();
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    QString file_;
-    bool set_ = false;
-};
-
-// The start-up work the first frame does not need, done just after it (see AfterFirstFrame):
-// the window icon is set, the sound device starts opening in the background, then the file type
-// is registered, its failure shown over the window.
-void FinishStartAfterFirstFrame(QWidget& window, IDialogs& dialogs,
-                                std::function<void()> registerFileType,
-                                TBackgroundSoundPlayer* sound, TWindowIcon* icon);
-
-// Writes the window's settings (marking, sounds, the file dialog's folder) when it goes out of
-// scope, so that every return from main keeps them: the early ones after a cancelled dialog or a
-// first puzzle that could not be opened too. Made after the window, it writes before the window
-// goes.
-class TSettingsOnExit {
-  public:
-    TSettingsOnExit(TMainForm& form, IDialogs& dialogs) : form_(form), dialogs_(dialogs) {}
-    ~TSettingsOnExit();
-    TSettingsOnExit(const TSettingsOnExit&) = delete;
-    TSettingsOnExit& operator=(const TSettingsOnExit&) = delete;
-
-  private:
-    TMainForm& form_;
-    IDialogs& dialogs_;
 };
 
 }  // namespace plenwick

@@ -8,6 +8,7 @@
 
 #include "app/mainform.h"
 #include "app/settings.h"
+#include "app/startsteps.h"
 #include "fake_dialogs.h"
 #include "platform/sessionend.h"
 #include "storage/progress.h"
@@ -91,7 +92,7 @@ TEST(StopSignals, ThePreviousHandlersComeBack) {
 }
 
 TEST_F(TSessionFixture, StopSignalSavesTheLettersAndClosesTheWindow) {
-    const TSessionEnd sessionEnd(*form);
+    const TSessionEnd sessionEnd(*form, FormSavingSteps(*form));
     Type("XY");
     ASSERT_EQ(std::raise(SIGTERM), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 10000));
@@ -103,7 +104,7 @@ TEST_F(TSessionFixture, ExitWithTheWindowOpenSavesLettersAndSettings) {
     // What Qt's X11 platform does when the display connection breaks.
     EXPECT_EXIT(
         {
-            const TSaveOnProcessExit saveOnExit(*form);
+            const TSaveOnProcessExit saveOnExit(FormSavingSteps(*form));
             std::exit(1);
         },
         ::testing::ExitedWithCode(1), "");
@@ -118,7 +119,7 @@ TEST_F(TSessionFixture, ExitAfterTheWindowWasDestroyedNormallyWritesNothing) {
     Type("XY");
     EXPECT_EXIT(
         {
-            { const TSaveOnProcessExit saveOnExit(*form); }
+            { const TSaveOnProcessExit saveOnExit(FormSavingSteps(*form)); }
             std::exit(1);
         },
         ::testing::ExitedWithCode(1), "");

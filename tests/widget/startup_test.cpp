@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "app/mainform.h"
+#include "app/startsteps.h"
 #include "core/error.h"
 #include "fake_dialogs.h"
 #include "fake_sound.h"
@@ -257,10 +258,10 @@ TEST(StartUp, HomeComesFromTheAccountWhenUnsetOrEmpty) {
     EXPECT_EQ(qgetenv("HOME"), QByteArray("/home/someone else"));
 }
 
-// Only where no session bus can be reached nor launched does the environment say so; wherever
-// one is, or dbus-launch could start one, nothing changes.
-TEST(StartUp, TheSessionBusIsSkippedOnlyWhereNoneCanBeHad) {
-    const char* const kNames[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH"};
+// Only where no session bus runs does the environment say so, whether or not dbus-launch could
+// start one; wherever one runs, nothing changes.
+TEST(StartUp, NoSessionBusIsLaunchedWhereNoneRuns) {
+    const char* const kNames[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
     std::vector<std::optional<QByteArray>> saved;
     for (const char* name : kNames)
         saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
@@ -275,7 +276,7 @@ TEST(StartUp, TheSessionBusIsSkippedOnlyWhereNoneCanBeHad) {
         }
     });
 
-    const QTemporaryDir withBus, withoutBus, withLauncher, withoutLauncher;
+    const QTemporaryDir withBus, withoutBus, withAFileNamedBus;
     const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const auto closeBus = qScopeGuard([bus] { close(bus); });
     sockaddr_un address{};
@@ -283,24 +284,19 @@ TEST(StartUp, TheSessionBusIsSkippedOnlyWhereNoneCanBeHad) {
     const QByteArray busPath = QFile::encodeName(withBus.path() + QStringLiteral("/bus"));
     std::memcpy(address.sun_path, busPath.constData(), size_t(busPath.size()));
     ASSERT_EQ(bind(bus, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    XdgSandbox::Write(withLauncher.path() + QStringLiteral("/dbus-launch"), "#!/bin/sh\n");
-    QFile::setPermissions(withLauncher.path() + QStringLiteral("/dbus-launch"),
-                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    // The launcher's own installed copy is looked for whatever PATH says.
-    const bool installed = access("/usr/bin/dbus-launch", X_OK) == 0;
+    XdgSandbox::Write(withAFileNamedBus.path() + QStringLiteral("/bus"), "");
 
     const struct {
         const char* name;
-        const char* address;  // nothing: unset
-        const QTemporaryDir& runtime;
-        const QTemporaryDir& path;
-        const char* expected;  // nothing: unset
+        const char* address;           // nothing: unset
+        const QTemporaryDir* runtime;  // nothing: unset
+        const char* expected;          // nothing: unset
     } cases[] = {
-        {"an address given", "unix:path=/run/bus", withoutBus, withoutLauncher,
-         "unix:path=/run/bus"},
-        {"a bus in the runtime folder", nullptr, withBus, withoutLauncher, nullptr},
-        {"dbus-launch on PATH", nullptr, withoutBus, withLauncher, nullptr},
-        {"neither", nullptr, withoutBus, withoutLauncher, installed ? nullptr : "disabled:"},
+        {"an address given", "unix:path=/run/bus", &withoutBus, "unix:path=/run/bus"},
+        {"a bus in the runtime folder", nullptr, &withBus, nullptr},
+        {"no bus in the runtime folder", nullptr, &withoutBus, "disabled:"},
+        {"a plain file named bus there", nullptr, &withAFileNamedBus, "disabled:"},
+        {"an empty address and no runtime folder", "", nullptr, "disabled:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,9 +305,12 @@ TEST(StartUp, TheSessionBusIsSkippedOnlyWhereNoneCanBeHad) {
         } else {
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         }
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime.path()));
-        qputenv("PATH", QFile::encodeName(c.path.path()));
-        SkipHopelessBusLaunch();
+        if (c.runtime) {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime->path()));
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+        LaunchNoSessionBus();
         if (c.expected) {
             EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(c.expected));
         } else {
