@@ -16,6 +16,7 @@
 #include "platform/sound.h"
 #include "platform/startup.h"
 #include "storage/files.h"
+#include "storage/memory.h"
 
 using namespace plenwick;
 

@@ -1,7 +1,5 @@
 #include "formats/json.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+
+#include "storage/memory.h"
 
 namespace plenwick::json {
 
@@ -107,18 +107,7 @@ std::unique_ptr<char16_t[], TBufferDeleter> NewText(uint32_t length) {
 }  // namespace
 
 void* AllocateBuffer(size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes >= kHuge) {
-        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-        if (void* memory = std::aligned_alloc(kHuge, rounded)) {
-            madvise(memory, rounded, MADV_HUGEPAGE);  // a hint; plain pages work as well
-            return memory;
-        }
-    }
-#endif
-    if (void* memory = std::malloc(std::max<size_t>(bytes, 1))) return memory;
-    throw std::bad_alloc();
+    return AllocateLargeBlock(bytes);
 }
 
 class Parser {

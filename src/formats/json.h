@@ -37,8 +37,7 @@ struct Position {
 class Document;
 
 // Memory for a document's buffers, which for a large puzzle are megabytes written once from
-// start to end. A block of 2 MB or more is asked of the system in huge pages where it has them:
-// touching it 4 kB at a time, a page fault each, costs more than parsing what it holds.
+// start to end: see AllocateLargeBlock, whose huge pages pay for themselves here.
 void* AllocateBuffer(size_t bytes);
 inline void FreeBuffer(void* buffer) {
     std::free(buffer);

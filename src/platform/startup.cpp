@@ -1,7 +1,6 @@
 #include "platform/startup.h"
 
 #include <fontconfig/fontconfig.h>
-#include <malloc.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,8 +16,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <utility>
-
-#include "storage/pages.h"
 
 namespace plenwick {
 
@@ -134,35 +131,6 @@ void LaunchNoSessionBus() {
     // would make them run `dbus-launch --autolaunch`, whose daemon outlives the program and
     // which makes ~/.dbus. Programs we start (the web browser) inherit it and launch none either.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-}
-
-void PrepareHeapForStart() {
-    // A 15 by 15 puzzle's start touches some 1.2 MB of fresh heap before its window shows, its
-    // grid's bitmap of half a megabyte among it.
-    constexpr int kRoom = 2 << 20;
-    // The pad is what glibc adds whenever it moves the heap's end, and what it leaves there when
-    // it gives memory back.
-    if (mallopt(M_TOP_PAD, kRoom) != 1) return;
-    // Setting the pad also stops glibc from raising, as blocks are freed, the size from which a
-    // block is mapped on its own, fresh and faulting page by page, instead of being taken from the
-    // heap. Grid bitmaps below the size that takes huge pages come from the heap, as glibc would
-    // have it after the first one.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    // Blocks of this size come from the heap's top; the first that does not fit moves its end by
-    // the pad. Freed, they join the top again.
-    constexpr size_t kBlock = 64 << 10;
-    char* const end = static_cast<char*>(sbrk(0));
-    void* blocks[8] = {};
-    for (void*& block : blocks) {
-        block = std::malloc(kBlock);
-        if (!block || static_cast<char*>(sbrk(0)) != end) break;
-    }
-    for (void* block : blocks) std::free(block);
-    char* const newEnd = static_cast<char*>(sbrk(0));
-    // The whole heap: the pages already in use cost next to nothing, and the top's room from
-    // before the growth is as fresh as the rest.
-    const size_t heap = mallinfo2().arena;
-    if (newEnd > end) MapPagesForWriting(newEnd - heap, heap);
 }
 
 TFontConfigWarmUp::TFontConfigWarmUp() {

@@ -26,11 +26,6 @@ void TraceStartup(const char* stage);
 void AfterFirstFrame(QWidget& window, std::function<void()> work,
                      std::chrono::milliseconds latest = std::chrono::seconds(1));
 
-// Grows the heap once by about what a start needs and maps its pages in one go (see
-// model/pages.h), so that the window's first frame does not wait on a fault for every fresh
-// page. From here on the heap keeps that much room at its top when it grows or shrinks.
-void PrepareHeapForStart();
-
 // Sets HOME to the account's home folder when it is unset or empty, so that the settings and
 // the desktop's files never land below "/". Called before anything reads HOME.
 void EnsureHomeIsSet();
