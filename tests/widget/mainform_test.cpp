@@ -1107,3 +1107,38 @@ TEST_F(TFormFixture, HandOverWhileTheFirstDialogIsOpenIsTheFirstPuzzle) {
     EXPECT_EQ(form->Initialize({}), TOpenResult::Opened);
     EXPECT_EQ(P().puzzlePath, second);
 }
+
+// The clue panel never takes the grid's place: with a clue of thousands of characters a small
+// grid keeps its whole height, the window keeps inside the work area, and both clues show, the
+// long one cut short with "…". On a cell with short clues the panel is as before.
+TEST_F(TFormFixture, ALongClueLeavesTheGridWholeAndBothCluesShowing) {
+    const QByteArray longClue = QByteArray("a long clue that goes on and on ").repeated(150);
+    Open(Write("long.qxv", R"({mx:3,my:3,pattern:"ABCDEFGHI",cs:0,title:"t",DotV:[],DotH:[],
+        words:[{h:true,x:0,y:0,length:3,txt:")" +
+                               longClue + R"("},
+               {h:false,x:0,y:0,length:3,txt:"down"},
+               {h:true,x:1,y:0,length:3,txt:"sea"}]})"));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    TCluePanelView& panel = *form->CluePanel();
+    EXPECT_TRUE(form->GridView()->ShowsWholeGrid());
+    EXPECT_EQ(form->GridView()->geometry(), QRect(0, 0, 62, 61));
+    EXPECT_EQ(panel.geometry(), QRect(0, 61, 62, form->height() - 61));
+    EXPECT_LE(form->height(), work.height());
+    EXPECT_GT(form->height(), work.height() - TCluePanel::LineHeight());
+    EXPECT_EQ(panel.Shown().down, QStringList{"down"});
+    ASSERT_GT(panel.Shown().across.size(), 3);
+    EXPECT_TRUE(panel.Shown().across.last().endsWith(QChar(0x2026)));
+    // The down clue's icon and text are on screen, in grey below the across lines.
+    const QImage shown = form->grab().toImage();
+    const int downTop = 61 + 2 + int(panel.Shown().across.size()) * TCluePanel::LineHeight() + 2;
+    int grey = 0;
+    for (int x = 18; x < 60; ++x)
+        for (int y = downTop; y < downTop + TCluePanel::LineHeight(); ++y)
+            grey += shown.pixel(x, y) == TCluePanel::kGrey.rgb();
+    EXPECT_GT(grey, 10);
+
+    form->SelectCell(0, 1);  // "sea" and "down"
+    EXPECT_EQ(panel.Shown().across, QStringList{"sea"});
+    EXPECT_EQ(form->height(), 61 + 2 * TCluePanel::LineHeight() + 7);
+    EXPECT_EQ(form->GridView()->height(), 61);
+}
