@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <chrono>
 #include <utility>
 
 #include "app/puzzledetails.h"
@@ -14,15 +13,8 @@
 #include "formats/opening.h"
 #include "platform/resources.h"
 #include "storage/files.h"
-#include "storage/progress.h"
 
 namespace plenwick {
-
-namespace {
-
-constexpr std::chrono::milliseconds kBlinkInterval{200};
-
-}  // namespace
 
 // --- window ------------------------------------------------------------------------------------
 
@@ -51,16 +43,18 @@ TMainForm::TMainForm(TMainFormOptions options)
               UpdateActions();
           }),
       actions_(this),
-      letters_(game_, *dialogs_, this) {
+      letters_(game_, *dialogs_, this),
+      completion_(
+          game_, letters_, [this](TCue cue, TPlayMode mode) { PlayCue(cue, mode); },
+          [this] { RedrawGrid(); }) {
     setObjectName(QStringLiteral("MainForm"));
     ApplyPlayingWindowLook(*this);
     EnableMoving(*this);
     gridView_->setObjectName(QStringLiteral("gridView"));
     panel_->setObjectName(QStringLiteral("cluePanel"));
 
-    blinkTimer_.setObjectName(QStringLiteral("blinkTimer"));
-    blinkTimer_.setInterval(kBlinkInterval);
-    connect(&blinkTimer_, &QTimer::timeout, this, [this] { Guard([this] { OnBlinkTick(); }); });
+    connect(&completion_.Timer(), &QTimer::timeout, this,
+            [this] { Guard([this] { OnBlinkTick(); }); });
 
     // Every command runs the same way: errors go to the standard error box, and the actions then
     // follow what it changed.
@@ -99,7 +93,7 @@ void TMainForm::Guard(const std::function<void()>& handler) {
 
 void TMainForm::CloseQuietly() {
     letters_.Drop();
-    blinkTimer_.stop();
+    completion_.Stop();
     close();
     QCoreApplication::exit(0);
 }
@@ -154,7 +148,7 @@ void TMainForm::OpenRead(TPuzzle puzzle) {
     // What was pending or reported belonged to the previous puzzle.
     letters_.StartAfresh();
     // Ticks meant for the previous puzzle would overwrite this one's letters.
-    blinkTimer_.stop();
+    completion_.Stop();
     const std::optional<TCell> first = game_.FirstLetterCell();
     if (first) game_.MoveCursor(first->column, first->row);
     layout_.Fit(game_.Puzzle(), first.has_value());
@@ -190,7 +184,7 @@ void TMainForm::SelectCell(int column, int row) {
     const TCursorMove move = game_.MoveCursor(column, row);
     if (move == TCursorMove::Outside) return;
     if (move == TCursorMove::Moved || !gridView_->ShowsCursor()) RedrawGrid();
-    DrawCluePanel();
+    layout_.ShowClues(game_.Puzzle());
     UpdateActions();
 }
 
@@ -204,23 +198,15 @@ void TMainForm::MoveCursorBy(int columns, int rows) {
 }
 
 void TMainForm::DrawGrid() {
-    // Only the cells that changed are painted again, with the pixels a full pass would give.
-    gridView_->FollowCursor();
-    gridView_->Draw(width(), height());
+    layout_.DrawGrid();
 }
 
 void TMainForm::RedrawGrid() {
-    DrawGrid();
-    gridView_->Repaint();
+    layout_.RedrawGrid();
 }
 
 void TMainForm::BringCursorIntoView() {
     if (!gridView_->ShowsCursor()) RedrawGrid();
-}
-
-void TMainForm::DrawCluePanel() {
-    // A taller panel may leave the grid's view less room, so that the window stays on screen.
-    if (layout_.ShowClues(game_.Puzzle())) RedrawGrid();
 }
 
 // --- window events -----------------------------------------------------------------------------
@@ -262,7 +248,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // Exit, Alt+F4, a close request from the window manager or a taskbar and the end of the
     // session all keep the player's letters.
     letters_.SaveBeforeClosing();
-    blinkTimer_.stop();
+    completion_.Stop();
     event->accept();
 }
 
@@ -281,13 +267,12 @@ void TMainForm::TypeCharacter(char16_t ch) {
             PlayCue(TCue::Entered, TPlayMode::Async);
             break;
         case TTypeOutcome::EndOfLine:
-            letters_.Changed();
-            RedrawGrid();
+            ShowChangedLetters();
             SelectCursorCell();
             PlayCue(TCue::EndOfLine, TPlayMode::Async);
             break;
     }
-    CheckCompletion();
+    completion_.Check();
 }
 
 void TMainForm::OnGridPressed(int x, int y) {
@@ -295,21 +280,8 @@ void TMainForm::OnGridPressed(int x, int y) {
     Guard([&] { SelectCell(cell.x(), cell.y()); });
 }
 
-void TMainForm::CheckCompletion() {
-    if (!game_.CompleteIfSolved()) return;
-    letters_.StartAfresh();
-    blinkTimer_.start();
-    PlayCue(TCue::SolvedFirst, TPlayMode::Sync);
-    PlayCue(TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt);
-    DeleteProgress(game_.Puzzle());
-}
-
 void TMainForm::OnBlinkTick() {
-    if (game_.AdvanceBlink() == TGame::TBlink::Showing) {
-        RedrawGrid();
-        return;
-    }
-    blinkTimer_.stop();
+    if (!completion_.Tick()) return;
     const QString chosen =
         dialogs_->ConfirmTryAnother(this) ? chooser_.Choose(BoxParent()) : QString();
     if (chosen.isEmpty()) return CloseQuietly();  // no other puzzle: the program ends
@@ -338,13 +310,15 @@ void TMainForm::RevealCursorCell() {
 }
 
 void TMainForm::RevealAll() {
-    if (!game_.RevealAll()) return;
-    letters_.Changed();
-    RedrawGrid();
+    if (game_.RevealAll()) ShowChangedLetters();
 }
 
 void TMainForm::ClearAll() {
     game_.ClearAll();
+    ShowChangedLetters();
+}
+
+void TMainForm::ShowChangedLetters() {
     letters_.Changed();
     RedrawGrid();
 }
@@ -353,13 +327,12 @@ void TMainForm::FollowHistoryStep(bool changed) {
     // The letters of a solved puzzle are the blinking's, no longer the player's.
     if (game_.Puzzle().solved) return;
     if (changed) {
-        letters_.Changed();
-        RedrawGrid();
+        ShowChangedLetters();
         SelectCursorCell();
     }
     // A step through the history is a change as a typed letter is, and is checked as one: a
     // puzzle solved by taking a wrong letter back is finished as one solved by typing.
-    CheckCompletion();
+    completion_.Check();
 }
 
 void TMainForm::OpenAnother() {

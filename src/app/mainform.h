@@ -11,6 +11,7 @@
 #include "app/cluepanelview.h"
 #include "app/commandactions.h"
 #include "app/commandwiring.h"
+#include "app/completion.h"
 #include "app/dialogs.h"
 #include "app/gridview.h"
 #include "app/handover.h"
@@ -86,7 +87,7 @@ class TMainForm : public QWidget, private ICommandTarget {
     TGridView* GridView() const { return gridView_; }
     TCluePanelView* CluePanel() const { return panel_; }
     QMenu* ContextMenu() const { return actions_.ContextMenu(); }
-    QTimer& BlinkTimer() { return blinkTimer_; }
+    QTimer& BlinkTimer() { return completion_.Timer(); }
     QTimer& AutosaveTimer() { return letters_.Timer(); }
 
   protected:
@@ -107,7 +108,6 @@ class TMainForm : public QWidget, private ICommandTarget {
     void PlayCue(TCue cue, TPlayMode mode);
     bool SoundsOn() const;
     void RedrawGrid();
-    void DrawCluePanel();
     void SelectCursorCell();
     // After a key, a command or a click the cursor is in view again, whatever panning did.
     void BringCursorIntoView();
@@ -116,7 +116,6 @@ class TMainForm : public QWidget, private ICommandTarget {
     void OpenChosen(const QString& path);
     // Makes `puzzle` the open puzzle and lays the window out for it, without drawing it.
     void OpenRead(TPuzzle puzzle);
-    void CheckCompletion();
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
 
@@ -132,6 +131,8 @@ class TMainForm : public QWidget, private ICommandTarget {
     void Undo() override { FollowHistoryStep(game_.Undo()); }
     void Redo() override { FollowHistoryStep(game_.Redo()); }
     void Exit() override { close(); }
+    // The player's letters changed: they are kept, and the grid shows them.
+    void ShowChangedLetters();
     // After Undo or Redo, `changed` when it changed the letters.
     void FollowHistoryStep(bool changed);
 
@@ -139,7 +140,6 @@ class TMainForm : public QWidget, private ICommandTarget {
     TGridView* gridView_ = nullptr;
     TCluePanelView* panel_ = nullptr;
     TWindowLayout layout_;
-    QTimer blinkTimer_;
     std::unique_ptr<ISoundPlayer> sound_;
     std::unique_ptr<TDialogsInUse> dialogs_;
     TPuzzleChooser chooser_;
@@ -148,6 +148,7 @@ class TMainForm : public QWidget, private ICommandTarget {
     bool shownOnce_ = false;
     TCommandActions actions_;
     TLetterKeeper letters_;
+    TCompletion completion_;
 };
 
 }  // namespace plenwick

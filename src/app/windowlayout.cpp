@@ -39,8 +39,20 @@ void TWindowLayout::Fit(const TPuzzle& p, bool cursorPlaced) {
     Apply(p, true, cursorPlaced);
 }
 
-bool TWindowLayout::ShowClues(const TPuzzle& p) {
-    return Apply(p, false, true);
+void TWindowLayout::ShowClues(const TPuzzle& p) {
+    // A taller panel may leave the grid's view less room, so that the window stays on screen.
+    if (Apply(p, false, true)) RedrawGrid();
+}
+
+void TWindowLayout::DrawGrid() {
+    grid_.FollowCursor();
+    // Where the outline of a whole grid falls depends on the window's size.
+    grid_.Draw(window_.width(), window_.height());
+}
+
+void TWindowLayout::RedrawGrid() {
+    DrawGrid();
+    grid_.Repaint();
 }
 
 bool TWindowLayout::Apply(const TPuzzle& p, bool afresh, bool cursorPlaced) {

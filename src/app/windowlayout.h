@@ -29,9 +29,9 @@ struct TWindowSplit {
 // panel gets what is left of the work area. No work area (no screen): the whole grid and panel.
 TWindowSplit SplitWorkArea(QSize grid, const QRect& work, const TCluePanel::THeights& panel);
 
-// Lays the window out with Qt's layouts: a row whose first column is the grid's view above the
-// clue panel (as wide as the view), with room to its right for more widgets. No margins, no
-// spacing; the window takes the size its layout asks for.
+// Lays the window out with Qt's layouts, and draws its grid: a row whose first column is the grid's
+// view above the clue panel (as wide as the view), with room to its right for more widgets. No
+// margins, no spacing; the window takes the size its layout asks for.
 class TWindowLayout {
   public:
     TWindowLayout(QWidget& window, TGridView& grid, TCluePanelView& panel);
@@ -40,8 +40,14 @@ class TWindowLayout {
     // Without a cursor the panel is only its separator line.
     void Fit(const TPuzzle& p, bool cursorPlaced);
     // Shows the panel for the cursor of `p`; when its height changes, the grid's view takes
-    // the rest. True when the view changed its size: it is then to be drawn whole.
-    bool ShowClues(const TPuzzle& p);
+    // the rest and is drawn again.
+    void ShowClues(const TPuzzle& p);
+
+    // Draws what changed into the grid's view, which follows the cursor, without asking for a
+    // repaint; RedrawGrid also repaints. Only the cells that changed are painted again, with the
+    // pixels a full pass would give.
+    void DrawGrid();
+    void RedrawGrid();
 
     // Where a widget beside the grid and its panel goes.
     QHBoxLayout& Row() { return *row_; }
