@@ -8,6 +8,7 @@
 #include <QActionGroup>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -1141,4 +1142,28 @@ TEST_F(TFormFixture, ALongClueLeavesTheGridWholeAndBothCluesShowing) {
     EXPECT_EQ(panel.Shown().across, QStringList{"sea"});
     EXPECT_EQ(form->height(), 61 + 2 * TCluePanel::LineHeight() + 7);
     EXPECT_EQ(form->GridView()->height(), 61);
+}
+
+// The grid's view and the clue panel are laid out by Qt without margins or spacing, and a
+// widget added to the window's row goes to their right while the panel keeps the grid's width.
+TEST_F(TFormFixture, AWidgetBesideTheGridLeavesTheGridAndPanelAsTheyAre) {
+    Open(Write("la.qxv", kLatin));
+    auto* row = qobject_cast<QHBoxLayout*>(form->layout());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->spacing(), 0);
+    EXPECT_EQ(row->contentsMargins(), QMargins());
+    const QRect grid = form->GridView()->geometry();
+    const QRect panel = form->CluePanel()->geometry();
+    EXPECT_EQ(grid, QRect(0, 0, 82, 61));
+    EXPECT_EQ(panel, QRect(0, 61, 82, form->height() - 61));
+
+    auto* list = new QWidget(form.get());
+    list->setFixedSize(120, 40);
+    row->addWidget(list, 0, Qt::AlignTop);
+    list->show();
+    row->activate();
+    EXPECT_EQ(form->GridView()->geometry(), grid);
+    EXPECT_EQ(form->CluePanel()->geometry(), panel);
+    EXPECT_EQ(list->geometry(), QRect(82, 0, 120, 40));
+    EXPECT_EQ(form->size(), QSize(82 + 120, panel.bottom() + 1));
 }
