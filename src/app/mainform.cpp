@@ -1,109 +1,70 @@
 #include "app/mainform.h"
 
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QUrl>
-#include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "app/puzzledetails.h"
 #include "app/windowplacement.h"
 #include "core/keys.h"
 #include "core/typing.h"
-#include "display/gridgeometry.h"
 #include "formats/opening.h"
 #include "platform/resources.h"
 #include "storage/files.h"
-#include "storage/progress.h"
 
 namespace plenwick {
-
-namespace {
-
-constexpr std::chrono::milliseconds kBlinkInterval{200};
-
-void OpenWebPage(const char* url) {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));
-}
-
-// Whether both paths lead to one file, whatever links or spellings lead there.
-bool SameFile(const QString& a, const QString& b) {
-    struct stat first {
-    }, second{};
-    return stat(NativePath(a).constData(), &first) == 0 &&
-           stat(NativePath(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-}  // namespace
 
 // --- window ------------------------------------------------------------------------------------
 
 TMainForm::TMainForm(TMainFormOptions options)
     : game_(options.settings.markCorrect),
-      panel_(LoadIcon(QStringLiteral(":/icons/chevron-right.png")),
-             LoadIcon(QStringLiteral(":/icons/chevron-down.png"))),
+      gridView_(new TGridView(
+          game_.Puzzle(), [this](QPoint pixel) { OnGridPressed(pixel.x(), pixel.y()); }, this)),
+      panel_(new TCluePanelView(LoadIcon(QStringLiteral(":/icons/chevron-right.png")),
+                                LoadIcon(QStringLiteral(":/icons/chevron-down.png")), this)),
+      layout_(*this, *gridView_, *panel_),
       sound_(std::move(options.sound)),
       dialogs_(std::make_unique<TDialogsInUse>(
           options.dialogs ? std::move(options.dialogs) : std::make_unique<TDialogs>(),
-          [this] { QTimer::singleShot(0, this, [this] { OpenWaitingHandOver(); }); })),
-      dialogFolder_(options.settings.solveFolder),
+          [this] { QTimer::singleShot(0, this, [this] { handOver_.OpenWaiting(); }); })),
+      chooser_(*dialogs_, options.settings.solveFolder),
+      notice_(*this, *dialogs_),
+      handOver_(
+          *this, *dialogs_, [this] { return game_.Puzzle().puzzlePath; },
+          [this](const QString& path) {
+              Guard([&] {
+                  // As for "Try another": a failure to write stops here, with the letters on
+                  // screen.
+                  letters_.Save();
+                  OpenChosen(path);
+              });
+              UpdateActions();
+          }),
       actions_(this),
-      letters_(game_, *dialogs_, this) {
+      letters_(game_, *dialogs_, this),
+      completion_(
+          game_, letters_, [this](TCue cue, TPlayMode mode) { PlayCue(cue, mode); },
+          [this] { RedrawGrid(); }) {
     setObjectName(QStringLiteral("MainForm"));
     ApplyPlayingWindowLook(*this);
     EnableMoving(*this);
-
-    gridView_ = new TGridView(
-        game_.Puzzle(), [this](QPoint pixel) { OnGridPressed(pixel.x(), pixel.y()); }, this);
     gridView_->setObjectName(QStringLiteral("gridView"));
-    gridView_->move(0, 0);
+    panel_->setObjectName(QStringLiteral("cluePanel"));
 
-    blinkTimer_.setObjectName(QStringLiteral("blinkTimer"));
-    blinkTimer_.setInterval(kBlinkInterval);
-    connect(&blinkTimer_, &QTimer::timeout, this, [this] { Guard([this] { OnBlinkTick(); }); });
+    connect(&completion_.Timer(), &QTimer::timeout, this,
+            [this] { Guard([this] { OnBlinkTick(); }); });
 
-    ConnectCommands();
-    Action(TCommand::Sounds)->setChecked(options.settings.sounds);
-    UpdateActions();
-}
-
-void TMainForm::ConnectCommands() {
     // Every command runs the same way: errors go to the standard error box, and the actions then
     // follow what it changed.
-    const auto on = [this](TCommand command, std::function<void()> execute) {
-        connect(Action(command), &QAction::triggered, this, [this, execute = std::move(execute)] {
-            Guard(execute);
-            BringCursorIntoView();
-            UpdateActions();
-        });
-    };
-    on(TCommand::MoveLeft, [this] { MoveCursorBy(-1, 0); });
-    on(TCommand::MoveRight, [this] { MoveCursorBy(1, 0); });
-    on(TCommand::MoveUp, [this] { MoveCursorBy(0, -1); });
-    on(TCommand::MoveDown, [this] { MoveCursorBy(0, 1); });
-    on(TCommand::TypeAcross, [this] { SetDirection(TDirection::Across); });
-    on(TCommand::TypeDown, [this] { SetDirection(TDirection::Down); });
-    on(TCommand::MarkEntries, [this] { ToggleMarking(); });
-    on(TCommand::RevealCell, [this] { RevealCursorCell(); });
-    on(TCommand::OpenAnother, [this] { OpenAnother(); });
-    on(TCommand::ClearAll, [this] { ClearAll(); });
-    on(TCommand::FindOnline, [] { OpenWebPage(PLENWICK_WEB_URL); });
-    on(TCommand::FindOnlineSerbian, [] { OpenWebPage(PLENWICK_WEB_URL_SERBIAN); });
-    on(TCommand::RevealAll, [this] { RevealAll(); });
-    on(TCommand::Sounds, [] {});  // the toggle is read whenever a cue is due
-    on(TCommand::AboutPuzzle, [this] { ShowPuzzleDetails(); });
-    on(TCommand::Undo, [this] { FollowHistoryStep(game_.Undo()); });
-    on(TCommand::Redo, [this] { FollowHistoryStep(game_.Redo()); });
-    on(TCommand::Exit, [this] { close(); });
+    WireCommands(actions_, *this, *this, [this](const std::function<void()>& execute) {
+        Guard(execute);
+        BringCursorIntoView();
+        UpdateActions();
+    });
+    Action(TCommand::Sounds)->setChecked(options.settings.sounds);
+    UpdateActions();
 }
 
 void TMainForm::UpdateActions() {
@@ -115,7 +76,7 @@ bool TMainForm::SoundsOn() const {
 }
 
 TSettings TMainForm::CurrentSettings() const {
-    return {game_.MarkingPreference(), SoundsOn(), dialogFolder_};
+    return {game_.MarkingPreference(), SoundsOn(), chooser_.Folder()};
 }
 
 void TMainForm::PlayCue(TCue cue, TPlayMode mode) {
@@ -126,13 +87,13 @@ void TMainForm::Guard(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const TError& error) {
-        ShowError(*dialogs_, isVisible() ? this : nullptr, error);
+        ShowError(*dialogs_, BoxParent(), error);
     }
 }
 
 void TMainForm::CloseQuietly() {
     letters_.Drop();
-    blinkTimer_.stop();
+    completion_.Stop();
     close();
     QCoreApplication::exit(0);
 }
@@ -140,66 +101,32 @@ void TMainForm::CloseQuietly() {
 // --- opening puzzles ---------------------------------------------------------------------------
 
 TOpenResult TMainForm::Initialize(const QStringList& args) {
-    QString path = args.isEmpty() ? OpenPuzzleDialog() : args.first();
+    QString path = args.isEmpty() ? chooser_.Choose(BoxParent()) : args.first();
     // A later launch may have handed its puzzle over while the first dialog or box was open.
-    if (args.isEmpty() && path.isEmpty()) path = std::exchange(handedOver_, QString());
+    if (args.isEmpty() && path.isEmpty()) path = handOver_.Take();
     if (args.isEmpty() && path.isEmpty()) return TOpenResult::Cancelled;
     TOpenResult result = LoadPuzzleKeepingProgressError(path);
-    while (result == TOpenResult::Missing && !handedOver_.isEmpty())
-        result = LoadPuzzleKeepingProgressError(std::exchange(handedOver_, QString()));
+    while (result == TOpenResult::Missing && handOver_.Waiting())
+        result = LoadPuzzleKeepingProgressError(handOver_.Take());
     if (result != TOpenResult::Opened) return result;
     RedrawGrid();
-    playing_ = true;
+    handOver_.StartPlaying();
     // At start-up the window is not on screen yet, and the notice waits for it to show.
-    ShowOpeningNotice();
-    if (!handedOver_.isEmpty()) QTimer::singleShot(0, this, [this] { OpenWaitingHandOver(); });
+    notice_.Show();
+    if (handOver_.Waiting()) QTimer::singleShot(0, this, [this] { handOver_.OpenWaiting(); });
     return result;
-}
-
-void TMainForm::OpenHandedOver(const QString& path) {
-    if (!path.isEmpty()) handedOver_ = path;  // of two launches in a row, the later one wins
-    if (isVisible()) {
-        if (isMinimized()) showNormal();
-        raise();
-        activateWindow();
-    }
-    OpenWaitingHandOver();
-}
-
-void TMainForm::OpenWaitingHandOver() {
-    // A closed window takes no puzzle; before the first puzzle is open Initialize takes it, and
-    // while a box is open the box's closing brings it back here.
-    if (handedOver_.isEmpty() || !playing_ || !isVisible() || dialogs_->AnyOpen()) return;
-    // The context menu's commands belong to the puzzle it was opened on.
-    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    const QString path = std::exchange(handedOver_, QString());
-    if (SameFile(path, game_.Puzzle().puzzlePath)) return;
-    Guard([&] {
-        // As for "Try another": a failure to write stops here, with the letters on screen.
-        letters_.Save();
-        OpenChosen(path);
-    });
-    UpdateActions();
-}
-
-QString TMainForm::OpenPuzzleDialog() {
-    const QString chosen =
-        dialogs_->OpenPuzzle(isVisible() ? this : nullptr, dialogFolder_, lastChosen_);
-    if (!chosen.isEmpty()) lastChosen_ = chosen;
-    return chosen;
 }
 
 TOpenResult TMainForm::LoadPuzzle(const QString& path) {
     const TOpenResult result = LoadPuzzleKeepingProgressError(path);
-    if (progressError_) throw *std::exchange(progressError_, std::nullopt);
+    if (std::optional<TError> error = notice_.TakeProgressError()) throw *error;
     return result;
 }
 
 TOpenResult TMainForm::LoadPuzzleKeepingProgressError(const QString& path) {
     if (!PathExists(path)) {
-        dialogs_->Message(
-            isVisible() ? this : nullptr,
-            QStringLiteral("File doesn't \r\n") + ShownPath(path) + QStringLiteral("\r\n exist!"));
+        dialogs_->Message(BoxParent(), QStringLiteral("File doesn't \r\n") + ShownPath(path) +
+                                           QStringLiteral("\r\n exist!"));
         return TOpenResult::Missing;
     }
 
@@ -208,33 +135,30 @@ TOpenResult TMainForm::LoadPuzzleKeepingProgressError(const QString& path) {
     // one puzzle's letters over another's progress.
     TReadPuzzle read = ReadPuzzleWithProgress(path);
     OpenRead(std::move(read.puzzle));
-    // Only a puzzle that opened shows where the player keeps puzzles; the system's /dev or
-    // /proc, where one read through standard input lies, never does.
-    if (const QString folder = QFileInfo(path).absolutePath(); !IsSystemFolder(folder))
-        dialogFolder_ = folder;
+    chooser_.Opened(path);
     // A damaged progress file still leaves the letters read before the damage; the puzzle
-    // opens with them and the player is told.
-    progressError_ = std::move(read.progressError);
+    // opens with them and the player is told once the window shows them.
+    if (read.progressError) notice_.ProgressDamaged(*read.progressError);
     return TOpenResult::Opened;
 }
 
 void TMainForm::OpenPuzzle(TPuzzle puzzle) {
     OpenRead(std::move(puzzle));
     RedrawGrid();
-    ShowOpeningNotice();
+    notice_.Show();
 }
 
 void TMainForm::OpenRead(TPuzzle puzzle) {
     game_.Open(std::move(puzzle));
-    // Told once, when the grid is on screen behind the box.
-    openingNotice_ = OpeningNoticeText(game_.Puzzle());
+    notice_.Opened(game_.Puzzle());
     // What was pending or reported belonged to the previous puzzle.
     letters_.StartAfresh();
     // Ticks meant for the previous puzzle would overwrite this one's letters.
-    blinkTimer_.stop();
+    completion_.Stop();
     const std::optional<TCell> first = game_.FirstLetterCell();
     if (first) game_.MoveCursor(first->column, first->row);
-    FitWindowToGrid(first.has_value());
+    layout_.Fit(game_.Puzzle(), first.has_value());
+    if (first) RedrawGrid();
     // Once the clue panel has its height, so that the whole window is centred; also after the
     // player dragged it elsewhere.
     CentreOnScreen(*this);
@@ -245,59 +169,11 @@ void TMainForm::OpenChosen(const QString& path) {
     // A damaged progress file is reported once its puzzle is open: the grid must show it
     // behind the box.
     if (LoadPuzzleKeepingProgressError(path) == TOpenResult::Opened) RedrawGrid();
-    ShowOpeningNotice();
-}
-
-void TMainForm::ShowOpeningNotice() {
-    if (!isVisible()) return;
-    if (!openingNotice_.isEmpty()) {
-        const QString notice = std::exchange(openingNotice_, QString());
-        dialogs_->Warning(this, notice);
-    }
-    if (progressError_) ShowError(*dialogs_, this, *std::exchange(progressError_, std::nullopt));
+    notice_.Show();
 }
 
 void TMainForm::ShowPuzzleDetails() {
-    dialogs_->AboutPuzzle(isVisible() ? this : nullptr, PuzzleDetailsText(game_.Puzzle()));
-}
-
-void TMainForm::FitWindowToGrid(bool cursorPlaced) {
-    // Without a cursor the clue panel is not drawn, and the window is one pixel row taller than
-    // the grid: the panel's separator line.
-    if (!cursorPlaced) {
-        SizeWindow(1, true);
-        return;
-    }
-    // The panel is laid out first, for the cursor's clues at the window's width, so that the
-    // grid's view is made and painted once, at the height the panel leaves it: for a large grid
-    // that is a screenful of pixels.
-    const TPuzzle& p = game_.Puzzle();
-    const int panelHeight = panel_.Update(p, ViewSize(1).width()) - GridBitmapSize(p).height();
-    SizeWindow(panelHeight, true);
-    RedrawGrid();
-    KeepInsideWorkArea(*this);
-    update(0, gridView_->height(), width(), height());
-}
-
-QSize TMainForm::ViewSize(int panelHeight) const {
-    // The window never grows past the work area of its screen. The clue panel keeps its whole
-    // height below the grid, and the grid's view takes the room that is left.
-    const QSize grid = gridView_->GridSize();
-    const QRect work = WorkAreaFor(*this);
-    if (work.isEmpty()) return grid;
-    const int lowest = std::min(grid.height(), 2 * kCellSize);
-    return {std::min(grid.width(), work.width()),
-            std::clamp(work.height() - panelHeight, lowest, grid.height())};
-}
-
-bool TMainForm::SizeWindow(int panelHeight, bool afresh) {
-    const QSize view = ViewSize(panelHeight);
-    const QRect work = WorkAreaFor(*this);
-    const bool changed = afresh || view != gridView_->size();
-    if (changed) gridView_->SetViewSize(view, afresh);
-    const int height = view.height() + panelHeight;
-    resize(view.width(), work.isEmpty() ? height : std::min(height, work.height()));
-    return changed;
+    dialogs_->AboutPuzzle(BoxParent(), PuzzleDetailsText(game_.Puzzle()));
 }
 
 // --- drawing -----------------------------------------------------------------------------------
@@ -306,7 +182,7 @@ void TMainForm::SelectCell(int column, int row) {
     const TCursorMove move = game_.MoveCursor(column, row);
     if (move == TCursorMove::Outside) return;
     if (move == TCursorMove::Moved || !gridView_->ShowsCursor()) RedrawGrid();
-    DrawCluePanel();
+    layout_.ShowClues(game_.Puzzle());
     UpdateActions();
 }
 
@@ -320,44 +196,18 @@ void TMainForm::MoveCursorBy(int columns, int rows) {
 }
 
 void TMainForm::DrawGrid() {
-    // Only the cells that changed are painted again, with the pixels a full pass would give.
-    gridView_->FollowCursor();
-    gridView_->Draw(width(), height());
+    layout_.DrawGrid();
 }
 
 void TMainForm::RedrawGrid() {
-    DrawGrid();
-    gridView_->Repaint();
+    layout_.RedrawGrid();
 }
 
 void TMainForm::BringCursorIntoView() {
     if (!gridView_->ShowsCursor()) RedrawGrid();
 }
 
-void TMainForm::DrawCluePanel() {
-    const TPuzzle& p = game_.Puzzle();
-    // The panel lays itself out below the whole grid; it is shown below the grid's view.
-    const int gridHeight = GridBitmapSize(p).height();
-    const int panelHeight = panel_.Update(p, width()) - gridHeight;
-    if (panelHeight != height() - gridView_->height()) {
-        // A taller panel leaves the grid's view less room, so the window stays on screen.
-        if (SizeWindow(panelHeight, false)) RedrawGrid();
-        KeepInsideWorkArea(*this);
-        update(0, gridView_->height(), width(), height());
-    } else {
-        // The panel keeps its layout from one cell to the next; only its texts change.
-        update(panel_.Changed().translated(0, gridView_->height() - gridHeight));
-    }
-}
-
 // --- window events -----------------------------------------------------------------------------
-
-void TMainForm::paintEvent(QPaintEvent*) {
-    // The clue panel is kept in an image and redrawn on every cursor change, so a repaint of
-    // the window only needs to copy it back.
-    QPainter painter(this);
-    painter.drawImage(0, gridView_->height(), panel_.Image());
-}
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -365,11 +215,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     activateWindow();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
-    // The first puzzle opened before the window showed; its notice, and the error of a damaged
-    // progress file, come once the window is on screen.
-    if (!openingNotice_.isEmpty() || progressError_)
-        QMetaObject::invokeMethod(
-            this, [this] { ShowOpeningNotice(); }, Qt::QueuedConnection);
+    notice_.WindowShown();
 }
 
 void TMainForm::changeEvent(QEvent* event) {
@@ -400,7 +246,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // Exit, Alt+F4, a close request from the window manager or a taskbar and the end of the
     // session all keep the player's letters.
     letters_.SaveBeforeClosing();
-    blinkTimer_.stop();
+    completion_.Stop();
     event->accept();
 }
 
@@ -419,13 +265,12 @@ void TMainForm::TypeCharacter(char16_t ch) {
             PlayCue(TCue::Entered, TPlayMode::Async);
             break;
         case TTypeOutcome::EndOfLine:
-            letters_.Changed();
-            RedrawGrid();
+            ShowChangedLetters();
             SelectCursorCell();
             PlayCue(TCue::EndOfLine, TPlayMode::Async);
             break;
     }
-    CheckCompletion();
+    completion_.Check();
 }
 
 void TMainForm::OnGridPressed(int x, int y) {
@@ -433,22 +278,10 @@ void TMainForm::OnGridPressed(int x, int y) {
     Guard([&] { SelectCell(cell.x(), cell.y()); });
 }
 
-void TMainForm::CheckCompletion() {
-    if (!game_.CompleteIfSolved()) return;
-    letters_.StartAfresh();
-    blinkTimer_.start();
-    PlayCue(TCue::SolvedFirst, TPlayMode::Sync);
-    PlayCue(TCue::SolvedSecond, TPlayMode::AsyncNoInterrupt);
-    DeleteProgress(game_.Puzzle());
-}
-
 void TMainForm::OnBlinkTick() {
-    if (game_.AdvanceBlink() == TGame::TBlink::Showing) {
-        RedrawGrid();
-        return;
-    }
-    blinkTimer_.stop();
-    const QString chosen = dialogs_->ConfirmTryAnother(this) ? OpenPuzzleDialog() : QString();
+    if (!completion_.Tick()) return;
+    const QString chosen =
+        dialogs_->ConfirmTryAnother(this) ? chooser_.Choose(BoxParent()) : QString();
     if (chosen.isEmpty()) return CloseQuietly();  // no other puzzle: the program ends
     OpenChosen(chosen);
 }
@@ -475,13 +308,15 @@ void TMainForm::RevealCursorCell() {
 }
 
 void TMainForm::RevealAll() {
-    if (!game_.RevealAll()) return;
-    letters_.Changed();
-    RedrawGrid();
+    if (game_.RevealAll()) ShowChangedLetters();
 }
 
 void TMainForm::ClearAll() {
     game_.ClearAll();
+    ShowChangedLetters();
+}
+
+void TMainForm::ShowChangedLetters() {
     letters_.Changed();
     RedrawGrid();
 }
@@ -490,20 +325,19 @@ void TMainForm::FollowHistoryStep(bool changed) {
     // The letters of a solved puzzle are the blinking's, no longer the player's.
     if (game_.Puzzle().solved) return;
     if (changed) {
-        letters_.Changed();
-        RedrawGrid();
+        ShowChangedLetters();
         SelectCursorCell();
     }
     // A step through the history is a change as a typed letter is, and is checked as one: a
     // puzzle solved by taking a wrong letter back is finished as one solved by typing.
-    CheckCompletion();
+    completion_.Check();
 }
 
 void TMainForm::OpenAnother() {
     // Another puzzle may take the window's place; a failure to write stops here, with the
     // letters still on screen.
     letters_.Save();
-    const QString chosen = OpenPuzzleDialog();
+    const QString chosen = chooser_.Choose(BoxParent());
     if (!chosen.isEmpty()) OpenChosen(chosen);
 }
 

@@ -7,16 +7,21 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
+#include "app/cluepanelview.h"
 #include "app/commandactions.h"
+#include "app/commandwiring.h"
+#include "app/completion.h"
 #include "app/dialogs.h"
 #include "app/gridview.h"
+#include "app/handover.h"
 #include "app/letterkeeper.h"
+#include "app/openingnotice.h"
+#include "app/puzzlechooser.h"
 #include "app/settings.h"
+#include "app/windowlayout.h"
 #include "core/error.h"
 #include "core/game.h"
-#include "display/cluepanel.h"
 #include "display/gridrenderer.h"
 #include "platform/sound.h"
 
@@ -35,7 +40,7 @@ enum class TOpenResult {
     Missing,    // the file does not exist; the player was told
 };
 
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, private ICommandTarget {
     Q_OBJECT
   public:
     explicit TMainForm(TMainFormOptions options = {});
@@ -61,7 +66,7 @@ class TMainForm : public QWidget {
     // opens as "Try another" opens one, once the open puzzle's letters are saved; while a box or
     // dialog of the window is open, or the first puzzle is still being opened, once that is over.
     // The file of the open puzzle only brings the window to the front.
-    void OpenHandedOver(const QString& path);
+    void OpenHandedOver(const QString& path) { handOver_.Offer(path); }
 
     // What the player's keys, clicks and the blink timer do; tests drive them directly.
     void TypeCharacter(char16_t ch);
@@ -80,14 +85,14 @@ class TMainForm : public QWidget {
     QAction* Action(TCommand command) const { return actions_.Action(command); }
     const QImage& GridImage() const { return gridView_->Image(); }
     const TGridRenderer& GridRenderer() const { return gridView_->Renderer(); }
-    const QImage& PanelImage() const { return panel_.Image(); }
+    const QImage& PanelImage() const { return panel_->Image(); }
     TGridView* GridView() const { return gridView_; }
+    TCluePanelView* CluePanel() const { return panel_; }
     QMenu* ContextMenu() const { return actions_.ContextMenu(); }
-    QTimer& BlinkTimer() { return blinkTimer_; }
+    QTimer& BlinkTimer() { return completion_.Timer(); }
     QTimer& AutosaveTimer() { return letters_.Timer(); }
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,7 +101,8 @@ class TMainForm : public QWidget {
     bool focusNextPrevChild(bool next) override;
 
   private:
-    void ConnectCommands();
+    // Boxes stand over the window once it is on screen.
+    QWidget* BoxParent() { return isVisible() ? this : nullptr; }
     void UpdateActions();
     // Runs a handler as every input is handled: errors go to the standard error box.
     void Guard(const std::function<void()>& handler);
@@ -104,61 +110,50 @@ class TMainForm : public QWidget {
     void PlayCue(TCue cue, TPlayMode mode);
     bool SoundsOn() const;
     void RedrawGrid();
-    void DrawCluePanel();
     void SelectCursorCell();
-    void MoveCursorBy(int columns, int rows);
-    // Sizes the window and the grid's view afresh for the open puzzle, with the clue panel
-    // laid out and the grid drawn once the cursor is on its first cell.
-    void FitWindowToGrid(bool cursorPlaced);
-    // The size of the grid's view above a clue panel `panelHeight` pixels high (its separator
-    // line included); the window is as wide.
-    QSize ViewSize(int panelHeight) const;
-    // Sizes the window for such a panel; true when the grid's view changed its size.
-    bool SizeWindow(int panelHeight, bool afresh);
     // After a key, a command or a click the cursor is in view again, whatever panning did.
     void BringCursorIntoView();
-    QString OpenPuzzleDialog();
-    // LoadPuzzle, keeping a damaged progress file's error in progressError_ instead of raising it.
-    TOpenResult LoadPuzzleKeepingProgressError(const QString& path);
     // Opens a puzzle chosen during play; when it can't be, the player is told and the open
     // puzzle stays.
     void OpenChosen(const QString& path);
+    // LoadPuzzle, leaving a damaged progress file's error to the opening notice, which shows it
+    // over the window, instead of raising it.
+    TOpenResult LoadPuzzleKeepingProgressError(const QString& path);
     // Makes `puzzle` the open puzzle and lays the window out for it, without drawing it.
     void OpenRead(TPuzzle puzzle);
-    void CheckCompletion();
-    // The opening notice of the puzzle just opened, then its progress file's error, once each,
-    // when the window is on screen.
-    void ShowOpeningNotice();
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
-    void OpenWaitingHandOver();
 
     // Commands.
-    void SetDirection(TDirection direction);
-    void ToggleMarking();
-    void RevealCursorCell();
-    void RevealAll();
-    void ClearAll();
+    void MoveCursorBy(int columns, int rows) override;
+    void SetDirection(TDirection direction) override;
+    void ToggleMarking() override;
+    void RevealCursorCell() override;
+    void RevealAll() override;
+    void ClearAll() override;
+    void OpenAnother() override;
+    void ShowPuzzleDetails() override;
+    void Undo() override { FollowHistoryStep(game_.Undo()); }
+    void Redo() override { FollowHistoryStep(game_.Redo()); }
+    void Exit() override { close(); }
+    // The player's letters changed: they are kept, and the grid shows them.
+    void ShowChangedLetters();
     // After Undo or Redo, `changed` when it changed the letters.
     void FollowHistoryStep(bool changed);
-    void OpenAnother();
-    void ShowPuzzleDetails();
 
     TGame game_;
-    TCluePanel panel_;
     TGridView* gridView_ = nullptr;
-    QTimer blinkTimer_;
+    TCluePanelView* panel_ = nullptr;
+    TWindowLayout layout_;
     std::unique_ptr<ISoundPlayer> sound_;
     std::unique_ptr<TDialogsInUse> dialogs_;
-    QString dialogFolder_;  // the file dialog's initial folder
-    QString lastChosen_;    // the file dialog's last choice
+    TPuzzleChooser chooser_;
+    TOpeningNotice notice_;
+    THandOverQueue handOver_;
     bool shownOnce_ = false;
-    QString openingNotice_;                // not yet shown
-    std::optional<TError> progressError_;  // the open puzzle's, not yet shown
-    bool playing_ = false;                 // the first puzzle is open
-    QString handedOver_;                   // a later launch's puzzle, waiting
     TCommandActions actions_;
     TLetterKeeper letters_;
+    TCompletion completion_;
 };
 
 }  // namespace plenwick

@@ -26,7 +26,8 @@ void CentreOnScreen(QWidget& window);
 void EnableMoving(QWidget& window);
 
 // Lets the player move a borderless window by dragging, with the left button, any part of it
-// that no child widget covers; presses on children (the grid) reach them as before. The window
+// that no child widget taking mouse presses covers (the clue panel takes none); presses on such
+// children (the grid) reach them as before. The window
 // manager moves the window where it can (QWindow::startSystemMove); elsewhere the window
 // follows the pointer itself.
 class TDragToMove : public QObject {

@@ -2,8 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -23,9 +25,13 @@ constexpr int kGapBetweenClues = 2;
 constexpr int kBelowClues = 3;
 constexpr int kTitleStripHeight = 20;
 constexpr int kTitleLeft = 2;
+// A panel of clues, from its separator line down, is its lines and these rows.
+constexpr int kClueFrameRows = 1 + kContentTop + kGapBetweenClues + kBelowClues;
 constexpr int kClueLeft = 18;  // right of the direction icons
-// Right of the clue text: a blank pixel column, then the frame's right line.
-constexpr int kClueRightMargin = 2;
+// Right of the clue text's ink: two blank pixel columns, then the frame's right line. Two, so
+// that a screen that shows a pixel of the panel as one and a half keeps at least two device
+// pixels between the ink and the frame.
+constexpr int kClueRightMargin = 3;
 
 // --- breaking clues into lines -----------------------------------------------------------------
 //
@@ -180,6 +186,41 @@ std::vector<qsizetype> ItemStarts(QStringView paragraph) {
     return starts;
 }
 
+// One past the rightmost pixel column the text's glyphs may ink, drawn from x = 0.
+int InkRight(const QFontMetrics& fm, QStringView text) {
+    const QRect ink = fm.boundingRect(text.toString());
+    return ink.isEmpty() ? 0 : ink.x() + ink.width();
+}
+
+}  // namespace
+
+void FitClueLine(QTextLine& line, QStringView layoutText, int room, const QFontMetrics& fm) {
+    const auto inkFits = [&] {
+        QStringView text = layoutText.sliced(line.textStart(), line.textLength());
+        while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+        return text.isEmpty() || InkRight(fm, text) <= room;
+    };
+    line.setLineWidth(room);
+    if (inkFits()) return;
+    // Almost always the next shorter line is the one: its last glyph no longer overhangs.
+    const int length = line.textLength();
+    int tooWide = std::min(room, int(std::ceil(line.naturalTextWidth())) - 1);
+    if (tooWide < 0) return;
+    line.setLineWidth(tooWide);
+    if (line.textLength() >= length || inkFits()) return;
+    line.setLineWidth(0);
+    if (!inkFits()) return;
+    int fits = 0;
+    while (tooWide - fits > 1) {
+        const int mid = fits + (tooWide - fits) / 2;
+        line.setLineWidth(mid);
+        (inkFits() ? fits : tooWide) = mid;
+    }
+    line.setLineWidth(fits);
+}
+
+namespace {
+
 struct TLineSpan {
     qsizetype start;
     qsizetype length;  // with the trailing spaces
@@ -224,8 +265,10 @@ bool LayOutPiece(QStringView paragraph, qsizetype from, qsizetype first, qsizety
     }
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
+    const QString& text = layout.text();
+    const QFontMetrics fm(font);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(usable);
+        FitClueLine(line, text, usable, fm);
         lines.push_back({from + line.textStart(), line.textLength()});
     }
     layout.endLayout();
@@ -238,8 +281,9 @@ void WrapWhole(const QString& paragraph, const QFont& font, int usable, TakeLine
     QTextLayout layout(paragraph, font);
     layout.setTextOption(WrapOption(QTextOption::WrapAtWordBoundaryOrAnywhere));
     layout.beginLayout();
+    const QFontMetrics fm(font);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(usable);
+        FitClueLine(line, paragraph, usable, fm);
         take(qsizetype(line.textStart()), qsizetype(line.textLength()));
     }
     layout.endLayout();
@@ -422,6 +466,7 @@ struct TPanelLayout {
     bool titleOnly = false;
     qsizetype acrossLines = 0;
     qsizetype downLines = 0;
+    TCluePanel::TShown shown;
     QFont font;
     QColor background;
     struct TItem {
@@ -452,21 +497,54 @@ QString ShownClue(const TPuzzle& p, int word) {
     return QString::number(p.clueNumbers[at]) + u' ' + clue;
 }
 
+// How many lines of each clue a panel with room for `roomLines` shows: every line when they
+// fit; otherwise each clue keeps its first line, and the room left is shared evenly, the share
+// that one clue does not need going to the other.
+std::pair<qsizetype, qsizetype> Allot(qsizetype across, qsizetype down, qint64 roomLines) {
+    if (across + qint64(down) <= roomLines) return {across, down};
+    const qsizetype firstAcross = std::min<qsizetype>(across, 1);
+    const qsizetype firstDown = std::min<qsizetype>(down, 1);
+    const qint64 left = std::max<qint64>(0, roomLines - firstAcross - firstDown);
+    const qint64 moreAcross = across - firstAcross, moreDown = down - firstDown;
+    const bool acrossNeedsLess = moreAcross <= moreDown;
+    const qint64 less = std::min(acrossNeedsLess ? moreAcross : moreDown, (left + 1) / 2);
+    const qint64 more = std::min(acrossNeedsLess ? moreDown : moreAcross, left - less);
+    return {firstAcross + qsizetype(acrossNeedsLess ? less : more),
+            firstDown + qsizetype(acrossNeedsLess ? more : less)};
+}
+
+// The last line shown of a clue cut short: as much of it as leaves room for "…" after it, cut
+// between characters as the player sees them.
+QString EndWithEllipsis(QString line, int room, const QFontMetrics& fm) {
+    const QString ellipsis(QChar(0x2026));
+    const auto trimmed = [&](qsizetype length) {
+        QStringView kept = QStringView(line).left(length);
+        while (!kept.isEmpty() && kept.back().isSpace()) kept.chop(1);
+        return kept.toString() + ellipsis;
+    };
+    std::vector<qsizetype> cuts{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        cuts.push_back(at);
+    const auto fits = [&](size_t cut) { return InkRight(fm, trimmed(cuts[cut])) <= room; };
+    // The ink grows with the text kept, so the longest cut that fits is found by halving.
+    size_t fitting = 0, tooLong = cuts.size();
+    if (fits(cuts.size() - 1)) return trimmed(cuts.back());
+    tooLong = cuts.size() - 1;
+    while (tooLong - fitting > 1) {
+        const size_t mid = fitting + (tooLong - fitting) / 2;
+        (fits(mid) ? fitting : tooLong) = mid;
+    }
+    return trimmed(cuts[fitting]);
+}
+
 // The clue of the word across and of the word down through the cursor, the one being typed in
-// black and the other in grey; the title alone when neither has a clue.
+// black and the other in grey, in a panel at most `mostHeight` rows high with its separator
+// line; the title alone when neither has a clue.
 TPanelLayout LayOut(const TPuzzle& p, int windowWidth, const QImage& iconAcross,
-                    const QImage& iconDown) {
+                    const QImage& iconDown, TClueLines across, TClueLines down, int mostHeight) {
     TPanelLayout layout;
     layout.top = GridBitmapSize(p).height() + 1;
-    // The lines are drawn right of the icons, so that is the room they are broken to.
-    const int clueWidth = TCluePanel::ClueLineWidth(windowWidth);
-    const QFont font = TCluePanel::ClueFont();
-    // Lines past the image's last row are counted for the window's height but not drawn.
-    const qsizetype shown = TCluePanel::kMaxImageHeight / QFontMetrics(font).height() + 2;
-    const TClueLines across = WrapClue(ShownClue(p, p.AcrossWordAtCursor()), clueWidth, shown);
-    const TClueLines down = WrapClue(ShownClue(p, p.DownWordAtCursor()), clueWidth, shown);
-    layout.acrossLines = across.count;
-    layout.downLines = down.count;
     layout.titleOnly = across.count == 0 && down.count == 0;
     const int y = layout.top + kContentTop;
     if (layout.titleOnly) {
@@ -476,17 +554,33 @@ TPanelLayout LayOut(const TPuzzle& p, int windowWidth, const QImage& iconAcross,
         layout.items.push_back({QPoint(kTitleLeft, y), nullptr, p.title, TCluePanel::kGrey});
         return layout;
     }
-    layout.font = font;
+    layout.font = TCluePanel::ClueFont();
     layout.background = TCluePanel::kCream;
-    const int h = QFontMetrics(layout.font).height();
+    const QFontMetrics fm(layout.font);
+    const int h = fm.height();
+    const auto [acrossLines, downLines] =
+        Allot(across.count, down.count, (qint64(mostHeight) - kClueFrameRows) / h);
+    // A clue cut short says so at the end of its last line shown.
+    const auto cut = [&](TClueLines& lines, qsizetype shown) {
+        if (shown >= lines.count) return;
+        if (lines.kept.size() > shown) lines.kept.resize(shown);
+        if (lines.kept.size() == shown && shown > 0)
+            lines.kept.last() =
+                EndWithEllipsis(lines.kept.last(), TCluePanel::ClueLineWidth(windowWidth), fm);
+    };
+    cut(across, acrossLines);
+    cut(down, downLines);
+    layout.shown = {across.kept, down.kept};
+    layout.acrossLines = acrossLines;
+    layout.downLines = downLines;
     const QColor& typed = TCluePanel::kBlack;
     const QColor& other = TCluePanel::kGrey;
     AddClue(layout, iconAcross, across.kept, y, h, p.TypingAcross() ? typed : other);
     // No window grows past Qt's largest widget size, whatever the clue's length.
-    const qint64 downY = y + across.count * qint64(h) + kGapBetweenClues;
+    const qint64 downY = y + acrossLines * qint64(h) + kGapBetweenClues;
     if (downY < layout.top + TCluePanel::kMaxImageHeight)
         AddClue(layout, iconDown, down.kept, int(downY), h, p.TypingAcross() ? other : typed);
-    const qint64 height = layout.top + kContentTop + (across.count + down.count) * qint64(h) +
+    const qint64 height = layout.top + kContentTop + (acrossLines + downLines) * qint64(h) +
                           kGapBetweenClues + kBelowClues;
     layout.windowHeight = int(std::min<qint64>(height, TCluePanel::kMaxWindowHeight));
     return layout;
@@ -566,15 +660,44 @@ int TCluePanel::ClueLineWidth(int windowWidth) {
     return std::max(0, windowWidth - kClueLeft - kClueRightMargin);
 }
 
-int TCluePanel::Update(const TPuzzle& p, int windowWidth) {
-    const TPanelLayout layout = LayOut(p, windowWidth, iconRight_, iconDown_);
+const TClueLines& TCluePanel::Wrapped(int slot, const QString& text, int lineWidth) {
+    TWrapped& wrapped = wrapped_[slot];
+    if (wrapped.lineWidth != lineWidth || wrapped.text != text) {
+        // Lines past the image's last row are counted for the window's height but not drawn.
+        const qsizetype shown = kMaxImageHeight / LineHeight() + 2;
+        wrapped = {text, lineWidth, WrapClue(text, lineWidth, shown)};
+    }
+    return wrapped.lines;
+}
+
+TCluePanel::THeights TCluePanel::Measure(const TPuzzle& p, int windowWidth) {
+    // The lines are drawn right of the icons, so that is the room they are broken to.
+    const int clueWidth = ClueLineWidth(windowWidth);
+    const qsizetype across = Wrapped(0, ShownClue(p, p.AcrossWordAtCursor()), clueWidth).count;
+    const qsizetype down = Wrapped(1, ShownClue(p, p.DownWordAtCursor()), clueWidth).count;
+    if (across == 0 && down == 0) return {kTitleStripHeight + 1, kTitleStripHeight + 1};
+    const auto height = [](qint64 lines) {
+        return int(std::min<qint64>(lines * LineHeight() + kClueFrameRows, kMaxWindowHeight));
+    };
+    return {height(across + qint64(down)),
+            height(std::min<qsizetype>(across, 1) + std::min<qsizetype>(down, 1))};
+}
+
+int TCluePanel::Update(const TPuzzle& p, int windowWidth, int mostHeight) {
+    const int clueWidth = ClueLineWidth(windowWidth);
+    const TClueLines across = Wrapped(0, ShownClue(p, p.AcrossWordAtCursor()), clueWidth);
+    const TClueLines down = Wrapped(1, ShownClue(p, p.DownWordAtCursor()), clueWidth);
+    const TPanelLayout layout =
+        LayOut(p, windowWidth, iconRight_, iconDown_, across, down, mostHeight);
     if (windowWidth <= 0) {
         image_ = QImage();
+        shown_ = layout.shown;
         backdrop_ = TBackdrop();
         changed_ = QRect();
         if (!layout.titleOnly) pen_ = kGrey;
         return layout.windowHeight;
     }
+    shown_ = layout.shown;
     const int originY = layout.top - 1;
     const TBackdrop backdrop{
         .width = windowWidth,

@@ -2,19 +2,28 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QStringList>
+#include <QTextLine>
 
 #include "core/puzzle.h"
 
 namespace plenwick {
 
 // Breaks a clue into display lines, in the clue font, at word boundaries so that each line's text
-// is at most `lineWidth` pixels wide (trailing spaces aside); a word wider than that is broken
-// anywhere. CR, LF and CR LF end lines too; a final empty line is dropped; an empty text gives no
-// lines. A line keeps at most 4096 characters; the rest is cut off. Time and memory grow in step
-// with the text's length.
+// (trailing spaces aside) advances at most `lineWidth` pixels and inks no pixel past that;
+// a word wider than that is broken anywhere. CR, LF and CR LF end lines too; a final empty line is
+// dropped; an empty text gives no lines. A line keeps at most 4096 characters; the rest is cut off.
+// Time and memory grow in step with the text's length.
 QStringList WrapClue(const QString& text, int lineWidth);
+
+// Lays out a line of a QTextLayout over `layoutText` in the clue font `fm` to `room`, as
+// WrapClue does: Qt breaks where the glyphs' advances fill the room, but a glyph's ink may reach
+// past its advance (the hook of an "f"). When the line's ink (trailing spaces aside) ends past
+// the room, the line gets the widest width whose line's ink fits: a narrower width gives the same
+// or a shorter line, whose ink ends no further right. A line that can't be shortened stays.
+void FitClueLine(QTextLine& line, QStringView layoutText, int room, const QFontMetrics& fm);
 
 // The same lines, of which only the first `keep` are made: a clue of millions of characters
 // may have far more lines than a panel can show.
@@ -31,13 +40,30 @@ class TCluePanel {
   public:
     TCluePanel(QImage iconRight, QImage iconDown);
 
+    // How high the panel for the cursor of `p` in a window `windowWidth` wide is, from its
+    // separator line down: with every line of its clues, and with only the first line of each.
+    struct THeights {
+        int whole = 0;
+        int least = 0;
+    };
+    THeights Measure(const TPuzzle& p, int windowWidth);
+
     // Lays out and paints the panel for the cursor of `p` in a window `windowWidth` wide and
-    // returns the window's new height (at most kMaxWindowHeight).
-    int Update(const TPuzzle& p, int windowWidth);
+    // returns the window's new height (at most kMaxWindowHeight). A panel of more than
+    // `mostHeight` rows from its separator line down shows fewer lines: each clue keeps its
+    // first one, and a clue cut short ends in "…".
+    int Update(const TPuzzle& p, int windowWidth, int mostHeight = kMaxWindowHeight);
 
     // The painted panel: windowWidth x (height - grid bitmap's height) pixels. A panel taller than
     // kMaxImageHeight (a clue of many thousand characters) is painted only that far.
     const QImage& Image() const { return image_; }
+
+    // The lines of the clues the last Update drew (those past the image's last row aside).
+    struct TShown {
+        QStringList across;
+        QStringList down;
+    };
+    const TShown& Shown() const { return shown_; }
 
     // The part of the window, in window coordinates, whose pixels the last Update may have
     // changed: the whole panel after a change of its backdrop, otherwise only where the old and the
@@ -51,7 +77,7 @@ class TCluePanel {
     // The height of one clue line.
     static int LineHeight();
     // How wide a clue line may be in a window `windowWidth` wide: the room right of the
-    // direction icons, inside the panel's frame.
+    // direction icons, two pixel columns short of the panel's right frame line.
     static int ClueLineWidth(int windowWidth);
 
     static constexpr int kMaxImageHeight = 4096;
@@ -78,12 +104,23 @@ class TCluePanel {
         bool operator==(const TBackdrop&) const = default;
     };
 
+    // The clue last broken into lines in each slot (across, down), kept for the next pass:
+    // measuring a panel and then painting it breaks the same clues.
+    struct TWrapped {
+        QString text;
+        int lineWidth = -1;
+        TClueLines lines;
+    };
+    const TClueLines& Wrapped(int slot, const QString& text, int lineWidth);
+
+    TWrapped wrapped_[2];
     QImage iconRight_;
     QImage iconDown_;
     QImage image_;
     QColor pen_ = Qt::black;  // the window surface's pen, kept between passes
-    TBackdrop backdrop_;      // of the image as it is
-    QRect ink_;               // where the image's texts and icons lie, window coordinates
+    TShown shown_;
+    TBackdrop backdrop_;  // of the image as it is
+    QRect ink_;           // where the image's texts and icons lie, window coordinates
     QRect changed_;
 };
 

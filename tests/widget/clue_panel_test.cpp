@@ -3,8 +3,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QRect>
+#include <cmath>
 #include <vector>
 
+#include "app/cluepanelview.h"
 #include "display/cluepanel.h"
 
 namespace plenwick {
@@ -253,6 +255,91 @@ TEST(CluePanel, LongClueLinesEndInsideTheFrame) {
                               TCluePanel::kBlack),
                       0)
                 << tc.what << ", line " << i;
+    }
+}
+
+// A line that ends in a letter whose ink reaches past its advance (the hook of an "f") is broken
+// so that the ink keeps two device pixels off the frame's right line, at every screen ratio the
+// panel is shown at.
+TEST(CluePanelView, InkKeepsTwoDevicePixelsOffTheRightFrame) {
+    PanelFixture f;
+    f.p.clues[0] = QString("of if elf off ").repeated(12);
+    TCluePanelView view(PanelFixture::Solid(Qt::magenta), PanelFixture::Solid(Qt::cyan), nullptr);
+    const QRgb frame = TCluePanel::kGrey.rgb();
+    const QRgb cream = TCluePanel::kCream.rgb();
+    int linesEndingInF = 0;
+    for (int width = 60; width <= 180; width += 2) {
+        SCOPED_TRACE(width);
+        f.p.cursor = {3, 0};  // the across clue alone, in black
+        view.Show(f.p, width, TCluePanel::kMaxWindowHeight);
+        const QStringList lines = view.Shown().across;
+        ASSERT_GT(lines.size(), 1);
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            linesEndingInF += lines[i].trimmed().endsWith(u'f');
+        // Widget rows: the separator, a blank row, then the lines; the right frame line starts
+        // a row below the first line's top.
+        const int firstRow = 3, lastRow = 2 + int(lines.size()) * f.h - 1;
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(ratio);
+            QImage shown(QSize(width, view.height()) * ratio, QImage::Format_RGB32);
+            shown.setDevicePixelRatio(ratio);
+            shown.fill(Qt::white);
+            view.render(&shown);
+            for (int y = int(std::ceil(firstRow * ratio)); y < int(lastRow * ratio); ++y) {
+                int x = shown.width() - 1;
+                while (x > 0 && shown.pixel(x, y) == frame) --x;
+                ASSERT_LT(x, shown.width() - 1) << "no frame in device row " << y;
+                EXPECT_EQ(shown.pixel(x, y), cream) << "device row " << y;
+                EXPECT_EQ(shown.pixel(x - 1, y), cream) << "device row " << y;
+            }
+        }
+    }
+    EXPECT_GT(linesEndingInF, 20) << "the breaks seldom fell after an f";
+}
+
+// With less room than its clues need, the panel shows each clue's first line, gives the rest to
+// the clue that needs less, and a clue cut short ends in "…" inside the frame.
+TEST(CluePanel, CluesCutShortKeepTheirFirstLinesAndEndInAnEllipsis) {
+    const QString shortClue = "Sea";
+    const QString longClue =
+        QString("The capital city of a small country far to the north ").repeated(30).trimmed();
+    const struct {
+        const char* what;
+        QString across, down;
+        int roomLines;
+        qsizetype shownAcross, shownDown;  // -1: all
+    } cases[] = {
+        {"room for all", shortClue, longClue, 1000, -1, -1},
+        {"long across, short down", longClue, shortClue, 10, 9, 1},
+        {"short across, long down", shortClue, longClue, 10, 1, 9},
+        {"both long: the room is shared", longClue, longClue, 10, 5, 5},
+        {"room for the first lines only", longClue, longClue, 2, 1, 1},
+        {"less room than the first lines", longClue, longClue, 0, 1, 1},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        PanelFixture f;
+        f.p.clues[0] = tc.across;
+        f.p.clues[1] = tc.down;
+        const int lineWidth = TCluePanel::ClueLineWidth(f.width);
+        const QStringList across = WrapClue(f.p.clues[0], lineWidth);
+        const QStringList down = WrapClue(f.p.clues[1], lineWidth);
+        f.p.cursor = {0, 0};
+        const int most = tc.roomLines * f.h + 7;
+        const int height = f.panel.Update(f.p, f.width, most);
+        const TCluePanel::TShown& shown = f.panel.Shown();
+        const qsizetype wantAcross = tc.shownAcross < 0 ? across.size() : tc.shownAcross;
+        const qsizetype wantDown = tc.shownDown < 0 ? down.size() : tc.shownDown;
+        ASSERT_EQ(shown.across.size(), wantAcross);
+        ASSERT_EQ(shown.down.size(), wantDown);
+        EXPECT_EQ(height, f.top + 6 + int(wantAcross + wantDown) * f.h);
+        const QFontMetrics fm(TCluePanel::ClueFont());
+        for (const auto& [lines, all] : {std::pair{shown.across, across}, {shown.down, down}}) {
+            const bool cut = lines.size() < all.size();
+            EXPECT_EQ(lines.mid(0, lines.size() - 1), all.mid(0, lines.size() - 1));
+            EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), cut) << lines.last().toStdString();
+            if (cut) EXPECT_LE(fm.boundingRect(lines.last()).right() + 1, lineWidth);
+        }
     }
 }
 

@@ -11,9 +11,9 @@
 namespace plenwick {
 namespace {
 
-// The plain way to break a clue, kept as the yardstick: every paragraph in one QTextLayout.
-// Slow for long paragraphs (it measures the rest of a long word for every line), exact by
-// definition.
+// The plain way to break a clue, kept as the yardstick: every paragraph in one QTextLayout, each
+// line fitted by its ink. Slow for long paragraphs (it measures the rest of a long word for
+// every line), exact by definition.
 QStringList ReferenceWrap(const QString& text, int lineWidth) {
     QStringList lines;
     if (text.isEmpty()) return lines;
@@ -37,8 +37,9 @@ QStringList ReferenceWrap(const QString& text, int lineWidth) {
         QTextLayout layout(paragraph, TCluePanel::ClueFont());
         layout.setTextOption(option);
         layout.beginLayout();
+        const QFontMetrics fm(TCluePanel::ClueFont());
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(usable);
+            FitClueLine(line, paragraph, usable, fm);
             lines << paragraph.mid(line.textStart(), std::min(line.textLength(), 4096));
         }
         layout.endLayout();

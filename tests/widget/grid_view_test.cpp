@@ -363,5 +363,21 @@ TEST_F(BigGridWindow, ATallerCluePanelShortensTheView) {
     EXPECT_EQ(View().height() + form->PanelImage().height(), form->height());
 }
 
+// A clue taller than the screen leaves a view of five rows around the cursor; the panel takes
+// the rest of the work area and shows both clues, the long one cut short.
+TEST_F(BigGridWindow, AClueTallerThanTheScreenLeavesTheViewFiveRows) {
+    Open(80, QByteArray("words ").repeated(4000));
+    EXPECT_TRUE(InsideWork());
+    EXPECT_EQ(View().height(), kLeastViewRows * 20 + 1);
+    EXPECT_TRUE(View().ShowsCursor());
+    const TCluePanel::TShown& shown = form->CluePanel()->Shown();
+    ASSERT_FALSE(shown.across.isEmpty());
+    EXPECT_TRUE(shown.across.last().endsWith(QChar(0x2026)));
+    EXPECT_FALSE(shown.down.isEmpty());
+    // The panel fills the work area below the view, short of less than a line.
+    EXPECT_EQ(form->CluePanel()->geometry().top(), View().height());
+    EXPECT_GT(form->height(), Work().height() - TCluePanel::LineHeight());
+}
+
 }  // namespace
 }  // namespace plenwick

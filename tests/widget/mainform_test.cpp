@@ -8,6 +8,7 @@
 #include <QActionGroup>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -1106,4 +1107,63 @@ TEST_F(TFormFixture, HandOverWhileTheFirstDialogIsOpenIsTheFirstPuzzle) {
     dialogs->onOpenPuzzle = [&] { form->OpenHandedOver(second); };
     EXPECT_EQ(form->Initialize({}), TOpenResult::Opened);
     EXPECT_EQ(P().puzzlePath, second);
+}
+
+// The clue panel never takes the grid's place: with a clue of thousands of characters a small
+// grid keeps its whole height, the window keeps inside the work area, and both clues show, the
+// long one cut short with "…". On a cell with short clues the panel is as before.
+TEST_F(TFormFixture, ALongClueLeavesTheGridWholeAndBothCluesShowing) {
+    const QByteArray longClue = QByteArray("a long clue that goes on and on ").repeated(150);
+    Open(Write("long.qxv", R"({mx:3,my:3,pattern:"ABCDEFGHI",cs:0,title:"t",DotV:[],DotH:[],
+        words:[{h:true,x:0,y:0,length:3,txt:")" +
+                               longClue + R"("},
+               {h:false,x:0,y:0,length:3,txt:"down"},
+               {h:true,x:1,y:0,length:3,txt:"sea"}]})"));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    TCluePanelView& panel = *form->CluePanel();
+    EXPECT_TRUE(form->GridView()->ShowsWholeGrid());
+    EXPECT_EQ(form->GridView()->geometry(), QRect(0, 0, 62, 61));
+    EXPECT_EQ(panel.geometry(), QRect(0, 61, 62, form->height() - 61));
+    EXPECT_LE(form->height(), work.height());
+    EXPECT_GT(form->height(), work.height() - TCluePanel::LineHeight());
+    EXPECT_EQ(panel.Shown().down, QStringList{"down"});
+    ASSERT_GT(panel.Shown().across.size(), 3);
+    EXPECT_TRUE(panel.Shown().across.last().endsWith(QChar(0x2026)));
+    // The down clue's icon and text are on screen, in grey below the across lines.
+    const QImage shown = form->grab().toImage();
+    const int downTop = 61 + 2 + int(panel.Shown().across.size()) * TCluePanel::LineHeight() + 2;
+    int grey = 0;
+    for (int x = 18; x < 60; ++x)
+        for (int y = downTop; y < downTop + TCluePanel::LineHeight(); ++y)
+            grey += shown.pixel(x, y) == TCluePanel::kGrey.rgb();
+    EXPECT_GT(grey, 10);
+
+    form->SelectCell(0, 1);  // "sea" and "down"
+    EXPECT_EQ(panel.Shown().across, QStringList{"sea"});
+    EXPECT_EQ(form->height(), 61 + 2 * TCluePanel::LineHeight() + 7);
+    EXPECT_EQ(form->GridView()->height(), 61);
+}
+
+// The grid's view and the clue panel are laid out by Qt without margins or spacing, and a
+// widget added to the window's row goes to their right while the panel keeps the grid's width.
+TEST_F(TFormFixture, AWidgetBesideTheGridLeavesTheGridAndPanelAsTheyAre) {
+    Open(Write("la.qxv", kLatin));
+    auto* row = qobject_cast<QHBoxLayout*>(form->layout());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->spacing(), 0);
+    EXPECT_EQ(row->contentsMargins(), QMargins());
+    const QRect grid = form->GridView()->geometry();
+    const QRect panel = form->CluePanel()->geometry();
+    EXPECT_EQ(grid, QRect(0, 0, 82, 61));
+    EXPECT_EQ(panel, QRect(0, 61, 82, form->height() - 61));
+
+    auto* list = new QWidget(form.get());
+    list->setFixedSize(120, 40);
+    row->addWidget(list, 0, Qt::AlignTop);
+    list->show();
+    row->activate();
+    EXPECT_EQ(form->GridView()->geometry(), grid);
+    EXPECT_EQ(form->CluePanel()->geometry(), panel);
+    EXPECT_EQ(list->geometry(), QRect(82, 0, 120, 40));
+    EXPECT_EQ(form->size(), QSize(82 + 120, panel.bottom() + 1));
 }

@@ -447,8 +447,8 @@ class RedrawIdentity : public ::testing::Test {
     QTemporaryDir dir;
     std::vector<QString> puzzles;
     std::unique_ptr<TMainForm> form;
-    TPaintLog paints;      // the grid area's
-    TPaintLog formPaints;  // the window's own, the clue panel's among them
+    TPaintLog paints;       // the grid area's
+    TPaintLog panelPaints;  // the clue panel's
     TRandom rnd{0};
 
     void SetUp() override {
@@ -489,7 +489,7 @@ class RedrawIdentity : public ::testing::Test {
         form->Initialize({puzzles[0]});
         form->show();
         form->GridView()->installEventFilter(&paints);
-        form->installEventFilter(&formPaints);
+        form->CluePanel()->installEventFilter(&panelPaints);
         QCoreApplication::processEvents();
     }
 
@@ -548,7 +548,7 @@ class RedrawIdentity : public ::testing::Test {
             const long passesBefore = form->GridRenderer().Passes();
             const QImage panelBefore = form->PanelImage().copy();
             paints.painted = QRegion();
-            formPaints.painted = QRegion();
+            panelPaints.painted = QRegion();
 
             const TLoad load = Step();
             form->BlinkTimer().stop();  // ticks are steps of their own
@@ -577,9 +577,7 @@ class RedrawIdentity : public ::testing::Test {
                 << "seed " << seed << ", step " << step << " changed it but did not repaint it";
             const QImage& panel = form->PanelImage();
             if (panel.size() != panelBefore.size()) continue;
-            ASSERT_EQ(UncoveredChange(panelBefore, panel,
-                                      formPaints.painted.translated(0, -(p.rows * 20 + 1))),
-                      "")
+            ASSERT_EQ(UncoveredChange(panelBefore, panel, panelPaints.painted), "")
                 << "seed " << seed << ", step " << step << ": the clue panel was not repainted";
         }
     }

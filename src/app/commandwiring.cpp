@@ -1,0 +1,45 @@
+#include "app/commandwiring.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QUrl>
+#include <utility>
+
+namespace plenwick {
+
+namespace {
+
+void OpenWebPage(const char* url) {
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));
+}
+
+}  // namespace
+
+void WireCommands(const TCommandActions& actions, QObject& receiver, ICommandTarget& target,
+                  const std::function<void(const std::function<void()>&)>& run) {
+    const auto on = [&](TCommand command, std::function<void()> execute) {
+        QObject::connect(actions.Action(command), &QAction::triggered, &receiver,
+                         [run, execute = std::move(execute)] { run(execute); });
+    };
+    ICommandTarget* t = &target;
+    on(TCommand::MoveLeft, [t] { t->MoveCursorBy(-1, 0); });
+    on(TCommand::MoveRight, [t] { t->MoveCursorBy(1, 0); });
+    on(TCommand::MoveUp, [t] { t->MoveCursorBy(0, -1); });
+    on(TCommand::MoveDown, [t] { t->MoveCursorBy(0, 1); });
+    on(TCommand::TypeAcross, [t] { t->SetDirection(TDirection::Across); });
+    on(TCommand::TypeDown, [t] { t->SetDirection(TDirection::Down); });
+    on(TCommand::MarkEntries, [t] { t->ToggleMarking(); });
+    on(TCommand::RevealCell, [t] { t->RevealCursorCell(); });
+    on(TCommand::OpenAnother, [t] { t->OpenAnother(); });
+    on(TCommand::ClearAll, [t] { t->ClearAll(); });
+    on(TCommand::FindOnline, [] { OpenWebPage(PLENWICK_WEB_URL); });
+    on(TCommand::FindOnlineSerbian, [] { OpenWebPage(PLENWICK_WEB_URL_SERBIAN); });
+    on(TCommand::RevealAll, [t] { t->RevealAll(); });
+    on(TCommand::Sounds, [] {});  // the toggle is read whenever a cue is due
+    on(TCommand::AboutPuzzle, [t] { t->ShowPuzzleDetails(); });
+    on(TCommand::Undo, [t] { t->Undo(); });
+    on(TCommand::Redo, [t] { t->Redo(); });
+    on(TCommand::Exit, [t] { t->Exit(); });
+}
+
+}  // namespace plenwick

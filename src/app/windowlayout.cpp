@@ -1,0 +1,86 @@
+#include "app/windowlayout.h"
+
+#include <algorithm>
+
+#include "app/windowplacement.h"
+#include "display/gridgeometry.h"
+
+namespace plenwick {
+
+TWindowSplit SplitWorkArea(QSize grid, const QRect& work, const TCluePanel::THeights& panel) {
+    if (work.isEmpty()) return {grid, panel.whole};
+    const int room = work.height();
+    int view = grid.height();
+    if (view + panel.least > room) {
+        const int least = std::min(grid.height(), kLeastViewRows * kCellSize + 1);
+        view = std::clamp(room - panel.whole, least, grid.height());
+    }
+    view = std::min(view, room);
+    return {QSize(std::min(grid.width(), work.width()), view), std::max(1, room - view)};
+}
+
+TWindowLayout::TWindowLayout(QWidget& window, TGridView& grid, TCluePanelView& panel)
+    : window_(window),
+      grid_(grid),
+      panel_(panel),
+      row_(new QHBoxLayout(&window)),
+      column_(new QVBoxLayout) {
+    for (QBoxLayout* layout : {static_cast<QBoxLayout*>(row_), static_cast<QBoxLayout*>(column_)}) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    row_->setSizeConstraint(QLayout::SetFixedSize);
+    row_->addLayout(column_);
+    column_->addWidget(&grid, 0, Qt::AlignLeft | Qt::AlignTop);
+    column_->addWidget(&panel, 0, Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TWindowLayout::Fit(const TPuzzle& p, bool cursorPlaced) {
+    Apply(p, true, cursorPlaced);
+}
+
+void TWindowLayout::ShowClues(const TPuzzle& p) {
+    // A taller panel may leave the grid's view less room, so that the window stays on screen.
+    if (Apply(p, false, true)) RedrawGrid();
+}
+
+void TWindowLayout::DrawGrid() {
+    grid_.FollowCursor();
+    // Where the outline of a whole grid falls depends on the window's size.
+    grid_.Draw(window_.width(), window_.height());
+}
+
+void TWindowLayout::RedrawGrid() {
+    DrawGrid();
+    grid_.Repaint();
+}
+
+bool TWindowLayout::Apply(const TPuzzle& p, bool afresh, bool cursorPlaced) {
+    const QSize grid = grid_.GridSize();
+    const QRect work = WorkAreaFor(window_);
+    const int width = work.isEmpty() ? grid.width() : std::min(grid.width(), work.width());
+    // The panel is measured first, for the cursor's clues at the view's width, so that the
+    // grid's view is made and painted once, at the height it keeps: for a large grid that is a
+    // screenful of pixels.
+    const TCluePanel::THeights panel =
+        cursorPlaced ? panel_.Measure(p, width) : TCluePanel::THeights{1, 1};
+    const TWindowSplit split = SplitWorkArea(grid, work, panel);
+    const bool viewChanged = afresh || split.view != grid_.size();
+    if (viewChanged) {
+        // Fixed first: the view resizes itself to its new size, which its old limits would stop.
+        grid_.setFixedSize(split.view);
+        grid_.SetViewSize(split.view, afresh);
+    }
+    const bool panelChanged =
+        cursorPlaced ? panel_.Show(p, width, split.panelMost) : panel_.ShowSeparator(width);
+    if (viewChanged || panelChanged) {
+        // At once, not when the event loop comes round: the grid is drawn next, and where its
+        // outline falls depends on the window's size.
+        row_->invalidate();
+        row_->activate();
+        KeepInsideWorkArea(window_);
+    }
+    return viewChanged;
+}
+
+}  // namespace plenwick
