@@ -5,11 +5,14 @@
 #include <rapidjson/reader.h>
 
 #include <QJsonParseError>
+#include <QMultiHash>
 #include <QPoint>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "formats/formatrules.h"
 
@@ -34,107 +37,8 @@ bool AnyUnicodeEscape(QByteArrayView json) {
     return false;
 }
 
-bool IsJsonSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The four hexadecimal digits at `at`, or -1.
-int Hex4(const char* text, qsizetype at, qsizetype size) {
-    if (size - at < 4) return -1;
-    int value = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int digit = HexDigit(text[at + k]);
-        if (digit < 0) return -1;
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
-// Files that opened before this reader must keep opening, and those were read by a JSON parser
-// that lets through what some writers produce and strict JSON refuses: a comma before a closing
-// bracket, control characters and unknown escapes (\' for ') in strings, lone surrogate escapes,
-// and numbers without a digit on one side of the point (.5, 1.). This rewrites them as strict
-// JSON, a lone surrogate as U+FFFD, which it shows as anyway; anything else is left for the
-// parser to refuse. Only a file the strict parse refused comes here.
-QByteArray StrictJson(QByteArrayView json) {
-    const char* const text = json.data();
-    const qsizetype size = json.size();
-    QByteArray out;
-    out.reserve(size + size / 8);
-    const auto appendControl = [&out](char c) {
-        static const char hex[] = "0123456789ABCDEF";
-        out += "\\u00";
-        out += hex[uchar(c) >> 4];
-        out += hex[uchar(c) & 15];
-    };
-    bool inString = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = text[i];
-        if (!inString) {
-            if (c == '"') {
-                inString = true;
-            } else if (c == ',') {
-                qsizetype next = i + 1;
-                while (next < size && IsJsonSpace(text[next])) ++next;
-                if (next < size && (text[next] == ']' || text[next] == '}')) continue;
-            } else if (c == '.') {
-                const bool digitBefore = i > 0 && IsDigit(text[i - 1]);
-                const bool digitAfter = i + 1 < size && IsDigit(text[i + 1]);
-                if (digitAfter && !digitBefore) out += '0';
-                out += '.';
-                if (digitBefore && !digitAfter) out += '0';
-                continue;
-            }
-            out += c;
-            continue;
-        }
-        if (c == '"') {
-            inString = false;
-            out += c;
-        } else if (uchar(c) < 0x20) {
-            appendControl(c);
-        } else if (c != '\\' || i + 1 == size) {
-            out += c;
-        } else if (const char escaped = text[i + 1]; escaped == 'u') {
-            const int unit = Hex4(text, i + 2, size);
-            if (unit < 0xD800 || unit > 0xDFFF) {
-                out += c;  // an ordinary \u escape, or a broken one for the parser to refuse
-            } else if (const bool high = unit < 0xDC00;
-                       high && i + 7 < size && text[i + 6] == '\\' && text[i + 7] == 'u' &&
-                       (Hex4(text, i + 8, size) & 0xFC00) == 0xDC00) {
-                out.append(text + i, 12);
-                i += 11;
-            } else {
-                out += "\\uFFFD";
-                i += 5;
-            }
-        } else if (escaped != '\0' && std::strchr("\"\\/bfnrt", escaped)) {
-            out += c;
-            out += escaped;
-            ++i;
-        } else if (uchar(escaped) < 0x80) {
-            // Any other ASCII character stands for itself.
-            if (uchar(escaped) < 0x20)
-                appendControl(escaped);
-            else
-                out += escaped;
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // Deeper nesting is refused, as it always was: a hostile file cannot make the tree costly.
@@ -142,13 +46,17 @@ constexpr int kMaxNesting = 1024;
 
 // The recursive parser is much faster than the iterative one, and the Builder's nesting limit
 // bounds its depth before the stack could be at risk. The parser need not check the encoding:
-// the text is checked as UTF-8 before it is parsed, by a stricter rule than the parser's, and
-// StrictJson keeps it so.
-constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
+// the text is checked as UTF-8 before it is parsed, by a stricter rule than the parser's.
+// Beyond strict JSON it takes what some writers leave: a comma before a closing bracket, and
+// comments. Other faults (a line break or an unknown escape such as \' in a string, a lone
+// surrogate escape, a number without a digit on one side of its point) are refused.
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag |
+                                 rapidjson::kParseTrailingCommasFlag |
+                                 rapidjson::kParseCommentsFlag;
 
-// Fills the document from the parser's events, refusing what was always refused beyond strict
-// JSON: a top-level value that is no object or array, deep nesting, and numbers that do not fit
-// a double (1e400, but also 1e-400).
+// Fills the document from the parser's events, refusing beyond what the parser refuses: a
+// top-level value that is no object or array, deep nesting, numbers that do not fit a double
+// (1e400, but also 1e-400), and lone surrogate escapes.
 class Builder {
   public:
     // Only a \u escape can make a lone surrogate: without one, strings need no look.
@@ -156,8 +64,6 @@ class Builder {
         : doc_(doc), anyUnicodeEscape_(anyUnicodeEscape) {}
 
     QJsonParseError::ParseError refusal = QJsonParseError::NoError;
-    // The parser took a lone low surrogate escape, which StrictJson rewrites.
-    bool loneSurrogate = false;
 
     bool Null() { return Scalar() && doc_.Null(); }
     bool Bool(bool b) { return Scalar() && doc_.Bool(b); }
@@ -216,10 +122,8 @@ class Builder {
         const char* const end = text + length;
         for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, 0xED, end - p)));
              ++p) {
-            if (end - p > 1 && uchar(p[1]) >= 0xA0) {
-                loneSurrogate = true;
-                return false;
-            }
+            if (end - p > 1 && uchar(p[1]) >= 0xA0)
+                return Refuse(QJsonParseError::IllegalEscapeSequence);
         }
         return true;
     }
@@ -257,34 +161,37 @@ QJsonParseError::ParseError FaultOf(rapidjson::ParseErrorCode code) {
     }
 }
 
-struct ParseOutcome {
-    QJsonParseError fault{0, QJsonParseError::NoError};
-    bool strictOnly = false;  // refused for something StrictJson may rewrite
-};
-
-ParseOutcome ParseJson(QByteArrayView json, rapidjson::Document& doc) {
+// Why the text is not JSON the reader takes, and near which byte; empty when it is.
+QString ParseJson(QByteArrayView json, rapidjson::Document& doc) {
     // Bounded by the size: the text may hold a NUL, which must not end it.
     rapidjson::MemoryStream stream(json.data(), size_t(json.size()));
     Builder builder(doc, AnyUnicodeEscape(json));
-    ParseOutcome outcome;
+    QString fault;
     auto generate = [&](rapidjson::Document&) {
         rapidjson::Reader reader;
         const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, builder);
         if (result && stream.Tell() == size_t(json.size())) return true;
-        outcome.fault.offset = int(result ? stream.Tell() : result.Offset());
-        if (result) {
-            outcome.fault.error = QJsonParseError::GarbageAtEnd;  // after a NUL
-        } else if (builder.refusal != QJsonParseError::NoError) {
-            outcome.fault.error = builder.refusal;
-        } else {
-            outcome.fault.error = builder.loneSurrogate ? QJsonParseError::IllegalEscapeSequence
-                                                        : FaultOf(result.Code());
-            outcome.strictOnly = true;
-        }
+        QJsonParseError error{int(result ? stream.Tell() : result.Offset()),
+                              QJsonParseError::NoError};
+        if (result)
+            error.error = QJsonParseError::GarbageAtEnd;  // after a NUL
+        else if (builder.refusal != QJsonParseError::NoError)
+            error.error = builder.refusal;
+        else
+            error.error = FaultOf(result.Code());
+        // The parser calls a control character in a string (a line break most often) an
+        // invalid escape, as it calls a backslash before a letter JSON has no escape for.
+        const bool control =
+            !result && result.Code() == rapidjson::kParseErrorStringEscapeInvalid &&
+            result.Offset() < size_t(json.size()) && uchar(json[qsizetype(result.Offset())]) < 0x20;
+        const QString what =
+            control ? QStringLiteral("a line break or other control character in a string")
+                    : error.errorString();
+        fault = QStringLiteral("%1 near byte %2").arg(what).arg(error.offset);
         return false;
     };
     doc.Populate(generate);
-    return outcome;
+    return fault;
 }
 
 std::string_view View(const Json& v) {
@@ -409,6 +316,9 @@ struct Cell {
     bool circled = false;
     QString bars;
     QString given;
+    // Labels other than the number: corner marks and labels that are not numbers, by which a
+    // clue may name the cell.
+    QStringList names;
 };
 
 constexpr QPoint kNoCell(-1, -1);
@@ -418,7 +328,36 @@ struct Clue {
     int number = -1;
     QString text;
     QList<QPoint> cells;  // as written: (column, row), basis unknown
+    // A label naming the first and the last cell of the answer ("2-3", "F-7"), as the oldest
+    // crosswords labelled their clues; both empty for any other label.
+    QString firstEnd, lastEnd;
 };
+
+// The two ends of a label such as "2-3" or "F–7", each a number or a single letter; false for any
+// other label ("12-Across" is clue 12).
+bool ReadEnds(const Json* label, QString* first, QString* last) {
+    if (!label || !label->IsString()) return false;
+    const std::string_view bytes = View(*label);
+    // Most labels are numbers: those are passed by without a QString.
+    if (bytes.find('-') == std::string_view::npos &&
+        bytes.find("\xE2\x80\x93") == std::string_view::npos)
+        return false;
+    const QString text = Text(*label);
+    const auto isDash = [](QChar c) { return c == u'-' || c == u'\u2013'; };
+    const auto dash = std::find_if(text.begin(), text.end(), isDash);
+    *first = QStringView(text.begin(), dash).trimmed().toString();
+    *last = QStringView(dash + 1, text.end()).trimmed().toString();
+    const auto isEnd = [](const QString& end) {
+        return (end.size() == 1 && end[0].isLetter()) ||
+               (!end.isEmpty() && end.size() <= 5 &&
+                std::all_of(end.begin(), end.end(),
+                            [](QChar c) { return c >= u'0' && c <= u'9'; }));
+    };
+    if (isEnd(*first) && isEnd(*last)) return true;
+    first->clear();
+    last->clear();
+    return false;
+}
 
 class Reader {
   public:
@@ -523,6 +462,7 @@ class Reader {
             return cell;
         }
         const Json* label = &v;
+        int markNumber = 0;
         if (v.IsObject()) {
             label = nullptr;
             const Json* style = nullptr;
@@ -541,20 +481,48 @@ class Reader {
                 cell.circled =
                     shape && shape->IsString() && EqualsIgnoringAsciiCase(View(*shape), "circle");
                 cell.bars = StringOf(Member(shown, "barred")).toUpper();
+                markNumber = ReadMarks(Member(shown, "mark"), cell.names);
             }
             cell.given = ScalarText(given);
             if (!label) {
                 // A cell without a label is an empty one.
                 cell.block = empty_.text == block_.text;
+                if (!cell.block) cell.number = markNumber;
                 return cell;
             }
         }
         if (label->IsNull() || block_.Matches(label)) {
             cell.block = true;
-        } else if (!empty_.Matches(label)) {
-            cell.number = std::max(NumberOf(label), 0);
+            return cell;
         }
+        if (!empty_.Matches(label)) {
+            cell.number = std::max(NumberOf(label), 0);
+            if (cell.number == 0 && label->IsString())
+                if (const QString name = Text(*label).trimmed(); !name.isEmpty())
+                    cell.names.append(name);
+        }
+        // A number in a corner is shown where a number is, when the label gives none.
+        if (cell.number == 0) cell.number = markNumber;
         return cell;
+    }
+
+    // The texts in a cell's corners ({"TR": "3"}) go to `names`; the first that is a number is
+    // returned, to be shown as the cell's number, else 0.
+    static int ReadMarks(const Json* marks, QStringList& names) {
+        if (!marks || !marks->IsObject()) return 0;
+        int number = 0;
+        for (const auto& corner : marks->GetObject()) {
+            const QString text = ScalarText(&corner.value).trimmed();
+            if (text.isEmpty()) continue;
+            names.append(text);
+            if (number == 0 && IsWholeNumber(text)) number = std::max(NumberOf(&corner.value), 0);
+        }
+        return number;
+    }
+
+    static bool IsWholeNumber(const QString& text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(),
+                                              [](QChar c) { return c >= u'0' && c <= u'9'; });
     }
 
     void ReadGrid(TPuzzle& out) {
@@ -578,6 +546,9 @@ class Reader {
                 anyCircle = anyCircle || cell.circled;
                 givens_[i] = AnswerLetter(cell.given);
                 if (cell.given == block_.text || cell.given == empty_.text) givens_[i] = 0;
+                // A given letter names its cell too ("F-7" for the word from the given F).
+                if (givens_[i] != 0) namedCells_.push_back({cell.given.trimmed(), QPoint(c, r)});
+                for (const QString& name : cell.names) namedCells_.push_back({name, QPoint(c, r)});
                 if (cell.bars.isEmpty()) continue;
                 if (cell.bars.contains(u'T')) AddBarAbove(out, c, r, seen);
                 if (cell.bars.contains(u'B')) AddBarAbove(out, c, r + 1, seen);
@@ -676,6 +647,7 @@ class Reader {
             clue.text = Text(v);
         } else if (v.IsArray()) {
             clue.number = NumberOf(Element(&v, 0));
+            ReadEnds(Element(&v, 0), &clue.firstEnd, &clue.lastEnd);
             clue.text = ScalarText(Element(&v, 1));
         } else if (v.IsObject()) {
             const Json *number = nullptr, *numbers = nullptr, *label = nullptr;
@@ -698,6 +670,7 @@ class Reader {
             if (!number) number = Element(numbers, 0);
             if (!number) number = label;
             clue.number = NumberOf(number);
+            ReadEnds(number, &clue.firstEnd, &clue.lastEnd);
             clue.text = ScalarText(text);
             const QString written = ScalarText(enumeration);
             if (showEnumerations_ && !written.isEmpty())
@@ -820,6 +793,15 @@ class Reader {
                 start = clue.cells.first() - QPoint(basis, basis);
                 length = StraightRun(clue);
                 if (length == 0) length = RunLength(out, clue.across, start.x(), start.y());
+            } else if (!clue.firstEnd.isEmpty()) {
+                const std::optional<TWord> word = WordBetweenEnds(out, clue);
+                if (!word)
+                    Fail(QStringLiteral("no %1 of letter cells runs from a cell labelled \"%2\" "
+                                        "to one labelled \"%3\", as clue %2-%3 %4 asks")
+                             .arg(clue.across ? u"row" : u"column", clue.firstEnd, clue.lastEnd,
+                                  clue.across ? u"Across" : u"Down"));
+                start = {word->column, word->row};
+                length = word->length;
             } else if (clue.number > 0) {
                 if (size_t(clue.number) >= numbered.size() ||
                     numbered[size_t(clue.number)] == kNoCell)
@@ -842,12 +824,61 @@ class Reader {
                 Fail(QStringLiteral("a clue's word does not lie on letter cells"));
             out.words.push_back(
                 {clue.across, uint8_t(start.y()), uint8_t(start.x()), uint8_t(length)});
+            if (!clue.firstEnd.isEmpty()) {
+                // The label is shown where a number would be.
+                const QString label = clue.firstEnd + u'-' + clue.lastEnd;
+                out.clues.append(clue.text.isEmpty() ? label : label + u' ' + clue.text);
+                out.clueNumbers.push_back(0);
+                continue;
+            }
             out.clues.append(clue.text);
             const int shown = clue.number > 0
                                   ? clue.number
                                   : out.cellNumbers[size_t(start.y()) * out.columns + start.x()];
             out.clueNumbers.push_back(shown);
         }
+    }
+
+    // How a label is looked up: a number by its value ("07" is 7), other text in any case.
+    static QString NameKey(const QString& name) {
+        return IsWholeNumber(name) && name.size() <= 5 ? QString::number(name.toInt())
+                                                       : name.toCaseFolded();
+    }
+
+    // The cells a label names: by a number in the cell or in its corner, by a mark, by a label
+    // that is no number, or by the letter the cell is given.
+    QList<QPoint> CellsNamed(const TPuzzle& out, const QString& name) const {
+        if (!namesIndexed_) {
+            namesIndexed_ = true;
+            for (const auto& [text, cell] : namedCells_) cellsByName_.insert(NameKey(text), cell);
+            for (int r = 0; r < out.rows; ++r)
+                for (int c = 0; c < out.columns; ++c)
+                    if (const int n = out.cellNumbers[size_t(r) * out.columns + c])
+                        cellsByName_.insert(QString::number(n), QPoint(c, r));
+        }
+        return cellsByName_.values(NameKey(name));
+    }
+
+    // The word from a cell named by the clue's first end to one named by its last, in a straight
+    // line of letter cells in the clue's direction; none when no two such cells are found.
+    std::optional<TWord> WordBetweenEnds(const TPuzzle& out, const Clue& clue) const {
+        const QList<QPoint> lasts = CellsNamed(out, clue.lastEnd);
+        for (const QPoint& first : CellsNamed(out, clue.firstEnd)) {
+            for (const QPoint& last : lasts) {
+                const QPoint span = last - first;
+                if ((clue.across ? span.y() : span.x()) != 0) continue;
+                const int length = (clue.across ? span.x() : span.y()) + 1;
+                if (length < 1) continue;
+                bool letters = true;
+                for (int k = 0; k < length && letters; ++k)
+                    letters = clue.across ? out.IsLetterCell(first.x() + k, first.y())
+                                          : out.IsLetterCell(first.x(), first.y() + k);
+                if (letters)
+                    return TWord{clue.across, uint8_t(first.y()), uint8_t(first.x()),
+                                 uint8_t(std::min(length, 255))};
+            }
+        }
+        return std::nullopt;
     }
 
     // The number of the clue's cells when they follow one another in its direction, else 0.
@@ -880,6 +911,11 @@ class Reader {
     Marker empty_{QString()};
     bool showEnumerations_ = false;
     std::vector<char16_t> givens_;
+    // Cells with a name beside their number, which few puzzles have.
+    std::vector<std::pair<QString, QPoint>> namedCells_;
+    // Made for the first clue that names its ends.
+    mutable QMultiHash<QString, QPoint> cellsByName_;
+    mutable bool namesIndexed_ = false;
     mutable std::vector<TNumberedWord> derived_;
 };
 
@@ -908,20 +944,8 @@ void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
         text.chop(1);
     }
     rapidjson::Document doc;
-    ParseOutcome outcome = ParseJson(text, doc);
-    if (outcome.strictOnly) {
-        // Some writers leave a comma before a closing bracket, and a few other things.
-        const QByteArray strict = StrictJson(text);
-        if (QByteArrayView(strict) != text) {
-            rapidjson::Document again;
-            outcome = ParseJson(strict, again);
-            doc.Swap(again);
-        }
-    }
-    if (outcome.fault.error != QJsonParseError::NoError)
-        throw PuzzleRefusal(name, QStringLiteral("it is not valid JSON (%1 near byte %2)")
-                                      .arg(outcome.fault.errorString())
-                                      .arg(outcome.fault.offset));
+    if (const QString fault = ParseJson(text, doc); !fault.isEmpty())
+        throw PuzzleRefusal(name, QStringLiteral("it is not valid JSON (%1)").arg(fault));
     if (!doc.IsObject())
         throw PuzzleRefusal(name, QStringLiteral("it does not hold a JSON object"));
     TPuzzle read;

@@ -11,7 +11,6 @@
 #include <exception>
 #include <iterator>
 #include <memory>
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,7 +18,6 @@
 #include <vector>
 
 #include "formats/formatrules.h"
-#include "formats/jpzparsing.h"
 #include "formats/ziparchive.h"
 #include "storage/sharedlibrary.h"
 
@@ -33,47 +31,30 @@ bool IsZip(const QByteArray& bytes) {
 
 // The part of libxml2's interface the reader takes. libxml2 is loaded when the first XML
 // puzzle is opened, not at every start: few players ever open one.
-struct TXmlFunctions {
-    decltype(&xmlInitParser) initParser;
-    decltype(&xmlSAXVersion) saxVersion;
-    decltype(&xmlSAX2EntityDecl) declareEntity;
-    decltype(&xmlCreatePushParserCtxt) createPushParser;
-    decltype(&xmlCtxtUseOptions) useOptions;
-    decltype(&xmlParseChunk) parseChunk;
-    decltype(&xmlStopParser) stopParser;
-    decltype(&xmlCtxtGetLastError) lastError;
-    decltype(&xmlDictLookup) dictionaryLookup;
-    decltype(&xmlFreeDoc) freeDocument;
-    decltype(&xmlFreeParserCtxt) freeParser;
-    decltype(&xmlSetGenericErrorFunc) setGenericErrorHandler;
-    QString loadError;  // empty once every function above is bound
-};
-
-TXmlFunctions LoadXmlLibrary() {
-    TSharedLibrary library{"libxml2.so.2", "libxml2.so"};
-    TXmlFunctions f;
-    library.Bind("xmlInitParser", f.initParser);
-    library.Bind("xmlSAXVersion", f.saxVersion);
-    library.Bind("xmlSAX2EntityDecl", f.declareEntity);
-    library.Bind("xmlCreatePushParserCtxt", f.createPushParser);
-    library.Bind("xmlCtxtUseOptions", f.useOptions);
-    library.Bind("xmlParseChunk", f.parseChunk);
-    library.Bind("xmlStopParser", f.stopParser);
-    library.Bind("xmlCtxtGetLastError", f.lastError);
-    library.Bind("xmlDictLookup", f.dictionaryLookup);
-    library.Bind("xmlFreeDoc", f.freeDocument);
-    library.Bind("xmlFreeParserCtxt", f.freeParser);
-    library.Bind("xmlSetGenericErrorFunc", f.setGenericErrorHandler);
-    f.loadError = library.Error();
-    if (f.loadError.isEmpty()) f.initParser();
-    return f;
-}
+#define PLENWICK_XML_FUNCTIONS(X) \
+    X(xmlInitParser)              \
+    X(xmlSAXVersion)              \
+    X(xmlSAX2EntityDecl)          \
+    X(xmlCreatePushParserCtxt)    \
+    X(xmlCtxtUseOptions)          \
+    X(xmlParseChunk)              \
+    X(xmlStopParser)              \
+    X(xmlCtxtGetLastError)        \
+    X(xmlDictLookup)              \
+    X(xmlFreeDoc)                 \
+    X(xmlFreeParserCtxt)          \
+    X(xmlSetGenericErrorFunc)
+PLENWICK_LATE_LIBRARY(TXmlLibrary, PLENWICK_XML_FUNCTIONS)
 
 void IgnoreXmlMessage(void*, const char*, ...) {}
 
-const TXmlFunctions& Xml() {
-    static const TXmlFunctions functions = LoadXmlLibrary();
-    return functions;
+const TXmlLibrary& Xml() {
+    static const TXmlLibrary library = [] {
+        TXmlLibrary loaded = LoadLateLibrary<TXmlLibrary>({"libxml2.so.2", "libxml2.so"});
+        if (loaded.loadError.isEmpty()) loaded.xmlInitParser();
+        return loaded;
+    }();
+    return library;
 }
 
 // Deeper nesting than any puzzle needs is refused, so the tree stays small to walk.
@@ -190,292 +171,6 @@ bool IsXmlWhitespace(std::string_view text) {
                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-// pugixml reads a file far faster than libxml2, but it is lenient: it skips a document type
-// declaration, leaves unknown entities as they are and takes much that XML forbids. So it is
-// given only files that are plainly well within what both read alike, as this cheap look at the
-// bytes decides; every other file, and whatever pugixml or the checks after it find amiss, goes
-// to libxml2, whose refusals are the ones the player sees.
-namespace plain {
-
-// Larger files are left to libxml2, which holds them to its own limits on text and names.
-constexpr size_t kMaxBytes = size_t{1} << 23;
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool StartsWith(const char* p, const char* end, std::string_view prefix) {
-    return size_t(end - p) >= prefix.size() && std::memcmp(p, prefix.data(), prefix.size()) == 0;
-}
-
-const char* Find(const char* p, const char* end, std::string_view wanted) {
-    const std::string_view rest(p, size_t(end - p));
-    const size_t at = rest.find(wanted);
-    return at == std::string_view::npos ? nullptr : p + at;
-}
-
-bool IsXmlCharacter(uint32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// The bytes that stop a scan: the C0 controls XML forbids, 0xEF (which starts U+FFFE and U+FFFF,
-// forbidden too) and the markup of the scan's context.
-using TStops = std::array<bool, 256>;
-constexpr TStops Stops(std::string_view markup, bool nonAscii) {
-    TStops stops{};
-    for (int c = 0; c < 0x20; ++c) stops[size_t(c)] = c != '\t' && c != '\n' && c != '\r';
-    stops[0xEF] = true;
-    for (int c = 0x80; c < 0x100; ++c) stops[size_t(c)] = stops[size_t(c)] || nonAscii;
-    for (const char c : markup) stops[uint8_t(c)] = true;
-    return stops;
-}
-constexpr TStops kInText = Stops("<&]", false);
-constexpr TStops kInTag = Stops("<&>\"'", true);  // names are ASCII here
-constexpr TStops kInDoubleQuotes = Stops("<&\"", false);
-constexpr TStops kInSingleQuotes = Stops("<&'", false);
-constexpr TStops kInComment = Stops("", false);
-
-inline const char* Skip(const char* p, const char* end, const TStops& stops) {
-    // Four bytes a turn: the test of the end is then a quarter of the work, not half.
-    for (; end - p >= 4; p += 4) {
-        if (stops[uint8_t(p[0])]) return p;
-        if (stops[uint8_t(p[1])]) return p + 1;
-        if (stops[uint8_t(p[2])]) return p + 2;
-        if (stops[uint8_t(p[3])]) return p + 3;
-    }
-    while (p != end && !stops[uint8_t(*p)]) ++p;
-    return p;
-}
-
-// At a stop that is no markup: whether the character there is one XML allows.
-bool IsAllowedStop(const char* p, const char* end) {
-    if (uint8_t(*p) != 0xEF) return uint8_t(*p) >= 0x20;
-    return !(end - p >= 3 && uint8_t(p[1]) == 0xBF && uint8_t(p[2]) >= 0xBE);
-}
-
-bool IsClean(const char* p, const char* end) {
-    while ((p = Skip(p, end, kInComment)) != end)
-        if (!IsAllowedStop(p++, end)) return false;
-    return true;
-}
-
-// After '&': one of the five predefined entities or a reference to a character XML allows.
-// Returns the position after the reference, or null.
-const char* SkipReference(const char* p, const char* end) {
-    for (const std::string_view entity : {"lt;", "gt;", "amp;", "apos;", "quot;"})
-        if (StartsWith(p, end, entity)) return p + entity.size();
-    if (p == end || *p != '#') return nullptr;
-    const bool hex = ++p != end && *p == 'x';
-    if (hex) ++p;
-    uint32_t value = 0;
-    const char* const digits = p;
-    for (; p != end && *p != ';'; ++p) {
-        const char lower = char(*p | 0x20);
-        uint32_t digit = 0;
-        if (*p >= '0' && *p <= '9')
-            digit = uint32_t(*p - '0');
-        else if (hex && lower >= 'a' && lower <= 'f')
-            digit = uint32_t(lower - 'a' + 10);
-        else
-            return nullptr;
-        value = value * (hex ? 16 : 10) + digit;
-        if (value > 0x10FFFF) return nullptr;
-    }
-    return p != end && p != digits && IsXmlCharacter(value) ? p + 1 : nullptr;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? char(x | 0x20) : x) == y;
-           });
-}
-
-// `<?xml version="1.0" encoding="UTF-8" standalone="yes"?>`, the last two optional, spelt as XML
-// allows. Returns the position after it, or null for any other declaration.
-const char* SkipDeclaration(const char* p, const char* end) {
-    const char* const close = Find(p, end, "?>");
-    if (!close) return nullptr;
-    p += 5;
-    constexpr std::string_view kOrder[] = {"version", "encoding", "standalone"};
-    size_t next = 0;
-    const auto skipSpaces = [&] {
-        while (p != close && IsSpace(*p)) ++p;
-    };
-    for (;;) {
-        const char* const spaces = p;
-        skipSpaces();
-        if (p == close) break;
-        if (p == spaces) return nullptr;
-        const char* const nameStart = p;
-        while (p != close && *p != '=' && !IsSpace(*p)) ++p;
-        const std::string_view name(nameStart, size_t(p - nameStart));
-        skipSpaces();
-        if (p == close || *p != '=') return nullptr;
-        ++p;
-        skipSpaces();
-        if (p == close || (*p != '"' && *p != '\'')) return nullptr;
-        const char quote = *p++;
-        const char* const valueStart = p;
-        while (p != close && *p != quote) ++p;
-        if (p == close) return nullptr;
-        const std::string_view value(valueStart, size_t(p - valueStart));
-        ++p;
-        if (next == 0 && name != kOrder[0]) return nullptr;
-        while (next < std::size(kOrder) && kOrder[next] != name) ++next;
-        if (next == std::size(kOrder)) return nullptr;
-        const bool ok = next == 0   ? value == "1.0"
-                        : next == 1 ? EqualsIgnoringCase(value, "utf-8")
-                                    : value == "yes" || value == "no";
-        if (!ok) return nullptr;
-        ++next;
-    }
-    return next > 0 ? close + 2 : nullptr;
-}
-
-// A comment without "--" inside, or a CDATA section; returns the position after it, or null.
-const char* SkipSection(const char* p, const char* end, size_t openSize, std::string_view close,
-                        bool isComment) {
-    const char* const inside = p + openSize;
-    const char* const closing = Find(inside, end, close);
-    if (!closing || !IsClean(inside, closing)) return nullptr;
-    if (isComment && (Find(inside, closing, "--") || (closing > inside && closing[-1] == '-')))
-        return nullptr;
-    return closing + close.size();
-}
-
-// A start or end tag, its attribute values whole; returns the position after it, or null.
-const char* SkipTag(const char* p, const char* end) {
-    for (++p;;) {
-        p = Skip(p, end, kInTag);
-        if (p == end) return nullptr;
-        if (*p == '>') return p + 1;
-        if (*p != '"' && *p != '\'') return nullptr;
-        const char quote = *p++;
-        for (;;) {
-            p = Skip(p, end, quote == '"' ? kInDoubleQuotes : kInSingleQuotes);
-            if (p == end || *p == '<') return nullptr;
-            if (*p == quote) break;
-            if (*p == '&') {
-                if (!(p = SkipReference(p + 1, end))) return nullptr;
-            } else if (!IsAllowedStop(p++, end)) {
-                return nullptr;
-            }
-        }
-        // pugixml would take the next attribute without the space XML wants between them.
-        if (++p == end || !(IsSpace(*p) || *p == '/' || *p == '>')) return nullptr;
-    }
-}
-
-// Whether `xml` (after any byte order mark) is one pugixml may read; `hasSections` tells whether
-// it has comments or CDATA sections, which may join text across them.
-bool IsPlainXml(std::string_view xml, bool* hasSections) {
-    if (xml.size() > kMaxBytes || !QByteArrayView(xml.data(), qsizetype(xml.size())).isValidUtf8())
-        return false;
-    const char* p = xml.data();
-    const char* const end = p + xml.size();
-    if (StartsWith(p, end, "<?xml") && !(p = SkipDeclaration(p, end))) return false;
-    int depth = 0;  // a reference outside the root, even to a space, is not XML
-    for (;;) {
-        p = Skip(p, end, kInText);
-        if (p == end) return true;
-        if (*p == '&') {
-            p = depth > 0 ? SkipReference(p + 1, end) : nullptr;
-        } else if (*p == ']') {
-            if (StartsWith(p, end, "]]>")) return false;  // only a CDATA section may end so
-            ++p;
-        } else if (*p == '<') {
-            if (StartsWith(p, end, "<!--"))
-                p = SkipSection(p, end, 4, "-->", true), *hasSections = true;
-            else if (StartsWith(p, end, "<![CDATA["))
-                p = SkipSection(p, end, 9, "]]>", false), *hasSections = true;
-            else if (p + 1 == end || p[1] == '!' || p[1] == '?')
-                return false;  // a document type, a misplaced declaration or an instruction
-            else if (const char* const start = p; (p = SkipTag(p, end)))
-                depth += start[1] == '/' ? -1 : p[-2] == '/' ? 0 : 1;
-        } else if (!IsAllowedStop(p++, end)) {
-            return false;
-        }
-        if (!p) return false;
-    }
-}
-
-// A default namespace libxml2 takes without a complaint: none, or a plain web address.
-bool IsPlainNamespace(std::string_view uri) {
-    if (uri.empty()) return true;
-    if (uri == "http://www.w3.org/XML/1998/namespace" || uri == "http://www.w3.org/2000/xmlns/")
-        return false;
-    const size_t scheme = uri.rfind("http://", 0) == 0 ? 7 : uri.rfind("https://", 0) == 0 ? 8 : 0;
-    if (scheme == 0 || scheme == uri.size()) return false;
-    return std::all_of(uri.begin() + qsizetype(scheme), uri.end(), [](char c) {
-        const char lower = char(c | 0x20);
-        return (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-               c == '_' || c == '~' || c == '/';
-    });
-}
-
-// The bytes of a name: those that may start one, and those that may follow.
-constexpr uint8_t kStartsName = 1, kInName = 2;
-constexpr std::array<uint8_t, 256> NameBytes() {
-    std::array<uint8_t, 256> bytes{};
-    for (int c = 'a'; c <= 'z'; ++c)
-        bytes[size_t(c)] = bytes[size_t(c - 'a' + 'A')] = kStartsName | kInName;
-    bytes['_'] = kStartsName | kInName;
-    for (int c = '0'; c <= '9'; ++c) bytes[size_t(c)] = kInName;
-    bytes['-'] = bytes['.'] = kInName;
-    return bytes;
-}
-constexpr std::array<uint8_t, 256> kNameBytes = NameBytes();
-
-// The reader's names keyed by their length and first two bytes, which no two of them share.
-constexpr size_t NameKey(size_t length, const char* name) {
-    return (length * 131 + uint8_t(name[0]) * 7 + uint8_t(name[1])) & 1023;
-}
-struct TNameTable {
-    std::array<int8_t, 1024> known{};
-    std::array<uint8_t, size_t(Name::Count)> lengths{};
-    bool distinct = true;
-};
-constexpr TNameTable NameTable() {
-    TNameTable table;
-    for (int8_t& i : table.known) i = -1;
-    for (size_t i = 0; i < size_t(Name::Count); ++i) {
-        const size_t length = std::char_traits<char>::length(kNames[i]);
-        int8_t& slot = table.known[NameKey(length, kNames[i])];
-        table.distinct = table.distinct && slot < 0;
-        slot = int8_t(i);
-        table.lengths[i] = uint8_t(length);
-    }
-    return table;
-}
-constexpr TNameTable kNameTable = NameTable();
-static_assert(kNameTable.distinct, "two of the reader's names share a key");
-
-// A name read in one pass: its length, and its place in kNames or -1 for another name.
-struct TPlainName {
-    size_t length = 0;
-    int known = -1;
-};
-
-// Reads an ASCII name as XML allows it, without a namespace prefix; false for any other name
-// (prefixes go to libxml2).
-inline bool ReadPlainName(const char* name, TPlainName* read) {
-    const auto* const first = reinterpret_cast<const uint8_t*>(name);
-    if (!(kNameBytes[*first] & kStartsName)) return false;
-    const uint8_t* c = first + 1;
-    while (kNameBytes[*c] & kInName) ++c;
-    if (*c) return false;
-    read->length = size_t(c - first);
-    const int i = kNameTable.known[NameKey(read->length, name)];
-    read->known = i >= 0 && kNameTable.lengths[size_t(i)] == read->length &&
-                          std::memcmp(kNames[i], name, read->length) == 0
-                      ? i
-                      : -1;
-    return true;
-}
-
-}  // namespace plain
-
 // Plain decimal digits, the way nearly every number in these files is written; anything else
 // is left to the general rules.
 bool ReadDigits(std::string_view text, int* value) {
@@ -510,29 +205,27 @@ class Document {
     const Element* At(uint32_t i) const { return i ? &elements_[i] : nullptr; }
     const char* NameOf(Name n) const { return names_[size_t(n)]; }
 
-    // A value stays where pugixml put it; libxml2's are copied to the document's one buffer,
-    // and pointed to once that has stopped growing.
+    // Values are copied to the document's one buffer.
     struct AttributeSpan {
         const char* name;
-        const char* value;
         uint32_t valueAt, valueSize;
     };
     std::string_view Value(const AttributeSpan& a) const {
-        return std::string_view(a.value, a.valueSize);
+        return std::string_view(bytes_).substr(a.valueAt, a.valueSize);
     }
     const AttributeSpan& AttributeAt(uint32_t i) const { return attributes_[i]; }
 
     // Throws the refusal that names what is wrong with the file.
     void Parse(const QByteArray& xml) {
-        const TXmlFunctions& library = Xml();
+        const TXmlLibrary& library = Xml();
         if (!library.loadError.isEmpty())
-            throw PuzzleRefusal(name_, QStringLiteral("the XML library cannot be loaded to read "
-                                                      "it (%1)")
+            throw PuzzleRefusal(name_, QStringLiteral("it is XML, and libxml2, which reads that, "
+                                                      "cannot be loaded (%1)")
                                            .arg(library.loadError));
         // The default handlers keep the DTD's entities; the tree is built here instead.
         xmlSAXHandler handler;
         std::memset(&handler, 0, sizeof handler);
-        library.saxVersion(&handler, 2);
+        library.xmlSAXVersion(&handler, 2);
         handler.startElementNs = &Document::OnStart;
         handler.endElementNs = &Document::OnEnd;
         handler.characters = &Document::OnText;
@@ -553,12 +246,12 @@ class Document {
 
         // Some of libxml2's complaints (a bad byte in a declared encoding) bypass the handlers
         // above and go to standard error, once for every bad byte; the refusal says it all.
-        library.setGenericErrorHandler(nullptr, &IgnoreXmlMessage);
-        parser_.reset(library.createPushParser(&handler, nullptr, nullptr, 0, nullptr));
+        library.xmlSetGenericErrorFunc(nullptr, &IgnoreXmlMessage);
+        parser_.reset(library.xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr));
         if (!parser_) throw std::bad_alloc();
         xmlParserCtxtPtr context = parser_.get();
         for (size_t i = 0; i < size_t(Name::Count); ++i) {
-            names_[i] = reinterpret_cast<const char*>(library.dictionaryLookup(
+            names_[i] = reinterpret_cast<const char*>(library.xmlDictLookup(
                 context->dict, reinterpret_cast<const xmlChar*>(kNames[i]), -1));
             if (!names_[i]) throw std::bad_alloc();
         }
@@ -569,24 +262,21 @@ class Document {
         // libxml2's own handlers, kept for the DTD, take the context; so do these.
         context->_private = this;
         // Declared entities are expanded, within libxml2's limits on their amplification.
-        library.useOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
+        library.xmlCtxtUseOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
 
         constexpr qsizetype kChunk = qsizetype{1} << 24;
         qsizetype at = 0;
         int error = 0;
         do {
             const qsizetype size = std::min(kChunk, xml.size() - at);
-            error = library.parseChunk(context, xml.constData() + at, int(size),
-                                       at + size == xml.size());
+            error = library.xmlParseChunk(context, xml.constData() + at, int(size),
+                                          at + size == xml.size());
             at += size;
         } while (error == 0 && at < xml.size() && !exception_ && refusal_.isEmpty());
         if (exception_) std::rethrow_exception(exception_);
         if (!refusal_.isEmpty()) throw PuzzleRefusal(name_, refusal_);
-        if (error == 0 && context->wellFormed && !elements_.empty()) {
-            for (AttributeSpan& a : attributes_) a.value = bytes_.data() + a.valueAt;
-            return;
-        }
-        const xmlError* last = library.lastError(context);
+        if (error == 0 && context->wellFormed && !elements_.empty()) return;
+        const xmlError* last = library.xmlCtxtGetLastError(context);
         const QString what = last && last->message ? QString::fromUtf8(last->message).trimmed()
                                                    : QStringLiteral("no element found");
         throw PuzzleRefusal(name_, QStringLiteral("it is not valid XML (line %1, column %2: %3)")
@@ -595,78 +285,7 @@ class Document {
                                        .arg(what));
     }
 
-    // Reads a plain file with pugixml; false leaves the file to Parse, on a fresh document.
-    bool ParsePlain(const QByteArray& xml) {
-        std::string_view text(xml.constData(), size_t(xml.size()));
-        // pugixml skips one byte order mark itself.
-        if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
-        bool hasSections = false;
-        if (!plain::IsPlainXml(text, &hasSections)) return false;
-        std::copy(std::begin(kNames), std::end(kNames), names_.begin());
-        elements_.reserve(size_t(xml.size()) / 24 + 16);
-        attributes_.reserve(elements_.capacity() * 2);
-        // Whitespace between elements is mostly layout, and pugixml is spared a node for each
-        // gap. It counts only in a clue, beside the clue's other content, or where a comment or
-        // a CDATA section joins it to other text; there all of it is kept.
-        const TWalk walk = WalkPlain(xml, hasSections);
-        if (walk != TWalk::NeedsLayout) return walk == TWalk::Read;
-        elements_.clear();
-        attributes_.clear();
-        open_.clear();
-        pending_.clear();
-        holders_ = 0;
-        return WalkPlain(xml, true) == TWalk::Read;
-    }
-
   private:
-    enum class TWalk { Read, NotPlain, NeedsLayout };
-    TWalk WalkPlain(const QByteArray& xml, bool keepLayout) {
-        // As a fragment, so that text beside the root is kept for the check below, not dropped.
-        constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_escapes |
-                                      pugi::parse_wconv_attribute | pugi::parse_eol |
-                                      pugi::parse_fragment;
-        const unsigned layout = keepLayout ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single;
-        if (!tree_.load_buffer(xml.constData(), size_t(xml.size()), kOptions | layout,
-                               pugi::encoding_utf8))
-            return TWalk::NotPlain;
-
-        // One root element, and nothing but layout beside it.
-        pugi::xml_node root;
-        for (pugi::xml_node n = tree_.first_child(); n; n = n.next_sibling()) {
-            if (n.type() == pugi::node_element && !root)
-                root = n;
-            else if (n.type() != pugi::node_pcdata || !IsXmlWhitespace(n.value()))
-                return TWalk::NotPlain;
-        }
-        if (!root) return TWalk::NotPlain;
-        for (pugi::xml_node node = root;;) {
-            const pugi::xml_node_type type = node.type();
-            if (type == pugi::node_element) {
-                if (!keepLayout && !open_.empty() && elements_[open_.back()].Is(Name::Clue))
-                    return TWalk::NeedsLayout;
-                if (!OpenPlain(node)) return TWalk::NotPlain;
-                if (const pugi::xml_node child = node.first_child()) {
-                    node = child;
-                    continue;
-                }
-                End();
-            } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
-                if (holders_ > 0) pending_ += node.value();
-            } else {
-                return TWalk::NotPlain;
-            }
-            for (;;) {
-                if (node == root) return TWalk::Read;
-                if (const pugi::xml_node next = node.next_sibling()) {
-                    node = next;
-                    break;
-                }
-                node = node.parent();
-                End();
-            }
-        }
-    }
-
     // libxml2 is C: nothing may be thrown through it. The first fault stops the parse and is
     // thrown once libxml2 has returned.
     template <typename Handle>
@@ -677,7 +296,7 @@ class Document {
             handle(d);
         } catch (...) {
             d.exception_ = std::current_exception();
-            Xml().stopParser(d.parser_.get());
+            Xml().xmlStopParser(d.parser_.get());
         }
     }
     static Document& Of(void* context) {
@@ -685,7 +304,7 @@ class Document {
     }
     void Refuse(const QString& reason) {
         refusal_ = reason;
-        Xml().stopParser(parser_.get());
+        Xml().xmlStopParser(parser_.get());
     }
 
     static void OnStart(void* self, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
@@ -716,7 +335,7 @@ class Document {
                 d.Refuse(QStringLiteral("its XML declares the external entity \"%1\"")
                              .arg(QString::fromUtf8(reinterpret_cast<const char*>(entity))));
             });
-        Xml().declareEntity(self, entity, type, publicId, systemId, content);
+        Xml().xmlSAX2EntityDecl(self, entity, type, publicId, systemId, content);
     }
     static void OnReference(void* self, const xmlChar* entity) {
         Guarded(self, [&](Document& d) {
@@ -741,7 +360,7 @@ class Document {
             // A prefixed attribute is not the one a reader asks for by its plain name.
             if (!a[1]) {
                 const size_t size = size_t(a[4] - a[3]);
-                attributes_.push_back({a[0], nullptr, uint32_t(bytes_.size()), uint32_t(size)});
+                attributes_.push_back({a[0], uint32_t(bytes_.size()), uint32_t(size)});
                 bytes_.append(a[3], size);
                 ++elements_[open_.back()].attributeCount;
             }
@@ -768,50 +387,6 @@ class Document {
         if (element.showsText) ++holders_;
     }
 
-    void AddPlainAttribute(const char* name, const char* value) {
-        attributes_.push_back({name, value, 0, uint32_t(std::strlen(value))});
-        ++elements_[open_.back()].attributeCount;
-    }
-
-    // The element from pugixml, or false for one libxml2 must judge.
-    bool OpenPlain(const pugi::xml_node& node) {
-        const char* const elementName = node.name();
-        plain::TPlainName element;
-        if (open_.size() >= size_t(kMaxDepth) || !plain::ReadPlainName(elementName, &element))
-            return false;
-        Open(element.known >= 0 ? kNames[element.known] : elementName);
-        // pugixml takes an attribute twice. The reader's names are told apart by their place;
-        // the few others are compared.
-        uint64_t seen = 0;
-        static_assert(size_t(Name::Count) <= 64);
-        std::array<const char*, 8> others;
-        size_t otherCount = 0;
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            const char* const name = a.name();
-            plain::TPlainName attribute;
-            if (!plain::ReadPlainName(name, &attribute)) return false;
-            const char* const value = a.value();
-            if (attribute.known >= 0) {
-                const uint64_t bit = uint64_t{1} << attribute.known;
-                if (seen & bit) return false;
-                seen |= bit;
-                AddPlainAttribute(kNames[attribute.known], value);
-                continue;
-            }
-            for (size_t i = 0; i < otherCount; ++i)
-                if (std::strcmp(others[i], name) == 0) return false;
-            // An element with more names than a puzzle uses is left to libxml2.
-            if (otherCount == others.size()) return false;
-            others[otherCount++] = name;
-            if (attribute.length == 5 && std::memcmp(name, "xmlns", 5) == 0) {
-                if (!plain::IsPlainNamespace(value)) return false;
-                continue;
-            }
-            AddPlainAttribute(name, value);
-        }
-        return true;
-    }
-
     void End() {
         FlushText();
         if (elements_[open_.back()].showsText) --holders_;
@@ -830,13 +405,12 @@ class Document {
     }
 
     static void FreeParser(xmlParserCtxtPtr c) {
-        if (c->myDoc) Xml().freeDocument(c->myDoc);
-        Xml().freeParser(c);
+        if (c->myDoc) Xml().xmlFreeDoc(c->myDoc);
+        Xml().xmlFreeParserCtxt(c);
     }
 
     const QString& name_;
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser_{nullptr, &FreeParser};
-    pugi::xml_document tree_;  // holds the names and text of a plain file
     std::array<const char*, size_t(Name::Count)> names_{};
     std::vector<Element> elements_;
     std::vector<AttributeSpan> attributes_;
@@ -1195,27 +769,12 @@ bool LooksLikeJpz(const QByteArray& bytes) {
 }
 
 void ReadJpzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
-    detail::ReadJpzBytes(bytes, name, p, detail::TJpzParser::Fastest);
-}
-
-namespace detail {
-
-void ReadJpzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p, TJpzParser parser) {
     const QByteArray xml = IsZip(bytes) ? Unzip(bytes, name) : bytes;
-    const auto read = [&](const Document& document) {
-        TPuzzle read;
-        Reader(document.Root(), name).Read(read);
-        TakePuzzle(read, p);
-    };
-    if (parser == TJpzParser::Fastest) {
-        Document document(name);
-        if (document.ParsePlain(xml)) return read(document);
-    }
     Document document(name);
     document.Parse(xml);
-    read(document);
+    TPuzzle read;
+    Reader(document.Root(), name).Read(read);
+    TakePuzzle(read, p);
 }
-
-}  // namespace detail
 
 }  // namespace plenwick

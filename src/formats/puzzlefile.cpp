@@ -265,17 +265,36 @@ TFormatReader OtherFormatReader(const QByteArray& bytes) {
     return nullptr;
 }
 
-// Whether the QXV reader could take the bytes at all. Its root must be an object, so in single
-// bytes the first thing after spaces is a brace or a comment, which rules out XML and zip
-// archives without a pass over the whole file; and every QXV puzzle names its member "mx", in
-// single bytes or in UTF-16.
+// Whether the bytes begin as a QXV puzzle does: after a byte order mark and spaces, the brace
+// of its root object or a comment, in single bytes or in UTF-16LE, or nothing at all. Images,
+// XML, zip archives and plain text do not.
+bool StartsLikeQxv(QByteArrayView bytes) {
+    const bool utf16 = bytes.startsWith("\xFF\xFE");
+    if (utf16)
+        bytes = bytes.sliced(2);
+    else if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);  // which the QXV reader refuses with advice of its own
+    const qsizetype step = utf16 ? 2 : 1;
+    const auto at = [&](qsizetype i) {
+        return i * step < bytes.size() &&
+                       (!utf16 || (i * step + 1 < bytes.size() && bytes[i * step + 1] == '\0'))
+                   ? bytes[i * step]
+                   : '\0';
+    };
+    qsizetype i = 0;
+    while (at(i) == ' ' || at(i) == '\n' || at(i) == '\r' || at(i) == '\t') ++i;
+    // An empty file may be a QXV puzzle cut short, and gets the QXV reader's complaint.
+    return i * step >= bytes.size() || at(i) == '{' ||
+           (at(i) == '/' && (at(i + 1) == '/' || at(i + 1) == '*'));
+}
+
+// Whether the QXV reader could take bytes that begin as QXV: every QXV puzzle names its member
+// "mx", in single bytes or in UTF-16. The whole file is searched, but at memory speed (glibc's
+// search is a quarter quicker than Qt's), and it spares an ipuz file a parse as QXV first, which
+// would cost as much as reading it.
 bool CouldBeQxv(const QByteArray& bytes) {
+    if (!StartsLikeQxv(bytes)) return false;
     if (bytes.startsWith("\xFF\xFE")) return bytes.contains(QByteArrayView("m\0x\0", 4));
-    const auto start = std::find_if(bytes.begin(), bytes.end(), [](char c) {
-        return c != ' ' && c != '\n' && c != '\r' && c != '\t';
-    });
-    if (start == bytes.end() || (*start != '{' && *start != '/')) return false;
-    // glibc's search is a quarter quicker than Qt's, for a scan of the whole of every ipuz file.
     return memmem(bytes.constData(), size_t(bytes.size()), "mx", 2) != nullptr;
 }
 
@@ -292,6 +311,10 @@ void ReadOtherFormat(TFormatReader reader, const QByteArray& bytes, const QStrin
 
 void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
     const TFormatReader other = OtherFormatReader(bytes);
+    if (!other && !StartsLikeQxv(bytes))
+        throw PuzzleRefusal(name, QStringLiteral("it is not a puzzle file of a kind Plenwick reads "
+                                                 "(QXV, Across Lite .puz, ipuz or Crossword "
+                                                 "Compiler .jpz)"));
     // Parsing a large ipuz file as QXV first would cost as much as reading it: bytes that
     // cannot be QXV go to their own reader at once.
     if (other && !CouldBeQxv(bytes)) return ReadOtherFormat(other, bytes, name, p);

@@ -16,8 +16,9 @@ void ReadPuzzleFile(const QString& path, TPuzzle& p);
 
 // The same from bytes already in memory; `name` is used in messages. Bytes that read as a QXV
 // puzzle are one; otherwise an Across Lite (.puz), ipuz or Crossword Compiler (.jpz) file is
-// recognised by its content, whatever its name, and read by its own reader. Bytes that are none
-// of them get the QXV reader's complaint.
+// recognised by its content, whatever its name, and read by its own reader. Bytes that begin as
+// QXV (a JSON object) and are none of them get the QXV reader's complaint; any other bytes are
+// refused as no puzzle file of a kind the program reads.
 void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p);
 
 // The QXV reader alone.

@@ -1,7 +1,6 @@
 #include "platform/sound.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -9,11 +8,11 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <thread>
 #include <utility>
 
 #include "platform/resources.h"
+#include "storage/sharedlibrary.h"
 
 namespace plenwick {
 namespace {
@@ -50,29 +49,13 @@ constexpr std::chrono::milliseconds kSyncMargin{250};
     X(SDL_malloc)                 \
     X(SDL_free)
 
-struct TSdl {
-#define PLENWICK_SDL_POINTER(name) decltype(&::name) name = nullptr;
-    PLENWICK_SDL_FUNCTIONS(PLENWICK_SDL_POINTER)
-#undef PLENWICK_SDL_POINTER
-};
+PLENWICK_LATE_LIBRARY(TSdl, PLENWICK_SDL_FUNCTIONS)
 
 // The library, loaded on first use and kept to the end; null when it cannot be, and then every
 // cue is silent as without a device.
 const TSdl* Sdl() {
-    static const std::optional<TSdl> loaded = []() -> std::optional<TSdl> {
-        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library) return std::nullopt;
-        TSdl sdl;
-        bool complete = true;
-#define PLENWICK_SDL_RESOLVE(name)                                          \
-    sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(library, #name)); \
-    complete = complete && sdl.name;
-        PLENWICK_SDL_FUNCTIONS(PLENWICK_SDL_RESOLVE)
-#undef PLENWICK_SDL_RESOLVE
-        if (!complete) return std::nullopt;
-        return sdl;
-    }();
-    return loaded ? &*loaded : nullptr;
+    static const TSdl library = LoadLateLibrary<TSdl>({"libSDL2-2.0.so.0"});
+    return library.loadError.isEmpty() ? &library : nullptr;
 }
 
 constexpr std::array kCues = {TCue::Entered, TCue::Unused, TCue::SolvedFirst, TCue::SolvedSecond,

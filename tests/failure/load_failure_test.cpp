@@ -107,7 +107,7 @@ std::vector<TLoadCase> Cases() {
         {"puzzle that is not JSON",
          puzzle("text.qxv", "Dear player,\nno puzzle today.\n"),
          puzzleError,
-         {"does not hold a JSON object"},
+         {"not a puzzle file of a kind Plenwick reads"},
          false,
          {}},
         {"truncated puzzle", puzzle("cut.qxv", kOpen.left(60)), puzzleError, {"line"}, false, {}},

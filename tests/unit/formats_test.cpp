@@ -16,7 +16,6 @@
 #include "core/game.h"
 #include "formats/acrosslite.h"
 #include "formats/formatrules.h"
-#include "formats/jpzparsing.h"
 #include "formats/opening.h"
 #include "formats/puzzlefile.h"
 #include "storage/progress.h"
@@ -448,6 +447,44 @@ TEST(Ipuz, OmittedCellsBarsSavedLettersAndOtherDirections) {
     EXPECT_TRUE(p.openingWarnings[0].contains("Diagonal")) << p.openingWarnings[0].toStdString();
 }
 
+// The oldest crosswords label a clue by the cells at the two ends of its answer ("2-3"), named by
+// their number, a corner mark or the letter they are given, in a shape whose outside is left out.
+TEST(Ipuz, CluesLabelledByTheirEndsFindTheirCells) {
+    QFile file(QStringLiteral(PLENWICK_SOURCE_DIR "/fuzz/corpus/fuzz_ipuz/ranges.ipuz"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray diamond = file.readAll();
+    const TPuzzle p = Read(diamond);
+    EXPECT_EQ(Solution(p), "..F../.ALE./STAMP/.EMU./..E..");
+    EXPECT_EQ(Words(p),
+              (std::vector<std::string>{
+                  "0A 1,1+3 1-2 Pub pour", "0A 2,0+5 3-4 Letter's corner piece",
+                  "0A 3,1+3 5-6 Flightless bird", "0D 1,1+3 1-5 Had dinner",
+                  "0D 1,3+3 2-6 Big bird from down under", "0D 0,2+5 F-7 What a candle gives"}));
+    EXPECT_EQ(p.cellNumbers, (std::vector<uint16_t>{0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0,
+                                                    0, 4, 0, 5, 0, 6, 0, 0, 0, 7, 0, 0}));
+    EXPECT_EQ(Fill(p.storedFill), "  F                      ");
+
+    const struct {
+        const char* from;
+        const char* to;
+        const char* reason;
+    } refused[] = {
+        {"F\u20137", "F\u20139",
+         "no column of letter cells runs from a cell labelled \"F\" to one labelled \"9\", as "
+         "clue F-9 Down asks"},
+        {"\"1-2\"", "\"2-1\"", "labelled \"2\" to one labelled \"1\", as clue 2-1 Across"},
+        {"\"5-6\"", "\"1-6\"", "no row of letter cells"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.to);
+        QByteArray bytes = diamond;
+        bytes.replace(c.from, c.to);
+        ASSERT_NE(bytes, diamond);
+        const QString message = RefusalOf(bytes);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+    }
+}
+
 TEST(Ipuz, WithoutASolutionThePuzzleOpensLocked) {
     QByteArray bytes = IpuzBytes(Sandy(), kSandyClues);
     const qsizetype from = bytes.indexOf("\"solution\"");
@@ -459,55 +496,62 @@ TEST(Ipuz, WithoutASolutionThePuzzleOpensLocked) {
     EXPECT_EQ(Words(p), kSandyWords);
 }
 
-// The JSON that ipuz files have always been read with is more forgiving than the standard in a few
-// ways and stricter in others; both stay as they were.
-TEST(Ipuz, JsonLeniencyAndLimitsStayAsTheyWere) {
+// ipuz is read as JSON with two things some writers leave, a comma before a closing bracket (see
+// QuirksOfRealFiles) and comments; any other fault refuses the file, naming it.
+TEST(Ipuz, JsonBeyondTheStandardOpensOnlyWhereWritersLeaveIt) {
     const QByteArray plain = IpuzBytes(Sandy(), kSandyClues);
     const QByteArray range = "\"Range of South America\"";
     struct Opened {
         const char* name;
         QByteArray bytes;
-        const char* range;  // the clue of 2 Down as read
     } opened[] = {
-        {"a line break in a string",
-         QByteArray(plain).replace(range, "\"Range of South\nAmerica\""), "Range of South America"},
-        {"an escaped apostrophe",
-         QByteArray(plain).replace(range, "\"Range of South America\\'s\""),
-         "Range of South America's"},
-        {"a lone surrogate escape", QByteArray(plain).replace(range, "\"Range \\ud800of\""),
-         "Range \xEF\xBF\xBDof"},
-        {"numbers without a digit on one side of the point",
-         QByteArray(plain).replace("[4,0,0]", "[4,0.,.0]"), "Range of South America"},
+        {"comments", QByteArray(plain)
+                         .replace("[4,0,0]", "[4,0,0 /* row 2 */]")
+                         .replace("\"Title\",", "\"Title\", // the name\n")},
         {"arrays 1023 deep in the object",
-         QByteArray(plain).replace("\"Title\"", QByteArray(1023, '[') + QByteArray(1023, ']')),
-         "Range of South America"},
+         QByteArray(plain).replace("\"Title\"", QByteArray(1023, '[') + QByteArray(1023, ']'))},
     };
     for (const Opened& c : opened) {
         SCOPED_TRACE(c.name);
         const std::optional<TPuzzle> read = ReadOrFail(c.bytes);
         if (!read) continue;
-        const TPuzzle& p = *read;
-        std::vector<std::string> words = kSandyWords;
-        words[4] = std::string("2D 0,1+3 ") + c.range;
-        EXPECT_EQ(Words(p), words);
-        EXPECT_EQ(p.cellNumbers, (std::vector<uint16_t>{1, 2, 3, 4, 0, 0, 5, 0, 0}));
+        EXPECT_EQ(Words(*read), kSandyWords);
+        EXPECT_EQ(read->cellNumbers, (std::vector<uint16_t>{1, 2, 3, 4, 0, 0, 5, 0, 0}));
     }
     struct Refused {
         const char* name;
         QByteArray bytes;
+        const char* reason;
     } refused[] = {
+        {"a line break in a string",
+         QByteArray(plain).replace(range, "\"Range of South\nAmerica\""),
+         "a line break or other control character in a string"},
+        {"an escaped apostrophe", QByteArray(plain).replace(range, "\"South America\\'s\""),
+         "invalid escape sequence"},
+        {"a lone high surrogate escape", QByteArray(plain).replace(range, "\"Range \\ud800of\""),
+         "invalid escape sequence"},
+        {"a lone low surrogate escape", QByteArray(plain).replace(range, "\"Range \\udc00of\""),
+         "invalid escape sequence"},
+        {"a number without a digit after its point",
+         QByteArray(plain).replace("[4,0,0]", "[4,0.,0]"), "illegal number"},
+        {"a number without a digit before its point",
+         QByteArray(plain).replace("[4,0,0]", "[4,.0,0]"), "illegal value"},
         {"arrays 1024 deep in the object",
-         QByteArray(plain).replace("\"Title\"", QByteArray(1024, '[') + QByteArray(1024, ']'))},
+         QByteArray(plain).replace("\"Title\"", QByteArray(1024, '[') + QByteArray(1024, ']')),
+         "too deeply nested"},
         {"a number too large for a double",
-         QByteArray(plain).replace("\"width\":3", "\"width\":3e400")},
-        {"a number too small for a double", QByteArray(plain).replace("[4,0,0]", "[4,1e-400,0]")},
-        {"a value that is not an object", "ipuz(\"ipuz.org\")"},
-        {"text after a NUL after the object", plain + QByteArray("\0 x", 3)},
+         QByteArray(plain).replace("\"width\":3", "\"width\":3e400"), "illegal number"},
+        {"a number too small for a double", QByteArray(plain).replace("[4,0,0]", "[4,1e-400,0]"),
+         "illegal number"},
+        {"a value that is not an object", "ipuz(\"ipuz.org\")", "illegal value"},
+        {"text after a NUL after the object", plain + QByteArray("\0 x", 3),
+         "garbage at the end of the document"},
     };
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.name);
         const QString message = RefusalOf(c.bytes, QStringLiteral("/p/bad.ipuz"));
-        EXPECT_TRUE(message.contains("not valid JSON")) << message.toStdString();
+        EXPECT_TRUE(message.contains("it is not valid JSON (" + QString::fromUtf8(c.reason)))
+            << message.toStdString();
     }
 }
 
@@ -629,58 +673,54 @@ TEST(Jpz, HostileXmlIsRefused) {
     }
 }
 
-// Plain files are read by a faster parser, which must hand every other file to libxml2 and keep
-// the whitespace that counts: what libxml2 alone makes of a file, puzzle or refusal, is what the
-// reader gives.
-TEST(Jpz, FilesReadAsLibxml2ReadsThem) {
+// XML is held to its rules, and the spaces that count in shown text are kept.
+TEST(Jpz, XmlIsReadByItsRules) {
     const QByteArray jpz = JpzBytes(Sandy(), kSandyClues);
-    const QByteArray body = jpz.mid(jpz.indexOf("<crossword-compiler"));
     const auto titled = [&](const QByteArray& title) {
         return QByteArray(jpz).replace("<title>Title", "<title>" + title);
     };
     struct Case {
         const char* name;
         QByteArray bytes;
+        const char* read;  // the title and the clue of 3 Down, or the refusal's reason
     } cases[] = {
-        {"a declared entity", "<!DOCTYPE crossword-compiler-applet [<!ENTITY t \"Entitled\">]>" +
-                                  QByteArray(body).replace("<title>Title", "<title>&t;")},
-        {"a Latin-1 declaration",
-         QByteArray(jpz).replace("UTF-8", "iso-8859-1").replace("<title>Title", "<title>Caf\xE9")},
-        {"an attribute twice", QByteArray(jpz).replace("<cell x=\"1\"", "<cell x=\"1\" x=\"2\"")},
-        {"attributes without a space between", QByteArray(jpz).replace("\" y=\"1\"", "\"y=\"1\"")},
-        {"a second root", jpz + "<crossword-compiler/>"},
-        {"text after the root", jpz + "Title"},
-        {"bytes that are not UTF-8", titled("\xC3(")},
-        {"a reference to a control character", titled("&#1;")},
-        {"an entity XML does not predefine", titled("&nbsp;")},
-        {"two hyphens inside a comment", titled("<!-- a -- b -->")},
-        {"a CDATA end in text", titled("a]]>b")},
-        {"a '<' in an attribute",
-         QByteArray(jpz).replace("<cell x=\"1\"", "<cell hint=\"<\" x=\"1\"")},
-        {"an undeclared prefix", QByteArray(jpz)
-                                     .replace("<metadata>", "<m:metadata>")
-                                     .replace("</metadata>", "</m:metadata>")},
-        {"a declaration after a space", " " + jpz},
-        {"nesting a hundred deep", titled(QByteArray("<i>").repeated(100))},
         {"spaces between a clue's formatted words",
-         QByteArray(jpz).replace(">Shaggy ox<", "><i>Shaggy</i> \n<b>ox</b> <")},
-        {"a clue of spaces", QByteArray(jpz).replace(">Shaggy ox<", ">  <")},
-        {"a space between comments", titled("a<!-- c --> <!-- d -->b")},
-        {"a space between CDATA sections", titled("<![CDATA[a]]> <![CDATA[b]]>")},
-    };
-    const auto read = [](const QByteArray& bytes, detail::TJpzParser parser) {
-        TPuzzle p;
-        try {
-            detail::ReadJpzBytes(bytes, QStringLiteral("x.jpz"), p, parser);
-        } catch (const TError& e) {
-            return e.message().toStdString();
-        }
-        return p.title.toStdString() + "|" + Solution(p) + "|" + p.clues.join(u'|').toStdString();
+         QByteArray(jpz).replace(">Shaggy ox<", "><i>Shaggy</i> \n<b>ox</b> <"), "Title|Shaggy ox"},
+        {"a clue of spaces", QByteArray(jpz).replace(">Shaggy ox<", ">  <"), "Title|"},
+        {"a space between comments", titled("a<!-- c --> <!-- d -->b"), "a b|Shaggy ox"},
+        {"a space between CDATA sections", titled("<![CDATA[a]]> <![CDATA[b]]>"), "a b|Shaggy ox"},
+        {"an attribute twice", QByteArray(jpz).replace("<cell x=\"1\"", "<cell x=\"1\" x=\"2\""),
+         "Attribute x redefined"},
+        {"attributes without a space between", QByteArray(jpz).replace("\" y=\"1\"", "\"y=\"1\""),
+         "Couldn't find end of Start Tag cell"},
+        {"a second root", jpz + "<crossword-compiler/>", "Extra content at the end"},
+        {"text after the root", jpz + "Title", "Extra content at the end"},
+        {"bytes that are not UTF-8", titled("\xC3("), "Input is not proper UTF-8"},
+        {"a reference to a control character", titled("&#1;"), "xmlParseCharRef: invalid"},
+        {"an entity XML does not predefine", titled("&nbsp;"), "Entity 'nbsp' not defined"},
+        {"two hyphens inside a comment", titled("<!-- a -- b -->"), "Double hyphen"},
+        {"a CDATA end in text", titled("a]]>b"), "Sequence ']]>' not allowed"},
+        {"a '<' in an attribute",
+         QByteArray(jpz).replace("<cell x=\"1\"", "<cell hint=\"<\" x=\"1\""),
+         "not valid XML (line 7, column 13"},
+        {"a declaration after a space", " " + jpz, "XML declaration allowed only at the start"},
+        {"an undeclared prefix",
+         QByteArray(jpz)
+             .replace("<metadata>", "<m:metadata>")
+             .replace("</metadata>", "</m:metadata>"),
+         "Title|Shaggy ox"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(read(c.bytes, detail::TJpzParser::Fastest),
-                  read(c.bytes, detail::TJpzParser::LibXml2));
+        TPuzzle p;
+        std::string read;
+        try {
+            ReadPuzzleBytes(c.bytes, QStringLiteral("x.jpz"), p);
+            read = p.title.toStdString() + "|" + p.clues[5].toStdString();
+        } catch (const TError& e) {
+            read = e.message().toStdString();
+        }
+        EXPECT_NE(read.find(c.read), std::string::npos) << read;
     }
 }
 
@@ -759,13 +799,25 @@ TEST(ForeignFormats, RefusedFilesSayWhy) {
                  .mid(jpz.indexOf("<crossword-compiler"))
                  .replace("<title>Title", "<title>&e;"),
          "entity"},
-        {"neither format", "ACROSS and DOWN, but no header", "member \"mx\""},
+        {"text", "ACROSS and DOWN, but no header", "not a puzzle file of a kind Plenwick reads"},
+        {"an image", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "not a puzzle file"},
+        {"a JSON array", "[1, 2]", "not a puzzle file"},
+        {"XML of another kind", "<?xml version=\"1.0\"?><svg/>", "not a puzzle file"},
+        {"UTF-16 text", QByteArray("\xFF\xFEh\0i\0", 6), "not a puzzle file"},
+        // What begins as QXV is judged as QXV.
+        {"an object without a grid", "{\"board\": []}", "the member \"mx\" is missing"},
+        {"QXV cut short", "\n{mx:3,", "line 2, column 7"},
+        {"QXV cut short in UTF-16", QByteArray("\xFF\xFE \0{\0m\0x\0", 10), "line 1"},
+        {"a comment and nothing else", "// mx", "the file holds no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString message = RefusalOf(c.bytes);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
     }
+    EXPECT_TRUE(RefusalOf("GIF89a").endsWith(
+        "not a puzzle file of a kind Plenwick reads (QXV, Across Lite .puz, ipuz or Crossword "
+        "Compiler .jpz)"));
 }
 
 // A file is what its content says it is: a QXV puzzle named .puz is read as QXV, a .puz named

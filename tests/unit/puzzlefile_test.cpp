@@ -195,9 +195,10 @@ TEST(PuzzleFile, RejectionsNameTheFileAndTheFaultAndLeaveThePuzzleAlone) {
         const char* message;
     } cases[] = {
         {Tiny("\"my\": 4,", "\"my\": 4"), "line 2, column 20: ',' or '}' is expected here"},
-        {"[1, 2]", "the file does not hold a JSON object, so the member \"mx\" is missing"},
+        {"{\"mx\": 3, \"my\"", "line 1, column 15: ':' is expected after the member name"},
+        {"{\"board\": 1}", "the member \"mx\" is missing"},
         {"\xEF\xBB\xBF{}", "line 1, column 1: the file starts with a UTF-8 byte-order mark"},
-        {QByteArray(200000, '['), "nested more than 512 deep"},
+        {"{a:" + QByteArray(200000, '['), "nested more than 512 deep"},
         // UTF-16 without its mark reads as one byte per character: nothing is found.
         {QByteArray(reinterpret_cast<const char*>(QString(kTiny).utf16()),
                     qsizetype(std::strlen(kTiny)) * 2),
