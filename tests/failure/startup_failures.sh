@@ -207,7 +207,7 @@ expect_opens_and_saves() {
 expect_opens_with_box_and_saves() {
     local path=$1 progress=$2 entries=$3
     start "$path"
-    local waited=0 window box= main=
+    local waited=0 window box='' main=''
     while [ $waited -lt 200 ]; do
         for window in $(xdotool search --onlyvisible --name '^Plenwick$' 2>/dev/null); do
             if xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
