@@ -16,7 +16,6 @@
 #include "platform/sound.h"
 #include "platform/startup.h"
 #include "storage/files.h"
-#include "storage/memory.h"
 
 using namespace plenwick;
 
@@ -58,7 +57,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     TraceStartup("single-instance lock taken");
-    PrepareHeapForStart();
     TFontConfigWarmUp fontConfig;
 
     // Without a display Qt would abort the process; a line the player can act on is kinder.

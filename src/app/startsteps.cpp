@@ -10,7 +10,6 @@
 #include "core/error.h"
 #include "platform/sound.h"
 #include "platform/startup.h"
-#include "storage/memory.h"
 
 namespace plenwick {
 
@@ -58,7 +57,6 @@ void FinishStartAfterFirstFrame(QWidget& window, IDialogs& dialogs,
     AfterFirstFrame(
         window, [&window, &dialogs, registerFileType = std::move(registerFileType), sound, icon] {
             TraceStartup("first frame drawn");
-            EndHeapPreparation();
             if (icon) icon->Set();
             // On its own thread, so it goes on while the file type is registered.
             if (sound) sound->StartOpening();

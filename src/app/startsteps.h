@@ -47,9 +47,8 @@ class TWindowIcon : public QObject {
 };
 
 // The start-up work the first frame does not need, done just after it (see AfterFirstFrame):
-// the allocator's settings for the start end (see EndHeapPreparation), the window icon is set,
-// the sound device starts opening in the background, then the file type is registered, its
-// failure shown over the window.
+// the window icon is set, the sound device starts opening in the background, then the file type
+// is registered, its failure shown over the window.
 void FinishStartAfterFirstFrame(QWidget& window, IDialogs& dialogs,
                                 std::function<void()> registerFileType,
                                 TBackgroundSoundPlayer* sound, TWindowIcon* icon);

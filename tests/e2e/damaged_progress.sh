@@ -21,7 +21,7 @@ progress=$(progress_file "$puzzle")
 
 # Both the window and the error box are captioned Plenwick; sets MAIN and BOX.
 find_window_and_box() {
-    MAIN= BOX=
+    MAIN='' BOX=''
     local window
     for window in $(xdotool search --onlyvisible --name "$MAIN_TITLE" 2>/dev/null); do
         if [[ $(xprop -id "$window" _NET_WM_WINDOW_TYPE) == *_NET_WM_WINDOW_TYPE_DIALOG* ]]; then

@@ -207,7 +207,7 @@ expect_opens_and_saves() {
 expect_opens_with_box_and_saves() {
     local path=$1 progress=$2 entries=$3
     start "$path"
-    local waited=0 window box= main=
+    local waited=0 window box='' main=''
     while [ $waited -lt 200 ]; do
         for window in $(xdotool search --onlyvisible --name '^Plenwick$' 2>/dev/null); do
             if xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
@@ -303,6 +303,20 @@ records "LMXO" | head -c 7 >"$puzzles/other.RES_CW"
 records "LMXO" | head -c 7 >"$case_dir/damaged"
 expect_opens_with_box_and_saves "$puzzles/other.qxv" "$puzzles/other.RES_CW" "LMX   "
 cmp -s "$puzzles/other.RES_CW.damaged" "$case_dir/damaged" || fail "the damaged file was not kept"
+
+# A progress file the player may not read, in a folder the player may not write: Exit writes
+# into the fallback folder and leaves the file as it is.
+new_case progress-unreadable
+printf '%s' "$good" >"$puzzles/other.qxv"
+records "LMXOPY" >"$puzzles/other.RES_CW"
+chmod 000 "$puzzles/other.RES_CW"
+chmod 555 "$puzzles"
+unprivileged
+expect_opens_with_box_and_saves "$puzzles/other.qxv" "$(fallback_progress "$puzzles/other.qxv")" \
+    "      "
+chmod 755 "$puzzles"
+chmod 644 "$puzzles/other.RES_CW"
+cmp -s "$puzzles/other.RES_CW" <(records "LMXOPY") || fail "the unreadable file changed"
 
 # The entries come back and Exit writes them whole, without the bytes beyond the grid.
 new_case progress-long
