@@ -2,11 +2,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "app/printcommand.h"
 #include "platform/displayserver.h"
 #include "platform/registration.h"
 #include "platform/sessionend.h"
@@ -34,6 +37,25 @@ void ShowApplicationError(const TError& error) {
 
 int main(int argc, char** argv) {
     TraceStartup("main");
+    if (argc > 1 && std::strcmp(argv[1], "--print-pdf") == 0) {
+        TPrintPdfRequest request;
+        int next = 2;
+        if (next < argc) request.output = PathFromNative(argv[next++]);
+        if (next < argc && std::strcmp(argv[next], "--letters") == 0) {
+            request.letters = TPrintedLetters::Entries;
+            ++next;
+        } else if (next < argc && std::strcmp(argv[next], "--solution") == 0) {
+            request.letters = TPrintedLetters::Solution;
+            ++next;
+        }
+        if (next + 1 != argc || request.output.isEmpty()) {
+            std::fprintf(stderr,
+                         "usage: plenwick --print-pdf OUT.pdf [--letters | --solution] PUZZLE\n");
+            return 2;
+        }
+        request.puzzle = PathFromNative(argv[next]);
+        return PrintPdf(request);
+    }
     EnsureHomeIsSet();
     SkipHopelessBusLaunch();
     // Wayland lets no program place its window or keep it on top; XWayland does.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/printing.h"
 #include "app/puzzledetails.h"
 #include "app/windowplacement.h"
 #include "core/keys.h"
@@ -103,6 +104,7 @@ void TMainForm::ConnectCommands() {
     on(TCommand::AboutPuzzle, [this] { ShowPuzzleDetails(); });
     on(TCommand::Undo, [this] { FollowHistoryStep(game_.Undo()); });
     on(TCommand::Redo, [this] { FollowHistoryStep(game_.Redo()); });
+    on(TCommand::Print, [this] { PrintFromWindow(this, *dialogs_, game_.Puzzle()); });
     on(TCommand::Exit, [this] { close(); });
 }
 
