@@ -40,6 +40,7 @@ TCommandActions::TCommandActions(QWidget* window) {
         {TCommand::AboutPuzzle, "aboutPuzzle", "About this puzzle", {}},
         {TCommand::Undo, "undo", "Undo", {ctrlZ}},
         {TCommand::Redo, "redo", "Redo", {ctrlShiftZ, ctrlY}},
+        {TCommand::Print, "print", "Print...", {QKeySequence(Qt::CTRL | Qt::Key_P)}},
         {TCommand::Exit, "exit", "Exit", {QKeySequence(Qt::ALT | Qt::Key_F4)}},
     };
     for (const TCommandLook& look : looks) {
@@ -75,7 +76,7 @@ void TCommandActions::CreateContextMenu(QWidget* window) {
     addGroup({TCommand::TypeAcross, TCommand::TypeDown});
     // Entries added over time go just above Exit, so that every older one keeps its place
     // counted from the top.
-    addGroup({TCommand::AboutPuzzle, TCommand::Undo, TCommand::Exit});
+    addGroup({TCommand::AboutPuzzle, TCommand::Undo, TCommand::Print, TCommand::Exit});
 }
 
 void TCommandActions::Apply(const TCommandStates& states) {

@@ -28,6 +28,7 @@ enum class TCommand {
     AboutPuzzle,
     Undo,
     Redo,  // by its shortcuts only
+    Print,
     Exit,
 };
 inline constexpr size_t kCommandCount = size_t(TCommand::Exit) + 1;

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/printcommand.h"
+#include "storage/files.h"
+
 namespace plenwick {
 
 namespace {
@@ -40,6 +43,9 @@ const char kUsage[] =
     "\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
+    "  --print-pdf OUT.pdf [--letters | --solution] PUZZLE\n"
+    "                 write PUZZLE as a PDF to print, blank or with the letters you typed or\n"
+    "                 its solution, without a window; no file of the puzzle is changed\n"
     "  --             end of the options: what follows is a puzzle's name, even one that\n"
     "                 begins with \"-\"\n"
     "\n"
@@ -68,6 +74,22 @@ TCommandLine ReadCommandLine(int argc, char** argv) {
         } else if (argument == "--version") {
             read.action = TCommandLine::TAction::Version;
             break;
+        } else if (argument == "--print-pdf") {
+            if (i + 1 == argc) {
+                read.action = TCommandLine::TAction::Mistake;
+                read.mistake = "plenwick: the option \"--print-pdf\" needs the PDF's name";
+                break;
+            }
+            read.action = TCommandLine::TAction::PrintPdf;
+            read.pdf = QByteArray(argv[++i]);
+        } else if (argument == "--letters" || argument == "--solution") {
+            if (read.printed != TPrintedLetters::None) {
+                read.action = TCommandLine::TAction::Mistake;
+                read.mistake = "plenwick: \"--letters\" and \"--solution\" exclude each other";
+                break;
+            }
+            read.printed =
+                argument == "--letters" ? TPrintedLetters::Entries : TPrintedLetters::Solution;
         } else if (const QByteArray qt = argument.startsWith("--") ? argument.mid(1) : argument;
                    OneOf(qt, kQtOptionsWithValue)) {
             if (i + 1 == argc) {
@@ -88,6 +110,14 @@ TCommandLine ReadCommandLine(int argc, char** argv) {
         }
     }
     read.qtArguments.push_back(nullptr);
+    if (read.action == TCommandLine::TAction::PrintPdf && !read.puzzle) {
+        read.action = TCommandLine::TAction::Mistake;
+        read.mistake = "plenwick: \"--print-pdf\" needs a puzzle to print";
+    } else if (read.printed != TPrintedLetters::None &&
+               read.action == TCommandLine::TAction::Play) {
+        read.action = TCommandLine::TAction::Mistake;
+        read.mistake = "plenwick: \"--letters\" and \"--solution\" go with \"--print-pdf\"";
+    }
     return read;
 }
 
@@ -104,6 +134,9 @@ std::optional<int> AnswerCommandLine(const TCommandLine& commandLine) {
         case TCommandLine::TAction::Mistake:
             std::fprintf(stderr, "%s\n", commandLine.mistake.constData());
             return 2;
+        case TCommandLine::TAction::PrintPdf:
+            return PrintPdf({PathFromNative(commandLine.pdf), PathFromNative(*commandLine.puzzle),
+                             commandLine.printed});
     }
     return 2;
 }

@@ -39,6 +39,7 @@ void WireCommands(const TCommandActions& actions, QObject& receiver, ICommandTar
     on(TCommand::AboutPuzzle, [t] { t->ShowPuzzleDetails(); });
     on(TCommand::Undo, [t] { t->Undo(); });
     on(TCommand::Redo, [t] { t->Redo(); });
+    on(TCommand::Print, [t] { t->Print(); });
     on(TCommand::Exit, [t] { t->Exit(); });
 }
 

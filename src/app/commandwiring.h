@@ -22,6 +22,7 @@ class ICommandTarget {
     virtual void ShowPuzzleDetails() = 0;
     virtual void Undo() = 0;
     virtual void Redo() = 0;
+    virtual void Print() = 0;
     virtual void Exit() = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/printing.h"
 #include "core/error.h"
 
 namespace plenwick {
@@ -80,6 +81,14 @@ void ShowError(IDialogs& dialogs, QWidget* parent, const TError& error) {
     QString text = error.message();
     if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
     dialogs.Error(parent, text);
+}
+
+}  // namespace plenwick
+
+namespace plenwick {
+
+QString TDialogs::Print(QWidget* parent, const TPrintJob& job) {
+    return ShowPrintDialog(parent, job);
 }
 
 }  // namespace plenwick

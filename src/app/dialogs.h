@@ -9,6 +9,7 @@ class QWidget;
 namespace plenwick {
 
 class TError;
+struct TPrintJob;
 
 // The boxes and the file dialog the window shows. Tests answer them without a person.
 class IDialogs {
@@ -32,6 +33,13 @@ class IDialogs {
     // true for Retry (Esc and closing the box too, so that nothing is dropped by accident),
     // false for Quit without saving.
     virtual bool RetrySave(QWidget* parent, const QString& text) = 0;
+    // The print dialog for `job`: an empty text once printed or cancelled, else why nothing
+    // was printed. Prints nothing unless overridden.
+    virtual QString Print(QWidget* parent, const TPrintJob& job) {
+        (void)parent;
+        (void)job;
+        return {};
+    }
 };
 
 class TDialogs : public IDialogs {
@@ -43,6 +51,7 @@ class TDialogs : public IDialogs {
     void Warning(QWidget* parent, const QString& text) override;
     void AboutPuzzle(QWidget* parent, const QString& text) override;
     bool RetrySave(QWidget* parent, const QString& text) override;
+    QString Print(QWidget* parent, const TPrintJob& job) override;
 };
 
 // Shows every box and dialog through `shown`, and knows whether one is open: a later launch's
@@ -88,6 +97,9 @@ class TDialogsInUse : public IDialogs {
     }
     bool RetrySave(QWidget* parent, const QString& text) override {
         return Showing([&] { return shown_->RetrySave(parent, text); });
+    }
+    QString Print(QWidget* parent, const TPrintJob& job) override {
+        return Showing([&] { return shown_->Print(parent, job); });
     }
 
   private:

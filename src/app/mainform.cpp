@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <utility>
 
+#include "app/printing.h"
 #include "app/puzzledetails.h"
 #include "app/windowplacement.h"
 #include "core/keys.h"
@@ -174,6 +175,10 @@ void TMainForm::OpenChosen(const QString& path) {
 
 void TMainForm::ShowPuzzleDetails() {
     dialogs_->AboutPuzzle(BoxParent(), PuzzleDetailsText(game_.Puzzle()));
+}
+
+void TMainForm::Print() {
+    PrintFromWindow(BoxParent(), *dialogs_, game_.Puzzle());
 }
 
 // --- drawing -----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -87,6 +88,9 @@ struct TPuzzle {
     std::vector<uint16_t> cellNumbers;
     // 1 for a cell drawn with a ring, row by row. Empty when no cell has one.
     std::vector<uint8_t> circledCells;
+    // A cell's whole answer where the file gives more than one character (a rebus), keyed by
+    // the cell's index row by row; its solution holds the letter typed for it.
+    QHash<int, QString> wholeAnswers;
     // clueNumbers[i] is the number shown before clues[i]. Empty when the clues carry none.
     std::vector<int> clueNumbers;
     // The file's answers are scrambled and could not be unscrambled: the puzzle can be played,

@@ -293,6 +293,7 @@ void TakePuzzle(TPuzzle& read, TPuzzle& p) {
     p.notes = std::move(read.notes);
     p.cellNumbers = std::move(read.cellNumbers);
     p.circledCells = std::move(read.circledCells);
+    p.wholeAnswers = std::move(read.wholeAnswers);
     p.clueNumbers = std::move(read.clueNumbers);
     p.answersLocked = read.answersLocked;
     p.lockedAnswersChecksum = read.lockedAnswersChecksum;

@@ -5,7 +5,7 @@
 
 namespace plenwick {
 
-TReadPuzzle ReadPuzzleWithProgress(const QString& path) {
+TReadPuzzle ReadPuzzleWithProgress(const QString& path, TDamagedProgress damaged) {
     TReadPuzzle read;
     ReadPuzzleFile(path, read.puzzle);
     read.puzzle.puzzlePath = path;
@@ -17,7 +17,7 @@ TReadPuzzle ReadPuzzleWithProgress(const QString& path) {
         !HasProgress(read.puzzle))
         read.puzzle.entries = stored;
     try {
-        RestoreProgress(read.puzzle);
+        RestoreProgress(read.puzzle, damaged);
     } catch (const TError& error) {
         read.progressError = error;
     }

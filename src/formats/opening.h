@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/puzzle.h"
+#include "storage/progress.h"
 
 namespace plenwick {
 
@@ -17,6 +18,7 @@ struct TReadPuzzle {
 
 // Reads the puzzle file at `path` and restores its progress. Raises TError when the puzzle
 // itself can't be used.
-TReadPuzzle ReadPuzzleWithProgress(const QString& path);
+TReadPuzzle ReadPuzzleWithProgress(const QString& path,
+                                   TDamagedProgress damaged = TDamagedProgress::KeepAside);
 
 }  // namespace plenwick

@@ -174,7 +174,7 @@ QString KeepAside(const QString& path, QString* reason) {
     return {};
 }
 
-void ReadProgress(TPuzzle& p, const TCopy& copy) {
+void ReadProgress(TPuzzle& p, const TCopy& copy, TDamagedProgress damaged) {
     FitEntries(p);
     const TFileHandle file = OpenRegularFile(copy.path, kWhat);
     const qint64 wanted = 2 * qint64(p.rows) * qint64(p.columns);
@@ -199,6 +199,8 @@ void ReadProgress(TPuzzle& p, const TCopy& copy) {
     QString reason;
     if (copy.link) {
         whatBecameOfIt = QStringLiteral("It is a symbolic link and stays as it is.");
+    } else if (damaged == TDamagedProgress::LeaveAlone) {
+        whatBecameOfIt = QStringLiteral("It stays as it is.");
     } else if (const QString aside = KeepAside(copy.path, &reason); !aside.isEmpty()) {
         whatBecameOfIt =
             QStringLiteral("It is kept as %1, and the next save writes a whole new file.")
@@ -258,7 +260,7 @@ bool HasProgress(const TPuzzle& p) {
            Look(FallbackFor(p)).state != TCopy::State::Missing;
 }
 
-void RestoreProgress(TPuzzle& p) {
+void RestoreProgress(TPuzzle& p, TDamagedProgress damaged) {
     const TCopy beside = Look(p.progressPath);
     const TCopy fallback = Look(FallbackFor(p));
     using State = TCopy::State;
@@ -273,7 +275,7 @@ void RestoreProgress(TPuzzle& p) {
     } else {
         return;
     }
-    ReadProgress(p, *from);
+    ReadProgress(p, *from, damaged);
 }
 
 void SaveProgress(const TPuzzle& p) {

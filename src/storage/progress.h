@@ -39,7 +39,10 @@ bool HasProgress(const TPuzzle& p);
 // overwritten) where its folder allows, so that the next save writes a whole new file, and
 // throws "Read beyond end of file". A folder, named pipe or device in the progress file's place
 // throws a TError naming it, leaving the entries empty. Bytes beyond the grid are ignored.
-void RestoreProgress(TPuzzle& p);
+// With `LeaveAlone` nothing is renamed: the letters read are restored and the same error is
+// thrown, for a reader (printing) that must change no file.
+enum class TDamagedProgress { KeepAside, LeaveAlone };
+void RestoreProgress(TPuzzle& p, TDamagedProgress damaged = TDamagedProgress::KeepAside);
 
 // Writes p.entries beside the puzzle when that place can take them, else in the fallback folder
 // (made with mode 0700 as needed); each save then removes the other, stale copy where it can.

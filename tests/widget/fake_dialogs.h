@@ -3,8 +3,10 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "app/dialogs.h"
+#include "app/printdialog/printjob.h"
 
 // Answers the window's boxes from a script and records what was shown.
 class TScriptedDialogs : public plenwick::IDialogs {
@@ -18,6 +20,7 @@ class TScriptedDialogs : public plenwick::IDialogs {
         int opens = 0;
         QString lastFolder;
         QStringList retryQuestions;
+        std::vector<plenwick::TPrintJob> printJobs;
     };
 
     TScriptedDialogs(std::deque<QString> files = {}, std::deque<bool> confirms = {},
@@ -47,6 +50,11 @@ class TScriptedDialogs : public plenwick::IDialogs {
     bool RetrySave(QWidget*, const QString& text) override {
         log_->retryQuestions << text;
         return retrySave ? retrySave() : false;
+    }
+
+    QString Print(QWidget*, const plenwick::TPrintJob& job) override {
+        log_->printJobs.push_back(job);
+        return {};
     }
 
     // Answers the question after a failed save on closing: true for Retry. Unset, the player

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,12 +117,43 @@ TEST_F(FormatsWindowTest, AboutThisPuzzleComesJustBeforeExit) {
     Make();
     form->Initialize({WriteQxv()});
     const QList<QAction*> items = form->ContextMenu()->actions();
-    ASSERT_EQ(items.size(), 18);
+    ASSERT_EQ(items.size(), 19);
     EXPECT_EQ(items[14]->isSeparator(), true);
     EXPECT_EQ(items[15], Action(TCommand::AboutPuzzle));
     EXPECT_EQ(items[15]->text(), QStringLiteral("About this puzzle"));
     EXPECT_EQ(items[16], Action(TCommand::Undo));
-    EXPECT_EQ(items[17], Action(TCommand::Exit));
+    EXPECT_EQ(items[17], Action(TCommand::Print));
+    EXPECT_EQ(items[18], Action(TCommand::Exit));
+}
+
+// "Print..." hands the print dialog the open puzzle: its title, a PDF of its name, the solution
+// only where the answers can be shown, and pages painted from what the player sees now.
+TEST_F(FormatsWindowTest, PrintOffersWhatThePuzzleCanShow) {
+    TPuzzle open = Marked(QStringLiteral("ringed.puz"));
+    open.title = QStringLiteral("Ringed");
+    OpenShown(open);
+    P().entries[0][0] = u'Q';
+    Action(TCommand::Print)->trigger();
+    TPuzzle locked = Marked(QStringLiteral("locked.puz"));
+    locked.answersLocked = true;
+    OpenShown(locked);
+    Action(TCommand::Print)->trigger();
+
+    ASSERT_EQ(log.printJobs.size(), 2u);
+    const TPrintJob& first = log.printJobs[0];
+    EXPECT_EQ(first.documentName, QStringLiteral("Ringed"));
+    EXPECT_TRUE(first.pdfPath.endsWith(QStringLiteral("/ringed.pdf")))
+        << first.pdfPath.toStdString();
+    EXPECT_TRUE(first.canPrintSolution);
+    EXPECT_FALSE(log.printJobs[1].canPrintSolution);
+
+    // The pages come from the puzzle open when the printer asks for them.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
+    EXPECT_TRUE(log.printJobs[1].paint(writer, 1));
+    EXPECT_TRUE(pdf.data().startsWith("%PDF"));
+    EXPECT_TRUE(log.errors.isEmpty());
 }
 
 TEST_F(FormatsWindowTest, AboutThisPuzzleSaysWhatTheFileGives) {

@@ -446,6 +446,7 @@ TEST_F(TFormFixture, MenuListsTheCommandsInOrder) {
         {"", {}, false},
         {"About this puzzle", {}, false},
         {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
+        {"Print...", QKeySequence(Qt::CTRL | Qt::Key_P), false},
         {"Exit", QKeySequence(Qt::ALT | Qt::Key_F4), false},
     };
     const QList<QAction*> items = form->ContextMenu()->actions();
