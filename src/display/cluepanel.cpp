@@ -527,10 +527,10 @@ QString EndWithEllipsis(QString line, int room, const QFontMetrics& fm) {
     for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
         cuts.push_back(at);
     const auto fits = [&](size_t cut) { return InkRight(fm, trimmed(cuts[cut])) <= room; };
-    // The ink grows with the text kept, so the longest cut that fits is found by halving.
-    size_t fitting = 0, tooLong = cuts.size();
     if (fits(cuts.size() - 1)) return trimmed(cuts.back());
-    tooLong = cuts.size() - 1;
+    // The ink grows with the text kept, so the longest cut that fits is found by halving; with
+    // no room even for the ellipsis alone, that is what is left.
+    size_t fitting = 0, tooLong = cuts.size() - 1;
     while (tooLong - fitting > 1) {
         const size_t mid = fitting + (tooLong - fitting) / 2;
         (fits(mid) ? fitting : tooLong) = mid;

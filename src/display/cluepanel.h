@@ -22,7 +22,8 @@ QStringList WrapClue(const QString& text, int lineWidth);
 // WrapClue does: Qt breaks where the glyphs' advances fill the room, but a glyph's ink may reach
 // past its advance (the hook of an "f"). When the line's ink (trailing spaces aside) ends past
 // the room, the line gets the widest width whose line's ink fits: a narrower width gives the same
-// or a shorter line, whose ink ends no further right. A line that can't be shortened stays.
+// or a shorter line, whose ink ends no further right. A line that can't be shortened stays, and
+// where not even its first character's ink fits, that character makes the line.
 void FitClueLine(QTextLine& line, QStringView layoutText, int room, const QFontMetrics& fm);
 
 // The same lines, of which only the first `keep` are made: a clue of millions of characters
