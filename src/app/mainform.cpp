@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,6 +20,7 @@
 #include "display/gridgeometry.h"
 #include "formats/opening.h"
 #include "platform/resources.h"
+#include "platform/webbrowser.h"
 #include "storage/files.h"
 #include "storage/progress.h"
 
@@ -30,8 +30,14 @@ namespace {
 
 constexpr std::chrono::milliseconds kBlinkInterval{200};
 
-void OpenWebPage(const char* url) {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));
+// The menu entry alone gives no sign when the page does not show, so the player is told.
+void OpenWebPage(const char* address, IDialogs& dialogs, QWidget* window) {
+    const QString page = QString::fromUtf8(address);
+    OpenInWebBrowser(QUrl(page), window, [page, &dialogs, window] {
+        dialogs.Warning(
+            window,
+            QStringLiteral("No web browser could be started to show the page %1").arg(page));
+    });
 }
 
 // Whether both paths lead to one file, whatever links or spellings lead there.
@@ -96,8 +102,9 @@ void TMainForm::ConnectCommands() {
     on(TCommand::RevealCell, [this] { RevealCursorCell(); });
     on(TCommand::OpenAnother, [this] { OpenAnother(); });
     on(TCommand::ClearAll, [this] { ClearAll(); });
-    on(TCommand::FindOnline, [] { OpenWebPage(PLENWICK_WEB_URL); });
-    on(TCommand::FindOnlineSerbian, [] { OpenWebPage(PLENWICK_WEB_URL_SERBIAN); });
+    on(TCommand::FindOnline, [this] { OpenWebPage(PLENWICK_WEB_URL, *dialogs_, this); });
+    on(TCommand::FindOnlineSerbian,
+       [this] { OpenWebPage(PLENWICK_WEB_URL_SERBIAN, *dialogs_, this); });
     on(TCommand::RevealAll, [this] { RevealAll(); });
     on(TCommand::Sounds, [] {});  // the toggle is read whenever a cue is due
     on(TCommand::AboutPuzzle, [this] { ShowPuzzleDetails(); });
