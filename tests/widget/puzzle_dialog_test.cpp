@@ -39,12 +39,14 @@ TEST(PuzzleDialog, OpensInTheGivenFolderWhateverItsNameAndReturnsTheChosenFileBy
         const QString folder = PathFromNative(folderBytes);
 
         QStringList listed;
+        QString shownFolder;
         bool answered = false;
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog || answered) return;
             answered = true;
+            shownFolder = dialog->directory().path();
             listed = dialog->directory().entryList(QDir::Files);
             dialog->selectFile(QStringLiteral("Starter.qxv"));
             static_cast<QDialog*>(dialog)
@@ -52,10 +54,20 @@ TEST(PuzzleDialog, OpensInTheGivenFolderWhateverItsNameAndReturnsTheChosenFileBy
         });
         answer.start(10);
         TDialogs dialogs;
-        const QString chosen = dialogs.OpenPuzzle(
-            nullptr, folder, c.lastFileThere ? PathFromNative(fileBytes) : QString());
-        EXPECT_EQ(listed, QStringList{QStringLiteral("Starter.qxv")});
+        QString chosen;
+        // From inside the application's own loop, as in the program: a loop that an earlier
+        // test asked to quit would end the dialog's loop at once.
+        QTimer::singleShot(0, [&] {
+            chosen = dialogs.OpenPuzzle(nullptr, folder,
+                                        c.lastFileThere ? PathFromNative(fileBytes) : QString());
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        EXPECT_EQ(listed, QStringList{QStringLiteral("Starter.qxv")}) << shownFolder.toStdString();
         EXPECT_EQ(NativePath(chosen), fileBytes);
+        // Qt's own classes could not name them to remove them.
+        unlink(fileBytes.constData());
+        rmdir(folderBytes.constData());
     }
 }
 
