@@ -32,24 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr const char* kHarness = "fuzz_jpz";
     TPuzzle fastest;
     QString fastestRefusal;
-    plenwick::fuzz::Run(kHarness, data, size, plenwick::TPuzzleFormat::Jpz,
-                        [&](const QByteArray& bytes, const QString& name, TPuzzle& p) {
-                            try {
-                                plenwick::detail::ReadJpzBytes(bytes, name, p, TJpzParser::Fastest);
-                            } catch (const plenwick::TError& e) {
-                                fastestRefusal = e.message();
-                                throw;
-                            }
-                            fastest = p;
-                        });
+    plenwick::fuzz::Run(
+        kHarness, data, size, plenwick::TPuzzleFormat::Jpz,
+        [&](const QByteArray& bytes, const QString& name) {
+            try {
+                fastest = TPuzzle(plenwick::detail::ReadJpzBytes(bytes, name, TJpzParser::Fastest));
+            } catch (const plenwick::TError& e) {
+                fastestRefusal = e.message();
+                throw;
+            }
+            return plenwick::TPuzzleContent(fastest);
+        });
 
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     TPuzzle libxml2 = plenwick::fuzz::Previous();
     QString libxml2Refusal;
     try {
-        plenwick::detail::ReadJpzBytes(bytes, QStringLiteral("fuzz.file"), libxml2,
-                                       TJpzParser::LibXml2);
+        libxml2 = TPuzzle(plenwick::detail::ReadJpzBytes(bytes, QStringLiteral("fuzz.file"),
+                                                         TJpzParser::LibXml2));
     } catch (const plenwick::TError& e) {
         libxml2Refusal = e.message();
     }

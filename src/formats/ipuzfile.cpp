@@ -424,7 +424,7 @@ class Reader {
   public:
     Reader(const Json& root, const QString& name) : root_(root), name_(name) {}
 
-    void Read(TPuzzle& out) {
+    void Read(TPuzzleContent& out) {
         CheckKind();
         ReadSize(out);
         const Json* block = Member(&root_, "block");
@@ -488,7 +488,7 @@ class Reader {
         return (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + word;
     }
 
-    void ReadSize(TPuzzle& out) {
+    void ReadSize(TPuzzleContent& out) {
         const Json* dimensions = Member(&root_, "dimensions");
         const int width = NumberOf(Member(dimensions, "width"));
         const int height = NumberOf(Member(dimensions, "height"));
@@ -499,7 +499,7 @@ class Reader {
     }
 
     // Rows of cells as the grid's size asks, or a refusal naming `what`.
-    const Json& Rows(const Json* grid, const TPuzzle& out, const char* what) const {
+    const Json& Rows(const Json* grid, const TPuzzleContent& out, const char* what) const {
         bool fits = grid && grid->IsArray() && grid->Size() == out.rows;
         for (rapidjson::SizeType r = 0; fits && r < out.rows; ++r)
             fits = (*grid)[r].IsArray() && (*grid)[r].Size() == out.columns;
@@ -557,7 +557,7 @@ class Reader {
         return cell;
     }
 
-    void ReadGrid(TPuzzle& out) {
+    void ReadGrid(TPuzzleContent& out) {
         const Json& rows = Rows(Member(&root_, "puzzle"), out, "puzzle grid");
         const size_t cells = size_t(out.rows) * out.columns;
         out.solution.Resize(out.rows, out.columns, kSpace);
@@ -618,7 +618,7 @@ class Reader {
         return AnswerLetter(QStringView(first).left(1));
     }
 
-    void ReadSolution(TPuzzle& out) const {
+    void ReadSolution(TPuzzleContent& out) const {
         const Json* grid = Member(&root_, "solution");
         if (!grid || grid->IsNull()) {
             out.answersLocked = true;
@@ -644,7 +644,7 @@ class Reader {
     }
 
     // The player's saved letters, and the letters the puzzle gives.
-    void ReadFill(TPuzzle& out) const {
+    void ReadFill(TPuzzleContent& out) const {
         TCellGrid fill;
         fill.Resize(out.rows, out.columns, kSpace);
         bool any = false;
@@ -719,7 +719,7 @@ class Reader {
 
     // Most writers count the clues' cells from 1, some from 0: the basis that puts every cell on
     // a letter cell wins, and where both do, the one that puts more clues on their numbers.
-    int CellBasis(const TPuzzle& out, const QList<Clue>& clues) const {
+    int CellBasis(const TPuzzleContent& out, const QList<Clue>& clues) const {
         bool fits[2] = {true, true};
         int onNumber[2] = {0, 0};
         bool anyCells = false;
@@ -764,7 +764,7 @@ class Reader {
         return unique;
     }
 
-    void ReadClues(TPuzzle& out) const {
+    void ReadClues(TPuzzleContent& out) const {
         const Json* all = Member(&root_, "clues");
         if (!all || !all->IsObject()) Fail(QStringLiteral("it has no clues"));
         const std::vector<const Json::Member*> lists = ClueLists(*all);
@@ -858,7 +858,7 @@ class Reader {
         return int(clue.cells.size());
     }
 
-    const TNumberedWord* NextDerived(const TPuzzle& out, bool across, int& k) const {
+    const TNumberedWord* NextDerived(const TPuzzleContent& out, bool across, int& k) const {
         if (derived_.empty()) {
             std::vector<uint16_t> numbers;
             derived_ = NumberGrid(out, &numbers);
@@ -894,7 +894,7 @@ bool LooksLikeIpuz(const QByteArray& bytes) {
     return (text.startsWith("ipuz(") || text.startsWith("{")) && text.contains("ipuz.org");
 }
 
-void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+TPuzzleContent ReadIpuzBytes(const QByteArray& bytes, const QString& name) {
     QByteArrayView text = WithoutMarkAndSpace(bytes);
     if (!text.isValidUtf8())
         throw PuzzleRefusal(name, QStringLiteral("it is not valid UTF-8 text"));
@@ -924,9 +924,9 @@ void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
                                       .arg(outcome.fault.offset));
     if (!doc.IsObject())
         throw PuzzleRefusal(name, QStringLiteral("it does not hold a JSON object"));
-    TPuzzle read;
+    TPuzzleContent read;
     Reader(doc, name).Read(read);
-    TakePuzzle(read, p);
+    return read;
 }
 
 }  // namespace plenwick

@@ -16,6 +16,6 @@ enum class TJpzParser : uint8_t {
 };
 
 // ReadJpzBytes with the parser chosen.
-void ReadJpzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p, TJpzParser parser);
+TPuzzleContent ReadJpzBytes(const QByteArray& bytes, const QString& name, TJpzParser parser);
 
 }  // namespace plenwick::detail
