@@ -18,10 +18,9 @@ using plenwick::TPuzzle;
 // resident memory of the process so far is reported beside it.
 void BM_PrintToPdf(benchmark::State& state) {
     plenwick::bench::EnsureApplication();
-    TPuzzle p;
     const int size = static_cast<int>(state.range(0));
-    plenwick::ReadPuzzleBytes(plenwick::bench::GeneratePuzzleJson(size, size),
-                              QStringLiteral("bench.qxv"), p);
+    const TPuzzle p(plenwick::ReadPuzzleBytes(plenwick::bench::GeneratePuzzleJson(size, size),
+                                              QStringLiteral("bench.qxv")));
     qint64 bytes = 0;
     for (auto _ : state) {
         QBuffer pdf;

@@ -16,8 +16,7 @@ void BM_ReadPuzzle(benchmark::State& state) {
     const QByteArray bytes = GeneratePuzzleJson(size, size);
     size_t clues = 0;
     for (auto _ : state) {
-        plenwick::TPuzzle p;
-        plenwick::ReadPuzzleBytes(bytes, QStringLiteral("bench.qxv"), p);
+        const plenwick::TPuzzle p(plenwick::ReadPuzzleBytes(bytes, QStringLiteral("bench.qxv")));
         benchmark::DoNotOptimize(p.words.data());
         clues = p.words.size();
     }

@@ -25,9 +25,8 @@ using plenwick::TPuzzle;
 
 // A generated puzzle with every letter cell filled in, a quarter of them wrongly.
 TPuzzle FilledPuzzle(int size) {
-    TPuzzle p;
-    plenwick::ReadPuzzleBytes(plenwick::bench::GeneratePuzzleJson(size, size),
-                              QStringLiteral("bench.qxv"), p);
+    TPuzzle p(plenwick::ReadPuzzleBytes(plenwick::bench::GeneratePuzzleJson(size, size),
+                                        QStringLiteral("bench.qxv")));
     for (int r = 0; r < p.rows; ++r)
         for (int c = 0; c < p.columns; ++c)
             if (p.IsLetterCell(c, r)) p.entries[r][c] = (r + c) % 4 ? p.solution[r][c] : u'Q';

@@ -111,7 +111,7 @@ void Run(const char* harness, const uint8_t* data, size_t size, TPuzzleFormat fo
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     TPuzzle p = before;
     try {
-        read(bytes, name, p);
+        p = TPuzzle(read(bytes, name));
     } catch (const TError& e) {
         if (e.kind() != errorkind::kPuzzle) Fail(harness, "a rejection of the wrong kind");
         if (!e.message().startsWith(name + u':')) Fail(harness, "a rejection not naming the file");

@@ -50,7 +50,7 @@ bool SameModel(const TPuzzle& a, const TPuzzle& b) {
            a.alphabet == b.alphabet && a.title == b.title && a.author == b.author;
 }
 
-// The fields a puzzle file must never touch.
+// The fields a puzzle file never fills.
 bool SamePlayState(const TPuzzle& a, const TPuzzle& b) {
     return a.cursor.column == b.cursor.column && a.cursor.row == b.cursor.row &&
            a.TypingAcross() == b.TypingAcross() && a.markEntries == b.markEntries &&
@@ -208,7 +208,7 @@ void CheckAccepted(TPuzzle& p, const TPuzzle& before) {
                       [](char16_t c) { return c == kSpace; }),
           "a freshly read puzzle has entries");
     Check(size_t(p.clues.size()) == p.words.size(), "clues and words differ in number");
-    Check(SamePlayState(p, before), "reading a puzzle changed the cursor or the play state");
+    Check(SamePlayState(p, TPuzzle()), "a freshly read puzzle carries a play state");
 
     CheckDots(p);
     CheckClues(p);
@@ -220,7 +220,7 @@ void CheckAccepted(TPuzzle& p, const TPuzzle& before) {
 bool Read(const QByteArray& bytes, const TPuzzle& before, TPuzzle& p, TError* error) {
     p = before;
     try {
-        plenwick::ReadQxvBytes(bytes, kName, p);
+        p = TPuzzle(plenwick::ReadQxvBytes(bytes, kName));
         return true;
     } catch (const TError& e) {
         Check(e.kind() == plenwick::errorkind::kPuzzle, "a rejection of the wrong kind");

@@ -1,19 +1,9 @@
 #include "app/commandwiring.h"
 
 #include <QAction>
-#include <QDesktopServices>
-#include <QUrl>
 #include <utility>
 
 namespace plenwick {
-
-namespace {
-
-void OpenWebPage(const char* url) {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));
-}
-
-}  // namespace
 
 void WireCommands(const TCommandActions& actions, QObject& receiver, ICommandTarget& target,
                   const std::function<void(const std::function<void()>&)>& run) {
@@ -32,8 +22,9 @@ void WireCommands(const TCommandActions& actions, QObject& receiver, ICommandTar
     on(TCommand::RevealCell, [t] { t->RevealCursorCell(); });
     on(TCommand::OpenAnother, [t] { t->OpenAnother(); });
     on(TCommand::ClearAll, [t] { t->ClearAll(); });
-    on(TCommand::FindOnline, [] { OpenWebPage(PLENWICK_WEB_URL); });
-    on(TCommand::FindOnlineSerbian, [] { OpenWebPage(PLENWICK_WEB_URL_SERBIAN); });
+    on(TCommand::FindOnline, [t] { t->ShowWebPage(QStringLiteral(PLENWICK_WEB_URL)); });
+    on(TCommand::FindOnlineSerbian,
+       [t] { t->ShowWebPage(QStringLiteral(PLENWICK_WEB_URL_SERBIAN)); });
     on(TCommand::RevealAll, [t] { t->RevealAll(); });
     on(TCommand::Sounds, [] {});  // the toggle is read whenever a cue is due
     on(TCommand::AboutPuzzle, [t] { t->ShowPuzzleDetails(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 
 #include "app/commandactions.h"
@@ -23,6 +24,8 @@ class ICommandTarget {
     virtual void Undo() = 0;
     virtual void Redo() = 0;
     virtual void Print() = 0;
+    // Says so in a box when no web browser could show the page.
+    virtual void ShowWebPage(const QString& address) = 0;
     virtual void Exit() = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "app/dialogs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -8,8 +11,46 @@
 
 #include "app/printing.h"
 #include "core/error.h"
+#include "storage/files.h"
 
 namespace plenwick {
+
+namespace {
+
+// Qt's file classes turn each byte of a name that is not UTF-8 into a replacement character,
+// so the dialog could not open a folder named so and would show another. Such a folder is
+// shown through the name the system gives an open descriptor of it, which is plain text, and
+// a file chosen there is handed back under the folder's own name.
+class TFolderForDialog {
+  public:
+    explicit TFolderForDialog(const QString& folder) : folder_(folder), shown_(folder) {
+        if (QFile::decodeName(QFile::encodeName(folder)) == folder) return;
+        descriptor_ = open(NativePath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor_ >= 0) shown_ = QStringLiteral("/proc/self/fd/%1").arg(descriptor_);
+    }
+    ~TFolderForDialog() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    TFolderForDialog(const TFolderForDialog&) = delete;
+    TFolderForDialog& operator=(const TFolderForDialog&) = delete;
+
+    const QString& Shown() const { return shown_; }
+    // A file of the folder as the dialog knows it, and back.
+    QString ShownName(const QString& file) const { return Moved(file, folder_, shown_); }
+    QString OwnName(const QString& chosen) const { return Moved(chosen, shown_, folder_); }
+
+  private:
+    QString folder_;
+    QString shown_;
+    int descriptor_ = -1;
+
+    QString Moved(const QString& file, const QString& from, const QString& to) const {
+        if (descriptor_ < 0 || !file.startsWith(from + QLatin1Char('/'))) return file;
+        return to + file.mid(from.size());
+    }
+};
+
+}  // namespace
 
 QString TDialogs::OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) {
     // Qt's own dialog behaves the same on every desktop, and its name filter can be made to
@@ -24,11 +65,12 @@ QString TDialogs::OpenPuzzle(QWidget* parent, const QString& folder, const QStri
     dialog.setNameFilters(filters);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setDefaultSuffix(QStringLiteral("QXV"));
-    if (!folder.isEmpty()) dialog.setDirectory(folder);
-    if (!lastFile.isEmpty()) dialog.selectFile(lastFile);
+    const TFolderForDialog shown(folder);
+    if (!folder.isEmpty()) dialog.setDirectory(shown.Shown());
+    if (!lastFile.isEmpty()) dialog.selectFile(shown.ShownName(lastFile));
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    return files.isEmpty() ? QString() : shown.OwnName(files.first());
 }
 
 bool TDialogs::ConfirmTryAnother(QWidget* parent) {

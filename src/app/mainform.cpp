@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QUrl>
 #include <utility>
 
 #include "app/printing.h"
@@ -13,6 +14,7 @@
 #include "core/typing.h"
 #include "formats/opening.h"
 #include "platform/resources.h"
+#include "platform/webbrowser.h"
 #include "storage/files.h"
 
 namespace plenwick {
@@ -175,6 +177,14 @@ void TMainForm::OpenChosen(const QString& path) {
 
 void TMainForm::ShowPuzzleDetails() {
     dialogs_->AboutPuzzle(BoxParent(), PuzzleDetailsText(game_.Puzzle()));
+}
+
+void TMainForm::ShowWebPage(const QString& address) {
+    OpenInWebBrowser(QUrl(address), this, [this, address] {
+        dialogs_->Warning(
+            this,
+            QStringLiteral("No web browser could be started to show the page %1").arg(address));
+    });
 }
 
 void TMainForm::Print() {

@@ -136,6 +136,7 @@ class TMainForm : public QWidget, private ICommandTarget {
     void Undo() override { FollowHistoryStep(game_.Undo()); }
     void Redo() override { FollowHistoryStep(game_.Redo()); }
     void Print() override;
+    void ShowWebPage(const QString& address) override;
     void Exit() override { close(); }
     // The player's letters changed: they are kept, and the grid shows them.
     void ShowChangedLetters();

@@ -77,7 +77,7 @@ void ReadSettings(TSettings& settings, const QString& programDir) {
         UnreadFiles().remove(path);
         return;
     }
-    const std::optional<QString> folder = UnescapeKeyFileString(*solve);
+    const std::optional<QString> folder = UnescapeKeyFilePath(*solve);
     if (!folder) {
         throw TError(errorkind::kSettings,
                      QStringLiteral("Cannot read the settings file %1: the value of \"%2\" in "
@@ -97,7 +97,7 @@ void WriteSettings(const TSettings& settings) {
     text = SetKeyFileValue(text, kGeneral, kMarkCorrect, settings.markCorrect ? "1" : "0");
     text = SetKeyFileValue(text, kGeneral, kSounds, settings.sounds ? "1" : "0");
     text = SetKeyFileValue(text, kFolders, kSolve,
-                           EscapeKeyFileString(FolderForSettings(settings.solveFolder)));
+                           EscapeKeyFilePath(FolderForSettings(settings.solveFolder)));
     if (old && *old == text) return;
     WriteFileAtomically(path, text);
 }

@@ -45,9 +45,8 @@ void TGame::SetDirection(TDirection direction) {
 
 TTypeResult TGame::Type(char16_t ch) {
     const TCell at = puzzle_.cursor;
-    const bool inside = puzzle_.IsInside(at.column, at.row) && at.row < puzzle_.entries.Rows() &&
-                        at.column < puzzle_.entries.Columns();
-    const char16_t before = inside ? puzzle_.entries[at.row][at.column] : kSpace;
+    const char16_t before =
+        puzzle_.IsInside(at.column, at.row) ? puzzle_.entries[at.row][at.column] : kSpace;
     const TTypeResult result = TypeChar(puzzle_, ch);
     if (result.outcome != TTypeOutcome::Advanced && result.outcome != TTypeOutcome::EndOfLine)
         return result;
@@ -91,11 +90,6 @@ bool TGame::RevealAll() {
     if (puzzle_.answersLocked) return false;
     std::vector<char16_t>& entries = puzzle_.entries.Cells();
     const std::vector<char16_t>& solution = puzzle_.solution.Cells();
-    if (!EntriesFitSolution()) {
-        puzzle_.entries = puzzle_.solution;
-        history_.Clear();
-        return true;
-    }
     std::vector<TCellChange> changes;
     for (size_t i = 0; i < entries.size(); ++i) SetEntry(i, solution[i], changes);
     Record(changes);
@@ -179,15 +173,7 @@ void TGame::Record(const std::vector<TCellChange>& changes) {
 }
 
 void TGame::Record(const TChangePlace& place, const std::vector<TCellChange>& changes) {
-    // A step names its cells by their place in both grids. Entries of another shape than the
-    // solution, which only a caller going around the rules can leave, could not be undone.
-    if (!EntriesFitSolution()) return history_.Clear();
     history_.Record(place, changes, puzzle_.solution);
-}
-
-bool TGame::EntriesFitSolution() const {
-    return puzzle_.entries.Rows() == puzzle_.solution.Rows() &&
-           puzzle_.entries.Columns() == puzzle_.solution.Columns();
 }
 
 }  // namespace plenwick

@@ -114,7 +114,6 @@ class TGame {
     // Keeps the changes as one step, made with the cursor where it is now or at `place`.
     void Record(const std::vector<TCellChange>& changes);
     void Record(const TChangePlace& place, const std::vector<TCellChange>& changes);
-    bool EntriesFitSolution() const;
 
     TPuzzle puzzle_;
     // The marking preference while a puzzle with locked answers is open; otherwise the open

@@ -1,6 +1,7 @@
 #include "core/puzzle.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace plenwick {
 
@@ -15,6 +16,11 @@ bool ListsCell(const std::vector<TCell>& cells, int column, int row) {
 }
 }  // namespace
 
+TPuzzle::TPuzzle(TPuzzleContent content) : TPuzzleContent(std::move(content)) {
+    entries.Resize(rows, columns, kSpace);
+    Reindex();
+}
+
 QString TPuzzle::AcrossClue() const {
     const int found = AcrossWordAtCursor();
     return found >= 0 && found < clues.size() ? clues[found] : QString();
@@ -25,9 +31,7 @@ QString TPuzzle::DownClue() const {
     return found >= 0 && found < clues.size() ? clues[found] : QString();
 }
 
-int TPuzzle::AcrossWordAtCursor() const {
-    const int column = cursor.column;
-    const int row = cursor.row;
+int TPuzzleContent::AcrossWordAt(int column, int row) const {
     if (!IsInside(column, row) || !IsLetterCell(column, row)) return -1;
     if (WordsIndexed()) return acrossWordAt_[static_cast<size_t>(row) * columns + column];
     int found = -1;
@@ -40,9 +44,7 @@ int TPuzzle::AcrossWordAtCursor() const {
     return found;
 }
 
-int TPuzzle::DownWordAtCursor() const {
-    const int column = cursor.column;
-    const int row = cursor.row;
+int TPuzzleContent::DownWordAt(int column, int row) const {
     if (!IsInside(column, row) || !IsLetterCell(column, row)) return -1;
     if (WordsIndexed()) return downWordAt_[static_cast<size_t>(row) * columns + column];
     int found = -1;
@@ -88,17 +90,17 @@ bool TPuzzle::FillMatchesLockedChecksum() const {
     return AnswerChecksum(fill, 0) == *lockedAnswersChecksum;
 }
 
-bool TPuzzle::EdgesIndexed() const {
+bool TPuzzleContent::EdgesIndexed() const {
     return edgeIndex_.size() == static_cast<size_t>(rows) * columns &&
            indexedEdges_ == dottedLeftEdges.size() + dottedTopEdges.size();
 }
 
-bool TPuzzle::WordsIndexed() const {
+bool TPuzzleContent::WordsIndexed() const {
     return acrossWordAt_.size() == static_cast<size_t>(rows) * columns &&
            indexedWords_ == words.size();
 }
 
-void TPuzzle::Reindex() {
+void TPuzzleContent::Reindex() {
     const size_t cells = static_cast<size_t>(rows) * columns;
     indexedEdges_ = dottedLeftEdges.size() + dottedTopEdges.size();
     indexedWords_ = words.size();
@@ -130,13 +132,13 @@ void TPuzzle::Reindex() {
     }
 }
 
-bool TPuzzle::HasDottedLeftEdge(int column, int row) const {
+bool TPuzzleContent::HasDottedLeftEdge(int column, int row) const {
     if (IsInside(column, row) && EdgesIndexed())
         return edgeIndex_[static_cast<size_t>(row) * columns + column] & kDottedLeftBit;
     return ListsCell(dottedLeftEdges, column, row);
 }
 
-bool TPuzzle::HasDottedTopEdge(int column, int row) const {
+bool TPuzzleContent::HasDottedTopEdge(int column, int row) const {
     if (IsInside(column, row) && EdgesIndexed())
         return edgeIndex_[static_cast<size_t>(row) * columns + column] & kDottedTopBit;
     return ListsCell(dottedTopEdges, column, row);

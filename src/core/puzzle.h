@@ -66,12 +66,12 @@ class TCellGrid {
     std::vector<char16_t> cells_;
 };
 
-// One open puzzle with the player's entries and the cursor.
-struct TPuzzle {
+// A puzzle as its file gives it. A reader fills it, and it stays as it was read while the
+// puzzle is played; play starts from it in a TPuzzle.
+struct TPuzzleContent {
     uint8_t rows = 0;
     uint8_t columns = 0;
-    TCellGrid solution;  // space = block cell
-    TCellGrid entries;   // space = empty
+    TCellGrid solution;  // space = block cell; rows x columns
     // Cells drawn with a dotted left edge (ending an across word) or top edge (ending a down one).
     std::vector<TCell> dottedLeftEdges;
     std::vector<TCell> dottedTopEdges;
@@ -107,31 +107,17 @@ struct TPuzzle {
     // no progress of ours yet. Zero rows when the file holds none.
     TCellGrid storedFill;
 
-    TCell cursor;
-    TDirection direction = TDirection::Down;
-    bool markEntries = false;  // right letters in blue, wrong ones in red
-    bool solved = false;
-    int32_t blinkTick = 0;
-    QString puzzlePath;
-    QString progressPath;
-
     bool IsCyrillic() const { return alphabet == TAlphabet::SerbianCyrillic; }
-    bool TypingAcross() const { return direction == TDirection::Across; }
     /* (column, row) inside the grid */
     bool IsLetterCell(int column, int row) const { return solution[row][column] != kSpace; }
     bool IsInside(int column, int row) const {
         return column >= 0 && row >= 0 && column < columns && row < rows;
     }
-
-    // The clues of the across and the down word through the cursor; empty when there is none.
-    QString AcrossClue() const;
-    QString DownClue() const;
-    // The index in `words` of the across and the down word through the cursor; -1 for none.
-    int AcrossWordAtCursor() const;
-    int DownWordAtCursor() const;
-    bool IsSolved() const;
     bool HasDottedLeftEdge(int column, int row) const;
     bool HasDottedTopEdge(int column, int row) const;
+    // The index in `words` of the across and the down word through the cell; -1 for none.
+    int AcrossWordAt(int column, int row) const;
+    int DownWordAt(int column, int row) const;
 
     // Rebuilds the per-cell indexes of separators and words from the edge lists and words; call
     // after changing any of them. Without it the queries scan the lists.
@@ -150,6 +136,35 @@ struct TPuzzle {
     size_t indexedWords_ = 0;
     bool EdgesIndexed() const;
     bool WordsIndexed() const;
+};
+
+// One open puzzle: what its file gave, with the player's entries, the cursor and the marking.
+struct TPuzzle : TPuzzleContent {
+    TPuzzle() = default;
+    // Play from the start: every cell empty, with entries of the grid's size, the rest of the
+    // play state as in a new puzzle, and the indexes built.
+    explicit TPuzzle(TPuzzleContent content);
+
+    TCellGrid entries;  // space = empty; rows x columns, as the solution
+    TCell cursor;
+    TDirection direction = TDirection::Down;
+    bool markEntries = false;  // right letters in blue, wrong ones in red
+    bool solved = false;
+    int32_t blinkTick = 0;
+    QString puzzlePath;
+    QString progressPath;
+
+    bool TypingAcross() const { return direction == TDirection::Across; }
+
+    // The clues of the across and the down word through the cursor; empty when there is none.
+    QString AcrossClue() const;
+    QString DownClue() const;
+    // The index in `words` of the across and the down word through the cursor; -1 for none.
+    int AcrossWordAtCursor() const { return AcrossWordAt(cursor.column, cursor.row); }
+    int DownWordAtCursor() const { return DownWordAt(cursor.column, cursor.row); }
+    bool IsSolved() const;
+
+  private:
     bool FillMatchesLockedChecksum() const;
 };
 

@@ -17,10 +17,7 @@ TTypeResult TypeChar(TPuzzle& p, char16_t ch) {
     result.outcome = TTypeOutcome::Rejected;
 
     // A cursor left outside a smaller grid by the previous puzzle must not reach the arrays.
-    const bool inside = p.IsInside(p.cursor.column, p.cursor.row) &&
-                        p.cursor.row < p.solution.Rows() &&
-                        p.cursor.column < p.solution.Columns() && p.cursor.row < p.entries.Rows() &&
-                        p.cursor.column < p.entries.Columns();
+    const bool inside = p.IsInside(p.cursor.column, p.cursor.row);
     const bool valid = symbols ? IsAsciiEntry(result.key) : IsValidEntry(result.key, p.alphabet);
     if (!valid || !inside || !p.IsLetterCell(p.cursor.column, p.cursor.row)) return result;
 

@@ -12,10 +12,10 @@ namespace plenwick {
 // Whether the bytes carry the header of an Across Lite (.puz) file, possibly after junk.
 bool LooksLikeAcrossLite(const QByteArray& bytes);
 
-// Reads an Across Lite file into `p` as ReadPuzzleBytes does (the same TError on a broken file,
-// `p` untouched then). Locked answers are unlocked by trying every key; damaged checksums and
-// answers that stay locked open with a warning in p.openingWarnings.
-void ReadAcrossLiteBytes(const QByteArray& bytes, const QString& name, TPuzzle& p);
+// Reads an Across Lite file as ReadPuzzleBytes does (the same TError on a broken file). Locked
+// answers are unlocked by trying every key; damaged checksums and answers that stay locked open
+// with a warning in openingWarnings.
+TPuzzleContent ReadAcrossLiteBytes(const QByteArray& bytes, const QString& name);
 
 enum class TUnlock { Unlocked, NoKeyFits, SeveralKeysFit };
 

@@ -129,7 +129,7 @@ qsizetype InlineTagLength(QStringView text, qsizetype at) {
     return close - at + 1;
 }
 
-bool IsBlockAt(const TPuzzle& p, int column, int row) {
+bool IsBlockAt(const TPuzzleContent& p, int column, int row) {
     return !p.IsInside(column, row) || !p.IsLetterCell(column, row);
 }
 
@@ -202,7 +202,7 @@ QString FromWindows1252(const QByteArray& bytes) {
     return out;
 }
 
-int RunLength(const TPuzzle& p, bool across, int column, int row) {
+int RunLength(const TPuzzleContent& p, bool across, int column, int row) {
     if (IsBlockAt(p, column, row)) return 0;
     int length = 1;
     for (;;) {
@@ -215,7 +215,7 @@ int RunLength(const TPuzzle& p, bool across, int column, int row) {
     return length;
 }
 
-std::vector<TNumberedWord> NumberGrid(const TPuzzle& p, std::vector<uint16_t>* cellNumbers) {
+std::vector<TNumberedWord> NumberGrid(const TPuzzleContent& p, std::vector<uint16_t>* cellNumbers) {
     std::vector<TNumberedWord> across, down;
     cellNumbers->assign(size_t(p.rows) * p.columns, 0);
     int number = 0;
@@ -243,7 +243,7 @@ std::vector<TNumberedWord> NumberGrid(const TPuzzle& p, std::vector<uint16_t>* c
     return words;
 }
 
-void AddBarLeftOf(TPuzzle& p, int column, int row, std::vector<uint8_t>& seen) {
+void AddBarLeftOf(TPuzzleContent& p, int column, int row, std::vector<uint8_t>& seen) {
     if (column <= 0 || column >= p.columns || row < 0 || row >= p.rows) return;
     uint8_t& bits = seen[size_t(row) * p.columns + column];
     if (bits & 1) return;
@@ -251,7 +251,7 @@ void AddBarLeftOf(TPuzzle& p, int column, int row, std::vector<uint8_t>& seen) {
     p.dottedLeftEdges.push_back({uint8_t(column), uint8_t(row)});
 }
 
-void AddBarAbove(TPuzzle& p, int column, int row, std::vector<uint8_t>& seen) {
+void AddBarAbove(TPuzzleContent& p, int column, int row, std::vector<uint8_t>& seen) {
     if (row <= 0 || row >= p.rows || column < 0 || column >= p.columns) return;
     uint8_t& bits = seen[size_t(row) * p.columns + column];
     if (bits & 2) return;
@@ -259,7 +259,7 @@ void AddBarAbove(TPuzzle& p, int column, int row, std::vector<uint8_t>& seen) {
     p.dottedTopEdges.push_back({uint8_t(column), uint8_t(row)});
 }
 
-void WarnAboutUntypeableAnswers(TPuzzle& p) {
+void WarnAboutUntypeableAnswers(TPuzzleContent& p) {
     int count = 0;
     QString example;
     for (char16_t c : p.solution.Cells()) {
@@ -274,32 +274,6 @@ void WarnAboutUntypeableAnswers(TPuzzle& p) {
             .arg(count == 1 ? QStringLiteral("cell holds") : QStringLiteral("cells hold"))
             .arg(example)
             .arg(count == 1 ? QStringLiteral("it") : QStringLiteral("them")));
-}
-
-void TakePuzzle(TPuzzle& read, TPuzzle& p) {
-    p.rows = read.rows;
-    p.columns = read.columns;
-    p.solution = std::move(read.solution);
-    p.entries.Resize(p.rows, p.columns, kSpace);
-    p.dottedLeftEdges = std::move(read.dottedLeftEdges);
-    p.dottedTopEdges = std::move(read.dottedTopEdges);
-    p.words = std::move(read.words);
-    p.clues = std::move(read.clues);
-    p.alphabet = TAlphabet::Latin;
-    p.format = read.format;
-    p.title = std::move(read.title);
-    p.author = std::move(read.author);
-    p.copyright = std::move(read.copyright);
-    p.notes = std::move(read.notes);
-    p.cellNumbers = std::move(read.cellNumbers);
-    p.circledCells = std::move(read.circledCells);
-    p.wholeAnswers = std::move(read.wholeAnswers);
-    p.clueNumbers = std::move(read.clueNumbers);
-    p.answersLocked = read.answersLocked;
-    p.lockedAnswersChecksum = read.lockedAnswersChecksum;
-    p.openingWarnings = std::move(read.openingWarnings);
-    p.storedFill = std::move(read.storedFill);
-    p.Reindex();
 }
 
 }  // namespace plenwick

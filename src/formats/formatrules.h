@@ -52,22 +52,18 @@ struct TNumberedWord {
 // starts an across or a down run of two or more letter cells (a run ends at a block, the edge
 // or a dotted edge). Returns the words in number order, across before down for one number, and
 // fills `cellNumbers` (row by row, 0 for none). `p` needs its edges indexed (Reindex).
-std::vector<TNumberedWord> NumberGrid(const TPuzzle& p, std::vector<uint16_t>* cellNumbers);
+std::vector<TNumberedWord> NumberGrid(const TPuzzleContent& p, std::vector<uint16_t>* cellNumbers);
 
 // Letter cells from (column, row) onwards in one direction up to a block, the edge or a dotted
 // edge; 0 when the cell itself is a block or outside the grid.
-int RunLength(const TPuzzle& p, bool across, int column, int row);
+int RunLength(const TPuzzleContent& p, bool across, int column, int row);
 
 // Marks a bar between two cells as the dotted edge that ends words there. Bars on the outline
 // of the grid separate nothing and are left out; `seen` (two bits per cell) keeps each edge once.
-void AddBarLeftOf(TPuzzle& p, int column, int row, std::vector<uint8_t>& seen);
-void AddBarAbove(TPuzzle& p, int column, int row, std::vector<uint8_t>& seen);
-
-// Puts everything a puzzle file gives into `p`, keeping its cursor, paths and play state, and
-// rebuilds the indexes. `read` is the puzzle as a reader filled it.
-void TakePuzzle(TPuzzle& read, TPuzzle& p);
+void AddBarLeftOf(TPuzzleContent& p, int column, int row, std::vector<uint8_t>& seen);
+void AddBarAbove(TPuzzleContent& p, int column, int row, std::vector<uint8_t>& seen);
 
 // Adds a warning about answer letters a keyboard cannot give, when there are any.
-void WarnAboutUntypeableAnswers(TPuzzle& p);
+void WarnAboutUntypeableAnswers(TPuzzleContent& p);
 
 }  // namespace plenwick

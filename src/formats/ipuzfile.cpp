@@ -363,7 +363,7 @@ class Reader {
   public:
     Reader(const Json& root, const QString& name) : root_(root), name_(name) {}
 
-    void Read(TPuzzle& out) {
+    void Read(TPuzzleContent& out) {
         CheckKind();
         ReadSize(out);
         const Json* block = Member(&root_, "block");
@@ -427,7 +427,7 @@ class Reader {
         return (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + word;
     }
 
-    void ReadSize(TPuzzle& out) {
+    void ReadSize(TPuzzleContent& out) {
         const Json* dimensions = Member(&root_, "dimensions");
         const int width = NumberOf(Member(dimensions, "width"));
         const int height = NumberOf(Member(dimensions, "height"));
@@ -438,7 +438,7 @@ class Reader {
     }
 
     // Rows of cells as the grid's size asks, or a refusal naming `what`.
-    const Json& Rows(const Json* grid, const TPuzzle& out, const char* what) const {
+    const Json& Rows(const Json* grid, const TPuzzleContent& out, const char* what) const {
         bool fits = grid && grid->IsArray() && grid->Size() == out.rows;
         for (rapidjson::SizeType r = 0; fits && r < out.rows; ++r)
             fits = (*grid)[r].IsArray() && (*grid)[r].Size() == out.columns;
@@ -525,7 +525,7 @@ class Reader {
                                               [](QChar c) { return c >= u'0' && c <= u'9'; });
     }
 
-    void ReadGrid(TPuzzle& out) {
+    void ReadGrid(TPuzzleContent& out) {
         const Json& rows = Rows(Member(&root_, "puzzle"), out, "puzzle grid");
         const size_t cells = size_t(out.rows) * out.columns;
         out.solution.Resize(out.rows, out.columns, kSpace);
@@ -589,7 +589,7 @@ class Reader {
         return AnswerLetter(QStringView(first).left(1));
     }
 
-    void ReadSolution(TPuzzle& out) const {
+    void ReadSolution(TPuzzleContent& out) const {
         const Json* grid = Member(&root_, "solution");
         if (!grid || grid->IsNull()) {
             out.answersLocked = true;
@@ -615,7 +615,7 @@ class Reader {
     }
 
     // The player's saved letters, and the letters the puzzle gives.
-    void ReadFill(TPuzzle& out) const {
+    void ReadFill(TPuzzleContent& out) const {
         TCellGrid fill;
         fill.Resize(out.rows, out.columns, kSpace);
         bool any = false;
@@ -692,7 +692,7 @@ class Reader {
 
     // Most writers count the clues' cells from 1, some from 0: the basis that puts every cell on
     // a letter cell wins, and where both do, the one that puts more clues on their numbers.
-    int CellBasis(const TPuzzle& out, const QList<Clue>& clues) const {
+    int CellBasis(const TPuzzleContent& out, const QList<Clue>& clues) const {
         bool fits[2] = {true, true};
         int onNumber[2] = {0, 0};
         bool anyCells = false;
@@ -737,7 +737,7 @@ class Reader {
         return unique;
     }
 
-    void ReadClues(TPuzzle& out) const {
+    void ReadClues(TPuzzleContent& out) const {
         const Json* all = Member(&root_, "clues");
         if (!all || !all->IsObject()) Fail(QStringLiteral("it has no clues"));
         const std::vector<const Json::Member*> lists = ClueLists(*all);
@@ -847,7 +847,7 @@ class Reader {
 
     // The cells a label names: by a number in the cell or in its corner, by a mark, by a label
     // that is no number, or by the letter the cell is given.
-    QList<QPoint> CellsNamed(const TPuzzle& out, const QString& name) const {
+    QList<QPoint> CellsNamed(const TPuzzleContent& out, const QString& name) const {
         if (!namesIndexed_) {
             namesIndexed_ = true;
             for (const auto& [text, cell] : namedCells_) cellsByName_.insert(NameKey(text), cell);
@@ -861,7 +861,7 @@ class Reader {
 
     // The word from a cell named by the clue's first end to one named by its last, in a straight
     // line of letter cells in the clue's direction; none when no two such cells are found.
-    std::optional<TWord> WordBetweenEnds(const TPuzzle& out, const Clue& clue) const {
+    std::optional<TWord> WordBetweenEnds(const TPuzzleContent& out, const Clue& clue) const {
         const QList<QPoint> lasts = CellsNamed(out, clue.lastEnd);
         for (const QPoint& first : CellsNamed(out, clue.firstEnd)) {
             for (const QPoint& last : lasts) {
@@ -889,7 +889,7 @@ class Reader {
         return int(clue.cells.size());
     }
 
-    const TNumberedWord* NextDerived(const TPuzzle& out, bool across, int& k) const {
+    const TNumberedWord* NextDerived(const TPuzzleContent& out, bool across, int& k) const {
         if (derived_.empty()) {
             std::vector<uint16_t> numbers;
             derived_ = NumberGrid(out, &numbers);
@@ -930,7 +930,7 @@ bool LooksLikeIpuz(const QByteArray& bytes) {
     return (text.startsWith("ipuz(") || text.startsWith("{")) && text.contains("ipuz.org");
 }
 
-void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+TPuzzleContent ReadIpuzBytes(const QByteArray& bytes, const QString& name) {
     QByteArrayView text = WithoutMarkAndSpace(bytes);
     if (!text.isValidUtf8())
         throw PuzzleRefusal(name, QStringLiteral("it is not valid UTF-8 text"));
@@ -948,9 +948,9 @@ void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
         throw PuzzleRefusal(name, QStringLiteral("it is not valid JSON (%1)").arg(fault));
     if (!doc.IsObject())
         throw PuzzleRefusal(name, QStringLiteral("it does not hold a JSON object"));
-    TPuzzle read;
+    TPuzzleContent read;
     Reader(doc, name).Read(read);
-    TakePuzzle(read, p);
+    return read;
 }
 
 }  // namespace plenwick

@@ -10,8 +10,7 @@ namespace plenwick {
 // Whether the bytes are JSON (possibly wrapped as "ipuz(...)") that names ipuz.org.
 bool LooksLikeIpuz(const QByteArray& bytes);
 
-// Reads an ipuz crossword into `p` as ReadPuzzleBytes does (the same TError on a broken file,
-// `p` untouched then).
-void ReadIpuzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p);
+// Reads an ipuz crossword as ReadPuzzleBytes does (the same TError on a broken file).
+TPuzzleContent ReadIpuzBytes(const QByteArray& bytes, const QString& name);
 
 }  // namespace plenwick

@@ -528,7 +528,7 @@ class Reader {
   public:
     Reader(const Element& root, const QString& name) : root_(root), name_(name) {}
 
-    void Read(TPuzzle& out) {
+    void Read(TPuzzleContent& out) {
         if (!root_.Is(Name::CrosswordCompiler) && !root_.Is(Name::CrosswordCompilerApplet))
             Fail(QStringLiteral("it is XML but not a Crossword Compiler puzzle"));
         const Element* puzzle = root_.Child(Name::RectangularPuzzle);
@@ -571,7 +571,7 @@ class Reader {
 
     static QString Text(const Element* e) { return e ? PlainText(e->text) : QString(); }
 
-    void ReadGrid(const Element& grid, TPuzzle& out) {
+    void ReadGrid(const Element& grid, TPuzzleContent& out) {
         bool okWidth = false, okHeight = false;
         const int width = grid.NumberAttribute(Name::Width, &okWidth);
         const int height = grid.NumberAttribute(Name::Height, &okHeight);
@@ -665,7 +665,7 @@ class Reader {
 
     // Word id -> its first cell, direction and length. A word's cells are ranges ("1-5") in
     // the word's own x and y or in its <cells> children.
-    void ReadWords(const Element& crossword, const TPuzzle& out) {
+    void ReadWords(const Element& crossword, const TPuzzleContent& out) {
         std::vector<QPoint> cells;
         for (const Element* word = crossword.FirstChild(); word; word = word->NextSibling()) {
             if (!word->Is(Name::Word)) continue;
@@ -707,7 +707,7 @@ class Reader {
         }
     }
 
-    void ReadClues(const Element& crossword, TPuzzle& out) const {
+    void ReadClues(const Element& crossword, TPuzzleContent& out) const {
         for (const bool across : {true, false}) {
             for (const Element* block = crossword.FirstChild(); block;
                  block = block->NextSibling()) {
@@ -768,13 +768,13 @@ bool LooksLikeJpz(const QByteArray& bytes) {
            (text.contains("crossword-compiler") || text.contains("rectangular-puzzle"));
 }
 
-void ReadJpzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+TPuzzleContent ReadJpzBytes(const QByteArray& bytes, const QString& name) {
     const QByteArray xml = IsZip(bytes) ? Unzip(bytes, name) : bytes;
     Document document(name);
     document.Parse(xml);
-    TPuzzle read;
+    TPuzzleContent read;
     Reader(document.Root(), name).Read(read);
-    TakePuzzle(read, p);
+    return read;
 }
 
 }  // namespace plenwick

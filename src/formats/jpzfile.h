@@ -10,8 +10,8 @@ namespace plenwick {
 // Whether the bytes are a zip archive, or XML that names a Crossword Compiler puzzle.
 bool LooksLikeJpz(const QByteArray& bytes);
 
-// Reads a Crossword Compiler puzzle, plain XML or zipped, into `p` as ReadPuzzleBytes does (the
-// same TError on a broken file, `p` untouched then).
-void ReadJpzBytes(const QByteArray& bytes, const QString& name, TPuzzle& p);
+// Reads a Crossword Compiler puzzle, plain XML or zipped, as ReadPuzzleBytes does (the same
+// TError on a broken file).
+TPuzzleContent ReadJpzBytes(const QByteArray& bytes, const QString& name);
 
 }  // namespace plenwick

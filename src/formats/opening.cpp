@@ -6,8 +6,7 @@
 namespace plenwick {
 
 TReadPuzzle ReadPuzzleWithProgress(const QString& path, TDamagedProgress damaged) {
-    TReadPuzzle read;
-    ReadPuzzleFile(path, read.puzzle);
+    TReadPuzzle read{TPuzzle(ReadPuzzleFile(path)), std::nullopt};
     read.puzzle.puzzlePath = path;
     read.puzzle.progressPath = ProgressPathFor(path, read.puzzle.format);
     // The file's own fill (an Across Lite player grid, an ipuz "saved" grid) is shown only until

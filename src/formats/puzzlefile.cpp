@@ -41,16 +41,6 @@ QString UnescapeQuotesView(std::u16string_view s) {
 }
 
 // Everything ReadPuzzleFile fills, gathered before any of it reaches the puzzle.
-struct Loaded {
-    uint8_t rows = 0, columns = 0;
-    TAlphabet alphabet = TAlphabet::Latin;
-    TCellGrid solution, entries;
-    std::vector<TCell> dottedLeftEdges, dottedTopEdges;
-    std::vector<TWord> words;
-    QStringList clues;
-    QString title;
-};
-
 // Index of a member of a "words" element in the order h, x, y, length, txt, or -1. Tens of
 // thousands of words pass through here, so names are told apart by length first.
 int WordMember(std::u16string_view n) {
@@ -70,8 +60,8 @@ class Reader {
   public:
     Reader(const json::Document& doc, const QString& name) : root_(doc.Root()), name_(name) {}
 
-    Loaded Read() {
-        Loaded out;
+    TPuzzleContent Read() {
+        TPuzzleContent out;
         const Value rows = Require(u"mx");
         const Value columns = Require(u"my");
         out.rows = Low8(rows);
@@ -127,7 +117,7 @@ class Reader {
         return v;
     }
 
-    void ReadPattern(Loaded& out) const {
+    void ReadPattern(TPuzzleContent& out) const {
         const Value pattern = Require(u"pattern");
         QString converted;
         std::u16string_view chars = pattern.String();
@@ -151,7 +141,6 @@ class Reader {
                      .arg(needed));
         out.solution.Resize(out.rows, out.columns, kSpace);
         std::memcpy(out.solution.Cells().data(), chars.data(), needed * sizeof(char16_t));
-        out.entries.Resize(out.rows, out.columns, kSpace);
     }
 
     // A list of cells, each {"x": column, "y": row}.
@@ -179,7 +168,7 @@ class Reader {
         return cells;
     }
 
-    void ReadWords(Loaded& out) const {
+    void ReadWords(TPuzzleContent& out) const {
         static constexpr std::u16string_view kNames[] = {u"h", u"x", u"y", u"length", u"txt"};
         const Value array = RequireArray(u"words");
         out.words.reserve(array.Size());
@@ -214,7 +203,7 @@ class Reader {
 
 }  // namespace
 
-void ReadQxvBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+TPuzzleContent ReadQxvBytes(const QByteArray& bytes, const QString& name) {
     json::Document doc;
     json::Error error;
     if (!doc.Parse(bytes, &error))
@@ -223,37 +212,12 @@ void ReadQxvBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
                                              .arg(error.line)
                                              .arg(error.column)
                                              .arg(error.message));
-    Loaded in = Reader(doc, name).Read();
-
-    // Nothing above touched p, so a rejected file leaves the open puzzle as it was.
-    p.rows = in.rows;
-    p.columns = in.columns;
-    p.solution = std::move(in.solution);
-    p.entries = std::move(in.entries);
-    p.dottedTopEdges = std::move(in.dottedTopEdges);
-    p.dottedLeftEdges = std::move(in.dottedLeftEdges);
-    p.alphabet = in.alphabet;
-    p.title = std::move(in.title);
-    p.words = std::move(in.words);
-    p.clues = std::move(in.clues);
-    // What only the other formats carry.
-    p.format = TPuzzleFormat::Qxv;
-    p.author.clear();
-    p.copyright.clear();
-    p.notes.clear();
-    p.cellNumbers.clear();
-    p.circledCells.clear();
-    p.clueNumbers.clear();
-    p.answersLocked = false;
-    p.lockedAnswersChecksum.reset();
-    p.openingWarnings.clear();
-    p.storedFill = TCellGrid();
-    p.Reindex();
+    return Reader(doc, name).Read();
 }
 
 namespace {
 
-using TFormatReader = void (*)(const QByteArray&, const QString&, TPuzzle&);
+using TFormatReader = TPuzzleContent (*)(const QByteArray&, const QString&);
 
 // The reader of another format whose marks the bytes carry, or none.
 TFormatReader OtherFormatReader(const QByteArray& bytes) {
@@ -298,18 +262,17 @@ bool CouldBeQxv(const QByteArray& bytes) {
     return memmem(bytes.constData(), size_t(bytes.size()), "mx", 2) != nullptr;
 }
 
-void ReadOtherFormat(TFormatReader reader, const QByteArray& bytes, const QString& name,
-                     TPuzzle& p) {
+TPuzzleContent ReadOtherFormat(TFormatReader reader, const QByteArray& bytes, const QString& name) {
     if (bytes.size() > kMaxForeignFileSize)
         throw PuzzleRefusal(name, QStringLiteral("the file is larger than %1 MB, far beyond any "
                                                  "puzzle")
                                       .arg(kMaxForeignFileSize >> 20));
-    reader(bytes, name, p);
+    return reader(bytes, name);
 }
 
 }  // namespace
 
-void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
+TPuzzleContent ReadPuzzleBytes(const QByteArray& bytes, const QString& name) {
     const TFormatReader other = OtherFormatReader(bytes);
     if (!other && !StartsLikeQxv(bytes))
         throw PuzzleRefusal(name, QStringLiteral("it is not a puzzle file of a kind Plenwick reads "
@@ -317,16 +280,16 @@ void ReadPuzzleBytes(const QByteArray& bytes, const QString& name, TPuzzle& p) {
                                                  "Compiler .jpz)"));
     // Parsing a large ipuz file as QXV first would cost as much as reading it: bytes that
     // cannot be QXV go to their own reader at once.
-    if (other && !CouldBeQxv(bytes)) return ReadOtherFormat(other, bytes, name, p);
+    if (other && !CouldBeQxv(bytes)) return ReadOtherFormat(other, bytes, name);
     try {
-        ReadQxvBytes(bytes, name, p);
+        return ReadQxvBytes(bytes, name);
     } catch (const TError&) {
         if (!other) throw;
-        ReadOtherFormat(other, bytes, name, p);
+        return ReadOtherFormat(other, bytes, name);
     }
 }
 
-void ReadPuzzleFile(const QString& path, TPuzzle& p) {
+TPuzzleContent ReadPuzzleFile(const QString& path) {
     const TFileHandle file = OpenRegularFile(path, QStringLiteral("puzzle file"));
     auto tooLarge = [&] {
         return TError(errorkind::kPuzzle,
@@ -345,7 +308,7 @@ void ReadPuzzleFile(const QString& path, TPuzzle& p) {
             QStringLiteral("Cannot read puzzle file \"%1\": %2").arg(ShownPath(path), reason));
     }
     if (bytes.size() > json::kMaxFileSize) throw tooLarge();
-    ReadPuzzleBytes(bytes, path, p);
+    return ReadPuzzleBytes(bytes, path);
 }
 
 QString UnescapeQuotes(const QString& text) {

@@ -1,13 +1,18 @@
 #include "platform/sound.h"
 
 #include <SDL.h>
+#include <alsa/error.h>
+#include <dlfcn.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -56,6 +61,24 @@ PLENWICK_LATE_LIBRARY(TSdl, PLENWICK_SDL_FUNCTIONS)
 const TSdl* Sdl() {
     static const TSdl library = LoadLateLibrary<TSdl>({"libSDL2-2.0.so.0"});
     return library.loadError.isEmpty() ? &library : nullptr;
+}
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA, which SDL's audio driver may use, prints each failed step of its search for a card on
+// standard error: eight lines on a machine with no sound card, which a player who started us
+// from a terminal would take for a fault. Its messages are dropped for the whole run (a device
+// lost later would print too); a missing device is told once in our own words instead. The
+// library is kept open so that SDL loading and unloading it cannot reset the handler.
+void SilenceAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;  // then SDL cannot use ALSA either
+        auto setHandler = reinterpret_cast<decltype(&snd_lib_error_set_handler)>(
+            dlsym(library, "snd_lib_error_set_handler"));
+        if (setHandler) setHandler(&IgnoreAlsaError);
+    });
 }
 
 constexpr std::array kCues = {TCue::Entered, TCue::Unused, TCue::SolvedFirst, TCue::SolvedSecond,
@@ -143,7 +166,11 @@ class TSdlSoundPlayer : public ISoundPlayer {
         // SIGINT and SIGTERM and the program could no longer be stopped by them.
         sdl_.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         sdl_.SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Plenwick");
-        if (sdl_.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SilenceAlsa();
+        if (sdl_.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            TellNoDevice();
+            return;
+        }
         subsystem_ = true;
 
         SDL_AudioSpec want{};
@@ -158,6 +185,7 @@ class TSdlSoundPlayer : public ISoundPlayer {
         if (device_ == 0) {
             sdl_.SDL_QuitSubSystem(SDL_INIT_AUDIO);
             subsystem_ = false;
+            TellNoDevice();
             return;
         }
         for (size_t i = 0; i < kCues.size(); ++i) clips_[i].Load(kCues[i], &spec_);
@@ -185,6 +213,10 @@ class TSdlSoundPlayer : public ISoundPlayer {
     }
 
   private:
+    static void TellNoDevice() {
+        std::fputs("plenwick: sound cues are off: no sound device was found\n", stderr);
+    }
+
     // The queue empties when the device has taken the last of the clip, which may be a little
     // before or after the clip's length has passed; wait for both, but never much longer than
     // the clip, so a stalled device cannot hang the window.

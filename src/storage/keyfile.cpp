@@ -6,10 +6,12 @@
 #include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "core/error.h"
+#include "storage/files.h"
 #include "storage/savefile.h"
 
 namespace plenwick {
@@ -104,10 +106,11 @@ QByteArray SetKeyFileValue(const QByteArray& text, const QByteArray& group, cons
     return out;
 }
 
-QByteArray EscapeKeyFileString(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
+namespace {
+
+// Appends `utf8` with the string escapes, as a part of a value that starts the value or ends it
+// as told.
+void AppendEscaped(QByteArray& out, const QByteArray& utf8, bool startsValue, bool endsValue) {
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
         switch (c) {
@@ -125,16 +128,29 @@ QByteArray EscapeKeyFileString(const QString& text) {
                 break;
             // Reading trims the value, so only spaces at its ends need the escape.
             case ' ':
-                out += (i == 0 || i == utf8.size() - 1) ? "\\s" : " ";
+                out += (i == 0 && startsValue) || (i == utf8.size() - 1 && endsValue) ? "\\s" : " ";
                 break;
             default:
                 out += c;
         }
     }
+}
+
+}  // namespace
+
+QByteArray EscapeKeyFileString(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    AppendEscaped(out, utf8, true, true);
     return out;
 }
 
-std::optional<QString> UnescapeKeyFileString(const QByteArray& value) {
+namespace {
+
+// The bytes a value stands for. With `hexBytes`, "\\xHH" gives the byte HH from 80 to FF, which
+// no UTF-8 text can hold; otherwise, as any other unknown escape, it is kept as it stands.
+QByteArray UnescapeBytes(const QByteArray& value, bool hexBytes) {
     QByteArray out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -159,16 +175,64 @@ std::optional<QString> UnescapeKeyFileString(const QByteArray& value) {
             case '\\':
                 out += '\\';
                 break;
+            case 'x': {
+                const QByteArray digits = value.mid(i + 2, 2);
+                const bool isByte = hexBytes && digits.size() == 2 &&
+                                    std::isxdigit(uchar(digits[0])) &&
+                                    std::isxdigit(uchar(digits[1])) && digits[0] >= '8';
+                if (!isByte) {
+                    out += c;
+                    continue;
+                }
+                out += char(digits.toInt(nullptr, 16));
+                i += 2;
+                break;
+            }
             default:
                 out += c;
                 continue;
         }
         ++i;
     }
+    return out;
+}
+
+std::optional<QString> Utf8Text(const QByteArray& bytes) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(out);
+    QString text = decoder.decode(bytes);
     if (decoder.hasError()) return std::nullopt;
     return text;
+}
+
+}  // namespace
+
+std::optional<QString> UnescapeKeyFileString(const QByteArray& value) {
+    return Utf8Text(UnescapeBytes(value, false));
+}
+
+QByteArray EscapeKeyFilePath(const QString& path) {
+    QByteArray out;
+    qsizetype textStart = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t u = path[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < path.size() &&
+            QChar::isLowSurrogate(path[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (u < 0xDC80 || u > 0xDCFF) continue;
+        AppendEscaped(out, path.mid(textStart, i - textStart).toUtf8(), textStart == 0, false);
+        out += "\\x" + QByteArray::number(u - 0xDC00, 16).toUpper();
+        textStart = i + 1;
+    }
+    // A name that is all UTF-8 text is written as any other text.
+    AppendEscaped(out, path.mid(textStart).toUtf8(), textStart == 0, true);
+    return out;
+}
+
+std::optional<QString> UnescapeKeyFilePath(const QByteArray& value) {
+    if (!Utf8Text(value)) return std::nullopt;
+    return PathFromNative(UnescapeBytes(value, true));
 }
 
 std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 maxSize) {

@@ -27,6 +27,13 @@ QByteArray EscapeKeyFileString(const QString& text);
 // Nothing when the value is not UTF-8 text. A backslash before any other character is kept.
 std::optional<QString> UnescapeKeyFileString(const QByteArray& value);
 
+// A file name (as PathFromNative keeps it) as a value: its UTF-8 text as EscapeKeyFileString
+// writes it, and "\xHH" for each byte that is not part of UTF-8 text, so that a name in another
+// encoding survives the round trip byte for byte while the file stays UTF-8 text.
+QByteArray EscapeKeyFilePath(const QString& path);
+// The name EscapeKeyFilePath wrote; nothing when the value is not UTF-8 text.
+std::optional<QString> UnescapeKeyFilePath(const QByteArray& value);
+
 // The whole of a small file, or nothing when there is no file at `path`. A file that exists
 // but cannot be read, or that is larger than `maxSize` bytes, raises a TError of the settings
 // kind naming the file and the reason.

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         plenwick::TPuzzle p;
         try {
-            plenwick::ReadPuzzleFile(QString::fromLocal8Bit(argv[i]), p);
+            p = plenwick::TPuzzle(plenwick::ReadPuzzleFile(QString::fromLocal8Bit(argv[i])));
             std::printf("opened\n");
         } catch (const plenwick::TError& e) {
             std::printf("%s\n", qPrintable(e.message()));

@@ -41,9 +41,7 @@ std::string Squeezed(const QString& text) {
 }
 
 TPuzzle Read(const fs::path& path) {
-    TPuzzle p;
-    ReadPuzzleFile(QString::fromStdString(path.string()), p);
-    return p;
+    return TPuzzle(ReadPuzzleFile(QString::fromStdString(path.string())));
 }
 
 // A grey-level picture as pdftoppm writes it (binary PGM).

@@ -92,7 +92,7 @@ TEST(Corpus, EveryInputGivesAValueOrAPlacedError) {
         // As a puzzle none of them is usable, and each says so cleanly.
         TPuzzle p;
         try {
-            ReadPuzzleBytes(bytes, path, p);
+            p = TPuzzle(ReadPuzzleBytes(bytes, path));
             ADD_FAILURE() << "taken for a puzzle: " << path.toStdString();
         } catch (const TError& e) {
             EXPECT_EQ(e.kind(), errorkind::kPuzzle) << path.toStdString();

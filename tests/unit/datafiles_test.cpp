@@ -79,7 +79,7 @@ TEST(SamplePuzzles, ReadAndEveryRunIsExactlyOneWord) {
         SCOPED_TRACE(sample.file);
         TPuzzle p;
         try {
-            ReadPuzzleFile(SamplePath(sample.file), p);
+            p = TPuzzle(ReadPuzzleFile(SamplePath(sample.file)));
         } catch (const TError& e) {
             ADD_FAILURE() << e.what();
             continue;
@@ -123,7 +123,7 @@ TEST(SamplePuzzles, SeparatorsSplitRunsOfLetters) {
         SCOPED_TRACE(sample.file);
         TPuzzle p;
         try {
-            ReadPuzzleFile(SamplePath(sample.file), p);
+            p = TPuzzle(ReadPuzzleFile(SamplePath(sample.file)));
         } catch (const TError& e) {
             ADD_FAILURE() << e.what();
             continue;
@@ -148,7 +148,7 @@ TEST(SamplePuzzles, LettersBelongToThePuzzlesAlphabet) {
         SCOPED_TRACE(sample.file);
         TPuzzle p;
         try {
-            ReadPuzzleFile(SamplePath(sample.file), p);
+            p = TPuzzle(ReadPuzzleFile(SamplePath(sample.file)));
         } catch (const TError& e) {
             ADD_FAILURE() << e.what();
             continue;
@@ -186,7 +186,7 @@ TEST(SamplePuzzles, TheOtherFormatsHoldTheSamePuzzle) {
         if (sample.format == TPuzzleFormat::Qxv) continue;
         SCOPED_TRACE(sample.file);
         TPuzzle p;
-        ReadPuzzleFile(SamplePath(sample.file), p);
+        p = TPuzzle(ReadPuzzleFile(SamplePath(sample.file)));
         EXPECT_FALSE(p.circledCells.empty());
         EXPECT_FALSE(p.cellNumbers.empty());
         EXPECT_FALSE(p.notes.isEmpty());

@@ -52,9 +52,7 @@ TPuzFile SandyPuz() {
 }
 
 TPuzzle Read(const QByteArray& bytes, const QString& name = QStringLiteral("/p/sample")) {
-    TPuzzle p;
-    ReadPuzzleBytes(bytes, name, p);
-    return p;
+    return TPuzzle(ReadPuzzleBytes(bytes, name));
 }
 
 // For a table of files that must all open: a refusal is the case's failure, and the rest of the
@@ -107,7 +105,7 @@ const std::vector<std::string> kSandyWords = {
 QString RefusalOf(const QByteArray& bytes, const QString& name = QStringLiteral("/p/bad")) {
     TPuzzle p;
     try {
-        ReadPuzzleBytes(bytes, name, p);
+        p = TPuzzle(ReadPuzzleBytes(bytes, name));
     } catch (const TError& e) {
         EXPECT_EQ(e.kind(), errorkind::kPuzzle);
         EXPECT_TRUE(e.message().startsWith(name + u':')) << e.message().toStdString();
@@ -715,7 +713,7 @@ TEST(Jpz, XmlIsReadByItsRules) {
         TPuzzle p;
         std::string read;
         try {
-            ReadPuzzleBytes(c.bytes, QStringLiteral("x.jpz"), p);
+            p = TPuzzle(ReadPuzzleBytes(c.bytes, QStringLiteral("x.jpz")));
             read = p.title.toStdString() + "|" + p.clues[5].toStdString();
         } catch (const TError& e) {
             read = e.message().toStdString();
@@ -830,7 +828,7 @@ TEST(ForeignFormats, TheContentNotTheNameDecides) {
     EXPECT_EQ(Read(Zipped(JpzBytes(Sandy(), kSandyClues)), "/p/x").format, TPuzzleFormat::Jpz);
     // A QXV puzzle read over a .puz keeps nothing of it.
     TPuzzle p = Read(PuzBytes(SandyPuz()));
-    ReadPuzzleBytes(qxv, "/p/x.qxv", p);
+    p = TPuzzle(ReadPuzzleBytes(qxv, "/p/x.qxv"));
     EXPECT_TRUE(p.cellNumbers.empty());
     EXPECT_TRUE(p.clueNumbers.empty());
     EXPECT_TRUE(p.circledCells.empty());

@@ -591,7 +591,7 @@ TEST_F(Progress, APuzzleReadThroughStandardInputKeepsItsProgressOutOfTheSystemsF
     for (const QString& path : {QStringLiteral("/dev/stdin"), QStringLiteral("/dev/fd/0")}) {
         SCOPED_TRACE(path.toStdString());
         TPuzzle p;
-        ReadPuzzleFile(path, p);
+        p = TPuzzle(ReadPuzzleFile(path));
         p.puzzlePath = path;
         p.progressPath = ProgressPathFor(path);
         p.entries.Fill(u'Z');

@@ -41,14 +41,12 @@ QByteArray Tiny(const char* from = nullptr, const char* to = nullptr) {
 }
 
 TPuzzle Read(const QByteArray& bytes) {
-    TPuzzle p;
-    ReadPuzzleBytes(bytes, "tiny.qxv", p);
-    return p;
+    return TPuzzle(ReadPuzzleBytes(bytes, "tiny.qxv"));
 }
 
 QString RejectionOf(const QByteArray& bytes, TPuzzle& p) {
     try {
-        ReadPuzzleBytes(bytes, "/puzzles/bad.qxv", p);
+        p = TPuzzle(ReadPuzzleBytes(bytes, "/puzzles/bad.qxv"));
     } catch (const TError& e) {
         EXPECT_EQ(e.kind(), errorkind::kPuzzle);
         return e.message();
@@ -78,16 +76,8 @@ std::string Dump(const TPuzzle& p) {
 
 }  // namespace
 
-TEST(PuzzleFile, ReadsEveryField) {
-    TPuzzle p;
-    p.cursor.column = 2;
-    p.cursor.row = 1;
-    p.direction = TDirection::Down;
-    p.solved = true;
-    p.blinkTick = 7;
-    p.puzzlePath = "old.qxv";
-    p.progressPath = "old.RES_CW";
-    ReadPuzzleBytes(Tiny(), "tiny.qxv", p);
+TEST(PuzzleFile, ReadsEveryFieldAndPlayStartsWithEveryCellEmpty) {
+    const TPuzzle p(ReadPuzzleBytes(Tiny(), "tiny.qxv"));
 
     EXPECT_EQ(Dump(p),
               "3x4 cs0 Tiny\n"
@@ -98,18 +88,17 @@ TEST(PuzzleFile, ReadsEveryField) {
     EXPECT_EQ(p.solution.Rows(), 3);
     EXPECT_EQ(p.solution.Columns(), 4);
     EXPECT_EQ(p.entries.Rows(), 3);
-    // The separator index follows the new lists.
+    EXPECT_EQ(p.entries.Columns(), 4);
+    // The separator index follows the lists.
     EXPECT_TRUE(p.HasDottedTopEdge(2, 1));
     EXPECT_TRUE(p.HasDottedLeftEdge(1, 2));
     EXPECT_FALSE(p.HasDottedLeftEdge(2, 1));
-    // Loading leaves the cursor and the play state to the caller.
-    EXPECT_EQ(p.cursor.column, 2);
-    EXPECT_EQ(p.cursor.row, 1);
-    EXPECT_FALSE(p.TypingAcross());
-    EXPECT_TRUE(p.solved);
-    EXPECT_EQ(p.blinkTick, 7);
-    EXPECT_EQ(p.puzzlePath, "old.qxv");
-    EXPECT_EQ(p.progressPath, "old.RES_CW");
+    // The file gives no play state: the caller sets the paths and the cursor.
+    EXPECT_EQ(p.cursor, TCell{});
+    EXPECT_FALSE(p.solved);
+    EXPECT_EQ(p.blinkTick, 0);
+    EXPECT_TRUE(p.puzzlePath.isEmpty());
+    EXPECT_TRUE(p.progressPath.isEmpty());
 }
 
 TEST(PuzzleFile, SeparatorXIsAColumnWhileWordXIsARow) {
@@ -260,12 +249,12 @@ TEST(PuzzleFile, ReadsFromDiskAndReportsFilesThatCannotBeOpened) {
         f.write(Tiny());
     }
     TPuzzle p;
-    ReadPuzzleFile(path, p);
+    p = TPuzzle(ReadPuzzleFile(path));
     EXPECT_EQ(p.title, "Tiny");
 
     const QString missing = dir.filePath("missing.qxv");
     try {
-        ReadPuzzleFile(missing, p);
+        p = TPuzzle(ReadPuzzleFile(missing));
         ADD_FAILURE() << "a missing file was read";
     } catch (const TError& e) {
         EXPECT_EQ(e.kind(), errorkind::kFileOpen);
@@ -275,13 +264,13 @@ TEST(PuzzleFile, ReadsFromDiskAndReportsFilesThatCannotBeOpened) {
     EXPECT_EQ(p.title, "Tiny");
 
     // A folder in place of the file is refused too, whatever the kind of error.
-    EXPECT_THROW(ReadPuzzleFile(dir.path(), p), TError);
+    EXPECT_THROW(ReadPuzzleFile(dir.path()), TError);
     EXPECT_EQ(p.title, "Tiny");
 
     // A device that never ends is refused before a byte of it is read.
     if (QFile::exists("/dev/zero")) {
         try {
-            ReadPuzzleFile("/dev/zero", p);
+            p = TPuzzle(ReadPuzzleFile("/dev/zero"));
             ADD_FAILURE() << "/dev/zero was read";
         } catch (const TError& e) {
             EXPECT_TRUE(e.message().contains("\"/dev/zero\" is a device, not a puzzle file"))
@@ -320,7 +309,7 @@ TEST(PuzzleFile, OnlyRegularFilesAreReadAndNoneKeepsTheReaderWaiting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         try {
-            ReadPuzzleFile(c.path, p);
+            p = TPuzzle(ReadPuzzleFile(c.path));
             ADD_FAILURE() << "read";
         } catch (const TError& e) {
             EXPECT_EQ(e.kind(), errorkind::kFileOpen);
@@ -350,14 +339,13 @@ TEST(PuzzleFile, ANameThatIsNotUtf8IsReadByItsBytesAndShownReadably) {
     close(fd);
 
     TPuzzle p;
-    ReadPuzzleFile(PathFromNative(name), p);
+    p = TPuzzle(ReadPuzzleFile(PathFromNative(name)));
     EXPECT_EQ(p.title, "Tiny");
 
     // The same name with another last byte is another, missing, file.
     try {
-        ReadPuzzleFile(PathFromNative(folder + "/r\xE9"
-                                               "bus \xD1.qxv"),
-                       p);
+        p = TPuzzle(ReadPuzzleFile(PathFromNative(folder + "/r\xE9"
+                                                           "bus \xD1.qxv")));
         ADD_FAILURE() << "a missing file was read";
     } catch (const TError& e) {
         EXPECT_TRUE(e.message().contains(dir.path() + QString::fromUtf8("/r\uFFFDbus \uFFFD.qxv")))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "storage/files.h"
 #include "xdg_sandbox.h"
 
 namespace plenwick {
@@ -225,6 +226,26 @@ TEST_F(SettingsTest, SolveThatIsNotTextRaisesAfterTheBooleansWereRead) {
     EXPECT_FALSE(settings.markCorrect);
     EXPECT_TRUE(settings.sounds);
     EXPECT_EQ(settings.solveFolder, QStringLiteral("/sentinel"));
+}
+
+// The folder's name is kept byte for byte, so the file dialog opens in that very folder next
+// time, also when the name is not UTF-8; a UTF-8 name is written as the text it is.
+TEST_F(SettingsTest, FolderNameSurvivesByteForByte) {
+    const struct {
+        QByteArray folder;
+        QByteArray line;  // as written to the file
+    } kCases[] = {
+        {"/home/me/caf\xC3\xA9 dir", "Solve=/home/me/caf\xC3\xA9 dir"},
+        {"/home/me/caf\xE9 dir", "Solve=/home/me/caf\\xE9 dir"},
+        {"/\xE9 \xFF\x80 ", "Solve=/\\xE9 \\xFF\\x80\\s"},
+        {" /a\\xE9 ", "Solve=\\s/a\\\\xE9\\s"},  // a backslash of the name, not an escape
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line.toStdString());
+        WriteSettings({false, true, PathFromNative(c.folder)});
+        EXPECT_TRUE(ReadConf().contains("\n" + c.line + "\n")) << ReadConf().toStdString();
+        EXPECT_EQ(NativePath(Read().solveFolder), c.folder);
+    }
 }
 
 TEST(SettingsWriting, UnwritableLocationRaisesNamingIt) {
