@@ -186,6 +186,79 @@ TEST(GridView, AtARatioEveryCellHasTheScaledGeometry) {
     }
 }
 
+// A view that moves and redraws only what changed still notices numbers and rings that came or
+// went, as the whole bitmap does.
+TEST(GridView, NumbersAndRingsThatChangeAreRedrawn) {
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        std::mt19937 rnd(7);
+        TPuzzle p = RandomPuzzle(rnd, 9, 11);
+        const TGridScale scale = TGridScale::ForRatio(ratio);
+        const QSize size = scale.GridSize(p.columns, p.rows);
+        QImage ring(size, QImage::Format_RGB32);
+        TGridRenderer renderer;
+        renderer.DrawView(ring, p, QPoint(), scale);
+        renderer.DrawView(ring, p, QPoint(), scale);
+        p.cellNumbers.assign(size_t(p.rows) * p.columns, 0);
+        p.cellNumbers[0] = 1;
+        p.cellNumbers[5] = 12;
+        renderer.DrawView(ring, p, QPoint(), scale);
+        EXPECT_TRUE(ViewFromRing(ring, QPoint()) == FreshView(p, size, QPoint(), scale));
+        p.circledCells.assign(size_t(p.rows) * p.columns, 0);
+        p.circledCells[13] = 1;
+        renderer.DrawView(ring, p, QPoint(), scale);
+        EXPECT_TRUE(ViewFromRing(ring, QPoint()) == FreshView(p, size, QPoint(), scale));
+    }
+}
+
+// A background given to some cells is one call: those cells alone are painted again, their
+// letters on the new colour, and the cursor stays yellow. Given white again, they show what a
+// pass without any background shows.
+TEST(GridView, CellsTakeTheBackgroundTheyAreGiven) {
+    const QColor kLight(0xC0, 0xE0, 0xFF);
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        std::mt19937 rnd(11);
+        TPuzzle p = RandomPuzzle(rnd, 9, 11);
+        p.cursor = {2, 3};
+        const TGridScale scale = TGridScale::ForRatio(ratio);
+        const QSize size = scale.GridSize(p.columns, p.rows);
+        QImage ring(size, QImage::Format_RGB32);
+        TGridRenderer renderer;
+        renderer.DrawView(ring, p, QPoint(), scale);
+        renderer.DrawView(ring, p, QPoint(), scale);
+        const QImage plain = ViewFromRing(ring, QPoint());
+
+        std::vector<QPoint> word;
+        for (int c = 0; c < p.columns; ++c) word.emplace_back(c, 3);
+        renderer.SetBackground(word, kLight);
+        const QRegion painted = renderer.DrawView(ring, p, QPoint(), scale);
+        const QImage shown = ViewFromRing(ring, QPoint());
+        QRegion interiors;
+        for (int c = 0; c < p.columns; ++c) {
+            const QRect interior = scale.Interior(c, 3);
+            interiors += interior;
+            EXPECT_TRUE(painted.contains(interior)) << c;
+            // Just inside the cursor's frame; a block cell stays as it was.
+            const QPoint corner = interior.topLeft() + QPoint(scale.line, scale.line);
+            const QRgb expected = c == p.cursor.column   ? gridcolour::kYellow.rgb()
+                                  : p.IsLetterCell(c, 3) ? kLight.rgb()
+                                                         : plain.pixel(corner);
+            EXPECT_EQ(shown.pixel(corner), expected) << c;
+        }
+        EXPECT_TRUE((painted - interiors).isEmpty());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (!interiors.contains(QPoint(x, y))) {
+                    ASSERT_EQ(shown.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+                }
+
+        renderer.SetBackground(word, gridcolour::kWhite);
+        renderer.DrawView(ring, p, QPoint(), scale);
+        EXPECT_TRUE(ViewFromRing(ring, QPoint()) == plain);
+    }
+}
+
 // --- the window --------------------------------------------------------------------------------
 
 class BigGridWindow : public ::testing::Test {
