@@ -26,7 +26,7 @@ QFont LetterFontAt(const TGridScale& scale) {
     return font;
 }
 
-// The interior's pixels of `image` from (at, at).
+// The pixels of `area` of `image`, row by row.
 std::vector<QRgb> PixelsOf(const QImage& image, const QRect& area) {
     std::vector<QRgb> pixels(size_t(area.width()) * area.height());
     for (int y = 0; y < area.height(); ++y) {

@@ -2,9 +2,9 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include "display/cellmarks.h"
 #include "display/celltiles.h"
@@ -22,10 +22,32 @@ namespace {
 
 using TKind = TTileStyle::TKind;
 
+// The colours as pixels, for the cells of a pass.
+const QRgb kWhiteRgb = kWhite.rgb();
+const QRgb kYellowRgb = kYellow.rgb();
+const QRgb kNavyRgb = kNavy.rgb();
+const QRgb kRedRgb = kRed.rgb();
+const std::array<QRgb, 3> kInkRgb = {MarkColour(false, 0, 0).rgb(), MarkColour(true, 0, 0).rgb(),
+                                     MarkColour(true, 0, 1).rgb()};
+
+// MarkColour, as a pixel.
+QRgb Ink(bool markEntries, char16_t entry, char16_t solution) {
+    return kInkRgb[!markEntries ? 0 : entry == solution ? 1 : 2];
+}
+
+// Backgrounds are kept for a grid of the largest size, so that they need no puzzle's size.
+constexpr int kMaxCells = 256;
+
+QRgb BackgroundIn(const std::vector<QRgb>& backgrounds, int column, int row) {
+    return backgrounds.empty() ? kWhiteRgb : backgrounds[size_t(row) * kMaxCells + size_t(column)];
+}
+
 // A character and how it is drawn: everything that decides a cell interior's pixels.
 struct TLook {
     char16_t ch = 0;
     TTileStyle style;
+
+    bool operator==(const TLook&) const = default;
 };
 
 // Steps 3 and 4 of the painting order at DrawGridReference, for one cell: its block or its
@@ -33,14 +55,12 @@ struct TLook {
 TLook LookOf(const TPuzzle& p, int c, int r, QRgb background, QRgb pen) {
     const char16_t entry = p.entries[r][c];
     const char16_t solution = p.solution[r][c];
-    const QRgb ink = MarkColour(p.markEntries, entry, solution).rgb();
     if (c == p.cursor.column && r == p.cursor.row) {
-        if (solution == kSpace && entry == kSpace)
-            return {0, {TKind::Empty, 0, kRed.rgb(), kNavy.rgb()}};
-        return {entry, {TKind::Letter, ink, kYellow.rgb(), kNavy.rgb()}};
+        if (solution == kSpace && entry == kSpace) return {0, {TKind::Empty, 0, kRedRgb, kNavyRgb}};
+        return {entry, {TKind::Letter, Ink(p.markEntries, entry, solution), kYellowRgb, kNavyRgb}};
     }
-    if (solution == kSpace) return {0, {TKind::Block, pen, kWhite.rgb(), 0}};
-    return {entry, {TKind::Letter, ink, background, 0}};
+    if (solution == kSpace) return {0, {TKind::Block, pen, kWhiteRgb, 0}};
+    return {entry, {TKind::Letter, Ink(p.markEntries, entry, solution), background, 0}};
 }
 
 // The image's 32-bit pixels, addressed in device pixels of the whole grid; every write is
@@ -103,9 +123,9 @@ TCellRange CellsUnder(const QRect& inGrid, TExtent extent, const TGridScale& sca
             std::min(extent.rows - 1, scale.CellAt(inGrid.bottom()))};
 }
 
-// One row of cells, column by column: the interior tile and which edges are dotted.
+// One row of cells, column by column: the interior tile's pixels and which edges are dotted.
 struct TRowOfCells {
-    std::vector<const TTile*> tiles;
+    std::vector<const QRgb*> pixels;
     std::vector<uint8_t> dottedLeftEdge;
     std::vector<uint8_t> dottedTopEdge;
 };
@@ -117,14 +137,31 @@ struct TPainting {
     const TGridScale& s;
     QRgb pen;
     TCellTiles& tiles;
-    TCellMarkShapes& shapes;
-    // The background of a cell; white unless set.
-    std::function<QRgb(int, int)> background;
+    TCellMarkShapes* shapes;  // made only for a puzzle with numbers or rings
+    const std::vector<QRgb>& backgrounds;
 
-    const TTile& TileOf(int c, int r) const {
-        const TLook look = LookOf(p, c, r, background(c, r), pen);
-        return tiles.Get(look.ch, look.style, s);
+    QRgb Background(int c, int r) const { return BackgroundIn(backgrounds, c, r); }
+
+    // The tile of a cell. The tiles a pass meets are remembered by their looks, in a table
+    // addressed by a hash of the look: a grid holds few kinds of cells, met over and over.
+    const TTile& TileOf(int c, int r) {
+        const TLook look = LookOf(p, c, r, Background(c, r), pen);
+        const uint32_t hash = (uint32_t(look.ch) * 0x9E3779B1u) ^ look.style.ink ^
+                              (look.style.background * 31u) ^ (look.style.frame * 7u) ^
+                              uint32_t(look.style.kind);
+        TMemo& memo = memos[(hash ^ (hash >> 7)) % memos.size()];
+        if (!memo.tile || !(memo.look == look)) {
+            memo.look = look;
+            memo.tile = &tiles.Get(look.ch, look.style, s);
+        }
+        return *memo.tile;
     }
+
+    struct TMemo {
+        TLook look;
+        const TTile* tile = nullptr;
+    };
+    std::array<TMemo, 64> memos{};
 };
 
 // A band of pixels of one pixel row, [x0, x1) clipped to [lo, hi]: solid in the pen, or dotted
@@ -137,7 +174,32 @@ void PaintBand(QRgb* row, int x0, int x1, int lo, int hi, bool dotted, int start
         if (x1 > x0) std::fill_n(row + x0, x1 - x0, pen);
         return;
     }
-    for (int x = x0; x < x1; ++x) row[x] = ((x - start) / line) % 2 ? kWhite.rgb() : pen;
+    for (int x = x0; x < x1; ++x) row[x] = ((x - start) / line) % 2 ? kWhiteRgb : pen;
+}
+
+// The pixel rows of the cells' interiors, row `k` of the tiles, for the columns [first, last]
+// wholly inside the area: each cell's left edge, then a line of its tile. `Unscaled` has the
+// lengths of ratio 1 known when compiling, so that each line is copied without a call. The
+// lengths are kept in locals: the compiler cannot tell that the pixels written do not hold them.
+template <bool Unscaled>
+void PaintInteriorRow(QRgb* line, const TRowOfCells& row, const TGridScale& s, int first, int last,
+                      int firstColumn, size_t offset, bool gap, QRgb pen) {
+    const int cell = Unscaled ? kCellSize : s.cell;
+    const int edgeOffset = Unscaled ? kEdgeOffset : s.edge;
+    const int width = Unscaled ? 1 : s.line;
+    const size_t n = Unscaled ? size_t(kInteriorSize) : size_t(s.cell - s.line);
+    const QRgb* const* pixels = row.pixels.data() - firstColumn;
+    const uint8_t* dotted = row.dottedLeftEdge.data() - firstColumn;
+    const QRgb white = kWhiteRgb;
+    for (int c = first; c <= last; ++c) {
+        QRgb* at = line + c * cell + edgeOffset;
+        const QRgb edge = gap && dotted[c] ? white : pen;
+        if (Unscaled)
+            at[0] = edge;
+        else
+            std::fill_n(at, width, edge);
+        std::memcpy(at + width, pixels[c] + offset, sizeof(QRgb) * n);
+    }
 }
 
 // Steps 1 to 4 of the painting order over an area, with every letter kept inside its cell:
@@ -146,7 +208,7 @@ void PaintBand(QRgb* row, int x0, int x1, int lo, int hi, bool dotted, int start
 // the last column's right edge. Edges alone, then blocks and letters over them, would write most
 // of 100 MB twice. Returns false, at once, where a whole grid would meet a letter reaching out
 // of its cell.
-bool PaintArea(TCanvas& v, const TPainting& paint, bool whole) {
+bool PaintArea(TCanvas& v, TPainting& paint, bool whole) {
     const TGridScale& s = paint.s;
     const TExtent extent = paint.extent;
     const int n = s.cell - s.line;
@@ -154,22 +216,29 @@ bool PaintArea(TCanvas& v, const TPainting& paint, bool whole) {
     const QRect grid(s.edge, s.edge, extent.columns > 0 ? right + s.line - s.edge : 0,
                      extent.rows * s.cell);
     const QRect area = v.Clip() & grid;
-    for (const QRect& outside : QRegion(v.Clip()) - QRegion(area)) v.Fill(outside, kWhite.rgb());
+    if (area != v.Clip())
+        for (const QRect& outside : QRegion(v.Clip()) - QRegion(area)) v.Fill(outside, kWhiteRgb);
     if (area.isEmpty()) return true;
 
     const TCellRange cells = CellsUnder(area, extent, s);
     const int lo = area.left();
     const int hi = area.right();
+    // The columns wholly inside the area, from a cell's left edge to the next one's.
+    int firstWhole = cells.firstColumn;
+    while (firstWhole <= cells.lastColumn && firstWhole * s.cell + s.edge < lo) ++firstWhole;
+    int lastWhole = cells.lastColumn;
+    while (lastWhole >= firstWhole && (lastWhole + 1) * s.cell + s.edge - 1 > hi) --lastWhole;
     TRowOfCells row;
     const size_t count = size_t(cells.lastColumn - cells.firstColumn + 1);
-    row.tiles.resize(count);
+    row.pixels.resize(count);
     row.dottedLeftEdge.resize(count);
     row.dottedTopEdge.resize(count);
     for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
         for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
             const size_t i = size_t(c - cells.firstColumn);
-            row.tiles[i] = &paint.TileOf(c, r);
-            if (whole && !row.tiles[i]->contained) return false;
+            const TTile& tile = paint.TileOf(c, r);
+            if (whole && !tile.contained) return false;
+            row.pixels[i] = tile.pixels.data();
             row.dottedLeftEdge[i] = paint.p.HasDottedLeftEdge(c, r);
             row.dottedTopEdge[i] = paint.p.HasDottedTopEdge(c, r);
         }
@@ -179,28 +248,36 @@ bool PaintArea(TCanvas& v, const TPainting& paint, bool whole) {
         for (int y = y0; y <= y1; ++y) {
             QRgb* line = v.Row(y);
             const int k = y - top;
+            if (k < s.line) {
+                for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
+                    const int x = c * s.cell + s.edge;
+                    PaintBand(line, x, x + s.cell, lo, hi,
+                              row.dottedTopEdge[size_t(c - cells.firstColumn)], x, s.line,
+                              paint.pen);
+                }
+                PaintBand(line, right, right + s.line, lo, hi, false, right, s.line, paint.pen);
+                continue;
+            }
+            const size_t offset = size_t(k - s.line) * n;
+            const bool gap = (k / s.line) % 2;
+            if (s.IsUnscaled())
+                PaintInteriorRow<true>(line, row, s, firstWhole, lastWhole, cells.firstColumn,
+                                       offset, gap, paint.pen);
+            else
+                PaintInteriorRow<false>(line, row, s, firstWhole, lastWhole, cells.firstColumn,
+                                        offset, gap, paint.pen);
+            // The cells the area cuts, at its sides.
             for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
+                if (c == firstWhole && lastWhole >= firstWhole) c = lastWhole + 1;
+                if (c > cells.lastColumn) break;
                 const size_t i = size_t(c - cells.firstColumn);
                 const int x = c * s.cell + s.edge;
-                const bool inside = x >= lo && x + s.cell - 1 <= hi;
-                if (k < s.line) {
-                    PaintBand(line, x, x + s.cell, lo, hi, row.dottedTopEdge[i], x, s.line,
-                              paint.pen);
-                    continue;
-                }
-                const QRgb edge =
-                    row.dottedLeftEdge[i] && (k / s.line) % 2 ? kWhite.rgb() : paint.pen;
-                const QRgb* tile = row.tiles[i]->pixels.data() + size_t(k - s.line) * n;
-                if (inside) {
-                    std::fill_n(line + x, s.line, edge);
-                    std::memcpy(line + x + s.line, tile, sizeof(QRgb) * n);
-                    continue;
-                }
+                const QRgb edge = gap && row.dottedLeftEdge[i] ? kWhiteRgb : paint.pen;
                 PaintBand(line, x, x + s.line, lo, hi, false, x, s.line, edge);
                 const int from = std::max(x + s.line, lo);
                 const int to = std::min(x + s.cell - 1, hi);
                 if (to >= from)
-                    std::memcpy(line + from, tile + (from - x - s.line),
+                    std::memcpy(line + from, row.pixels[i] + offset + (from - x - s.line),
                                 sizeof(QRgb) * size_t(to - from + 1));
             }
             PaintBand(line, right, right + s.line, lo, hi, false, right, s.line, paint.pen);
@@ -210,7 +287,7 @@ bool PaintArea(TCanvas& v, const TPainting& paint, bool whole) {
 }
 
 // Steps 3 and 4 for one cell alone: its interior, where its letter stays.
-void PaintCell(TCanvas& v, const TPainting& paint, int c, int r) {
+void PaintCell(TCanvas& v, TPainting& paint, int c, int r) {
     const QRect interior = paint.s.Interior(c, r);
     v.Put(paint.TileOf(c, r), interior.topLeft(), interior);
 }
@@ -228,12 +305,12 @@ bool StampMarks(TCanvas& v, const TPainting& paint, int c, int r, int number) {
     const TTileStyle letterStyle{
         TKind::LetterBelowNumber,
         MarkColour(paint.p.markEntries, entry, paint.p.solution[r][c]).rgb(),
-        cursor ? kYellow.rgb() : paint.background(c, r), 0};
+        cursor ? kYellowRgb : paint.Background(c, r), 0};
     const QRect interior = CellInterior(c, r);
     const QRect inside = interior.adjusted(1, 1, -1, -1);
     v.Put(paint.tiles.Get(entry, letterStyle, paint.s), interior.topLeft(), inside);
     QPoint pen(interior.left() + kCellNumberLeft,
-               interior.top() + kCellNumberTop - paint.shapes.DigitsTop());
+               interior.top() + kCellNumberTop - paint.shapes->DigitsTop());
     for (const QChar digit : digits) {
         const TTile& tile = paint.tiles.Get(digit.unicode(), digitStyle, paint.s);
         v.Put(tile, pen, inside);
@@ -278,8 +355,7 @@ void PaintMarks(QImage& image, QPoint base, const QRect& area, const TPainting& 
         const int r = cell.y();
         const bool cursor = c == p.cursor.column && r == p.cursor.row;
         PaintCellMarks(painter, p, c, r, CellInterior(c, r),
-                       QColor::fromRgb(cursor ? kYellow.rgb() : paint.background(c, r)),
-                       &paint.shapes);
+                       QColor::fromRgb(cursor ? kYellowRgb : paint.Background(c, r)), paint.shapes);
     }
 }
 
@@ -313,14 +389,6 @@ void AddChangedEntries(const TCellGrid& now, const TCellGrid& before, size_t lim
     }
 }
 
-// Backgrounds are kept for a grid of the largest size, so that they need no puzzle's size.
-constexpr int kMaxCells = 256;
-
-QRgb BackgroundIn(const std::vector<QRgb>& backgrounds, int column, int row) {
-    return backgrounds.empty() ? kWhite.rgb()
-                               : backgrounds[size_t(row) * kMaxCells + size_t(column)];
-}
-
 }  // namespace
 
 // --- start-up ----------------------------------------------------------------------------------
@@ -351,7 +419,7 @@ QImage TGridRenderer::NewBitmap(QSize size) {
 void TGridRenderer::SetBackground(const std::vector<QPoint>& cells, const QColor& background) {
     if (backgrounds_.empty()) {
         if (background == kWhite) return;
-        backgrounds_.assign(size_t(kMaxCells) * kMaxCells, kWhite.rgb());
+        backgrounds_.assign(size_t(kMaxCells) * kMaxCells, kWhiteRgb);
     }
     for (const QPoint& cell : cells)
         if (cell.x() >= 0 && cell.y() >= 0 && cell.x() < kMaxCells && cell.y() < kMaxCells)
@@ -449,7 +517,7 @@ QRegion TGridRenderer::Pass(const TTarget& t, const TPuzzle& p, bool afresh,
                             const std::vector<QPoint>* given) {
     QImage& image = t.image;
     if (!tiles_) tiles_ = std::make_shared<TCellTiles>();
-    if (!shapes_) shapes_ = std::make_shared<TCellMarkShapes>();
+    if (!shapes_ && HasCellMarks(p)) shapes_ = std::make_shared<TCellMarkShapes>();
     tiles_->Trim();
     const TExtent extent = DrawableExtent(p);
     const TGridScale& s = t.scale;
@@ -474,8 +542,7 @@ QRegion TGridRenderer::Pass(const TTarget& t, const TPuzzle& p, bool afresh,
     }
 
     const QRgb pen = state_.pen.rgb();
-    const TPainting paint{
-        p, extent, s, pen, *tiles_, *shapes_, [this](int c, int r) { return Background(c, r); }};
+    TPainting paint{p, extent, s, pen, *tiles_, shapes_.get(), backgrounds_};
     if (t.whole) {
         // Where a letter reaches past its cell, the order of the steps decides which pixel wins:
         // the cells are painted together, in the reference's order.
