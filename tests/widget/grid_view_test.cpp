@@ -306,6 +306,37 @@ TEST_F(BigGridWindow, WalkingToTheFarCornerKeepsTheCursorInViewAndTheWindowOnScr
     EXPECT_EQ(View().geometry().bottom() + 1 + form->PanelImage().height(), form->height());
 }
 
+// On a scaled screen whose width is not a whole number of the window's pixels, the window ends
+// part of a device pixel past the screen. Walking to the far corner must still leave the grid's
+// right edge on the last device pixels the screen shows, after the whole cursor cell. ctest runs
+// it at ratios 1.5 and 2 on a screen of 1366 device pixels.
+TEST_F(BigGridWindow, ScaledScreenShowsTheLastColumnWholeAtTheFarCorner) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen->devicePixelRatio();
+    if (ratio == 1) GTEST_SKIP() << "needs a scaled screen (QT_SCALE_FACTOR)";
+    Open(100);
+    Trigger(TCommand::MoveRight, 99);
+    Trigger(TCommand::MoveDown, 99);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(form->Puzzle().cursor, (TCell{99, 99}));
+    const QImage& shown = *static_cast<const QImage*>(form->backingStore()->paintDevice());
+    // The device pixels of the window that the screen shows, along the cursor cell's middle row.
+    const int onScreen = std::min<int>(shown.width(), int(screen->geometry().width() * ratio) -
+                                                          int(std::lround(form->x() * ratio)));
+    const TGridScale& s = View().Scale();
+    const int y = int(std::lround(View().mapTo(form.get(), QPoint()).y() * ratio)) +
+                  s.Interior(99, 99).center().y() - View().Origin().y();
+    const auto run = [&](int from, QRgb colour) {
+        int n = 0;
+        while (from - n >= 0 && shown.pixel(from - n, y) == colour) ++n;
+        return n;
+    };
+    // From the right: the grid's edge and the cursor's frame, then the yellow inside the frame.
+    const int navy = run(onScreen - 1, gridcolour::kNavy.rgb());
+    EXPECT_EQ(navy, 2 * s.line) << "screen " << onScreen << " device pixels of " << shown.width();
+    EXPECT_EQ(run(onScreen - 1 - navy, gridcolour::kYellow.rgb()), s.cell - 3 * s.line);
+}
+
 TEST_F(BigGridWindow, PanningMayLeaveTheCursorWhichTheNextKeyBringsBack) {
     Open(80);
     const QPoint start = View().Origin();
