@@ -537,6 +537,8 @@ QRegion TGridRenderer::Pass(const TTarget& t, const TPuzzle& p, bool afresh,
         afresh = !given && cells.size() > limit;
         if (afresh)
             cells.clear();
+        else if (drawn_.origin == t.origin)
+            areas = QRegion();
         else
             areas -= QRegion(QRect(drawn_.origin, ring));
     }
