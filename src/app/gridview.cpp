@@ -22,6 +22,10 @@ int Ceil(double value) {
     return int(std::ceil(value - 1e-9));
 }
 
+int Floor(double value) {
+    return int(std::floor(value + 1e-9));
+}
+
 }  // namespace
 
 TGridView::TGridView(const TPuzzle& puzzle, std::function<void(QPoint)> onPressed, QWidget* parent)
@@ -47,9 +51,13 @@ void TGridView::SetViewSize(QSize size, bool afresh) {
     size = size.boundedTo(GridSize()).expandedTo(QSize(0, 0));
     whole_ = scale_.IsUnscaled() && size == GridBitmapSize(puzzle_);
     resize(size);
+    // The device pixels wholly inside the widget. Where the screen is not a whole number of
+    // widget pixels wide, a window as wide as the screen reaches part of a device pixel past its
+    // edge; an image rounded up to that pixel would put the grid's far edge there, off screen.
+    // A widget GridSize() wide still holds the whole grid.
     const QSize device =
         whole_ ? size
-               : QSize(Ceil(size.width() * scale_.ratio), Ceil(size.height() * scale_.ratio));
+               : QSize(Floor(size.width() * scale_.ratio), Floor(size.height() * scale_.ratio));
     const qreal ratio = whole_ ? 1.0 : scale_.ratio;
     if (afresh || image_.size() != device || image_.devicePixelRatio() != ratio) {
         image_ = QImage();  // never two grid images at once
@@ -171,6 +179,12 @@ void TGridView::paintEvent(QPaintEvent* event) {
         // copied pixel for pixel from where the ring keeps it.
         const qreal ratio = image_.devicePixelRatio();
         const QRect shown(origin_, image_.size());
+        // The part of a device pixel past the image, at the right and the bottom, is white; the
+        // image is drawn over whatever of the strips it covers.
+        const int coveredWidth = int(image_.width() / ratio);
+        const int coveredHeight = int(image_.height() / ratio);
+        painter.fillRect(QRect(coveredWidth, 0, width() - coveredWidth, height()), Qt::white);
+        painter.fillRect(QRect(0, coveredHeight, width(), height() - coveredHeight), Qt::white);
         for (const QRect& rect : event->region()) {
             const QRect inGrid = QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio,
                                         rect.height() * ratio)

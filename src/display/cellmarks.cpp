@@ -128,16 +128,15 @@ void PaintLetterBelowNumber(QPainter& painter, const QRect& interior, char16_t l
 }
 
 void PaintCellMarks(QPainter& painter, const TPuzzle& p, int column, int row, const QRect& interior,
-                    TCellMarkShapes* shapes) {
+                    const QColor& background, TCellMarkShapes* shapes) {
     if (!p.IsInside(column, row) || !p.IsLetterCell(column, row)) return;
     const size_t at = CellIndex(p, column, row);
     const int number = at < p.cellNumbers.size() ? p.cellNumbers[at] : 0;
     if (number > 0) {
         const char16_t entry = p.entries[row][column];
-        const bool cursor = p.cursor == TCell{uint8_t(column), uint8_t(row)};
         PaintLetterBelowNumber(painter, interior, entry,
                                MarkColour(p.markEntries, entry, p.solution[row][column]),
-                               cursor ? gridcolour::kYellow : gridcolour::kWhite, shapes);
+                               background, shapes);
     }
     if (at < p.circledCells.size() && p.circledCells[at]) PaintCellRing(painter, interior);
     if (number > 0) PaintCellNumber(painter, interior, number, shapes);

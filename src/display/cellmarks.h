@@ -78,8 +78,8 @@ void PaintLetterBelowNumber(QPainter& painter, const QRect& interior, char16_t l
                             TCellMarkShapes* shapes = nullptr);
 
 // What the letter cell (column, row) carries, where it has it: its letter lowered below the
-// number, its ring, then its number.
+// number on the cell's `background`, its ring, then its number.
 void PaintCellMarks(QPainter& painter, const TPuzzle& p, int column, int row, const QRect& interior,
-                    TCellMarkShapes* shapes = nullptr);
+                    const QColor& background, TCellMarkShapes* shapes = nullptr);
 
 }  // namespace plenwick

@@ -127,7 +127,8 @@ void PaintCursor(TCanvas& canvas, TCanvasState& state, const TPuzzle& p) {
 void PaintMarks(TCanvas& canvas, const TPuzzle& p, TExtent extent) {
     for (int c = 0; c < extent.columns; ++c)
         for (int r = 0; r < extent.rows; ++r)
-            PaintCellMarks(canvas.Painter(), p, c, r, CellInterior(c, r));
+            PaintCellMarks(canvas.Painter(), p, c, r, CellInterior(c, r),
+                           p.cursor == TCell{uint8_t(c), uint8_t(r)} ? kYellow : kWhite);
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 #include "display/gridrenderer.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <optional>
-#include <unordered_map>
 
 #include "display/cellmarks.h"
+#include "display/celltiles.h"
 #include "display/gridreference.h"
 
 #ifdef __linux__
@@ -24,768 +20,351 @@ using namespace gridcolour;
 
 namespace {
 
-bool IsDirect(QImage::Format format) {
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-           format == QImage::Format_ARGB32_Premultiplied;
+using TKind = TTileStyle::TKind;
+
+// The colours as pixels, for the cells of a pass.
+const QRgb kWhiteRgb = kWhite.rgb();
+const QRgb kYellowRgb = kYellow.rgb();
+const QRgb kNavyRgb = kNavy.rgb();
+const QRgb kRedRgb = kRed.rgb();
+const std::array<QRgb, 3> kInkRgb = {MarkColour(false, 0, 0).rgb(), MarkColour(true, 0, 0).rgb(),
+                                     MarkColour(true, 0, 1).rgb()};
+
+// MarkColour, as a pixel.
+QRgb Ink(bool markEntries, char16_t entry, char16_t solution) {
+    return kInkRgb[!markEntries ? 0 : entry == solution ? 1 : 2];
 }
 
-// Letters are stamped in one of three colours on one of two backgrounds.
-int ColourIndex(const QColor& font, const QColor& background) {
-    const int f = font == kBlue ? 1 : font == kRed ? 2 : 0;
-    return f * 2 + (background == kYellow ? 1 : 0);
+// Backgrounds are kept for a grid of the largest size, so that they need no puzzle's size.
+constexpr int kMaxCells = 256;
+
+QRgb BackgroundIn(const std::vector<QRgb>& backgrounds, int column, int row) {
+    return backgrounds.empty() ? kWhiteRgb : backgrounds[size_t(row) * kMaxCells + size_t(column)];
 }
 
-// The 32-bit pixels of the bitmap; every write is clipped to it.
-class TSurface {
+// A character and how it is drawn: everything that decides a cell interior's pixels.
+struct TLook {
+    char16_t ch = 0;
+    TTileStyle style;
+
+    bool operator==(const TLook&) const = default;
+};
+
+// Steps 3 and 4 of the painting order at DrawGridReference, for one cell: its block or its
+// letter on `background`, or the cursor over it.
+TLook LookOf(const TPuzzle& p, int c, int r, QRgb background, QRgb pen) {
+    const char16_t entry = p.entries[r][c];
+    const char16_t solution = p.solution[r][c];
+    if (c == p.cursor.column && r == p.cursor.row) {
+        if (solution == kSpace && entry == kSpace) return {0, {TKind::Empty, 0, kRedRgb, kNavyRgb}};
+        return {entry, {TKind::Letter, Ink(p.markEntries, entry, solution), kYellowRgb, kNavyRgb}};
+    }
+    if (solution == kSpace) return {0, {TKind::Block, pen, kWhiteRgb, 0}};
+    return {entry, {TKind::Letter, Ink(p.markEntries, entry, solution), background, 0}};
+}
+
+// The image's 32-bit pixels, addressed in device pixels of the whole grid; every write is
+// clipped to one area of the image. `base` is the grid pixel the image's corner stands for.
+class TCanvas {
   public:
-    explicit TSurface(QImage& bmp) : bmp_(bmp) { Refresh(); }
+    TCanvas(QImage& image, QPoint base, const QRect& area)
+        : bits_(image.bits()),
+          bpl_(image.bytesPerLine()),
+          base_(base),
+          clip_(area.translated(base)) {}
 
-    void Refresh() {
-        bits_ = bmp_.bits();
-        bpl_ = bmp_.bytesPerLine();
-        w_ = bmp_.width();
-        h_ = bmp_.height();
+    // The clip, in grid pixels.
+    const QRect& Clip() const { return clip_; }
+    // The row y of the grid, indexed by the grid's x.
+    QRgb* Row(int y) {
+        return reinterpret_cast<QRgb*>(bits_ + qsizetype(y - base_.y()) * bpl_) - base_.x();
     }
 
-    int Width() const { return w_; }
-    int Height() const { return h_; }
-    QRgb* Line(int y) { return reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * bpl_); }
-
-    void Fill(int l, int t, int r, int b, QRgb colour) {
-        l = std::max(l, 0);
-        t = std::max(t, 0);
-        r = std::min(r, w_);
-        b = std::min(b, h_);
-        if (r <= l) return;
-        for (int y = t; y < b; ++y) std::fill_n(Line(y) + l, r - l, colour);
-    }
-    void Fill(const QRect& area, QRgb colour) {
-        Fill(area.left(), area.top(), area.left() + area.width(), area.top() + area.height(),
-             colour);
+    void Fill(const QRect& inGrid, QRgb colour) {
+        const QRect r = inGrid & clip_;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(Row(y) + r.left(), r.width(), colour);
     }
 
-    void Set(int x, int y, QRgb colour) {
-        if (x >= 0 && y >= 0 && x < w_ && y < h_) Line(y)[x] = colour;
-    }
-
-    void Rectangle(int l, int t, int r, int b, QRgb brush, QRgb pen) {
-        if (r <= l || b <= t) return;
-        Fill(l, t, r, b, brush);
-        Fill(l, t, r, t + 1, pen);
-        Fill(l, b - 1, r, b, pen);
-        Fill(l, t, l + 1, b, pen);
-        Fill(r - 1, t, r, b, pen);
-    }
-    void Rectangle(const QRect& area, QRgb brush, QRgb pen) {
-        Rectangle(area.left(), area.top(), area.left() + area.width(), area.top() + area.height(),
-                  brush, pen);
-    }
-
-    void HorizontalLine(int x0, int x1, int y, bool dotted, QRgb pen, QRgb brush) {
-        if (!dotted) return Fill(x0, y, x1, y + 1, pen);
-        for (int x = x0; x < x1; ++x) Set(x, y, (x - x0) % 2 ? brush : pen);
-    }
-
-    void VerticalLine(int x, int y0, int y1, bool dotted, QRgb pen, QRgb brush) {
-        if (!dotted) return Fill(x, y0, x + 1, y1, pen);
-        for (int y = y0; y < y1; ++y) Set(x, y, (y - y0) % 2 ? brush : pen);
+    // Writes the tile's pixels that fall inside `within` (and the clip), the tile's area
+    // placed at `at`.
+    void Put(const TTile& tile, QPoint at, const QRect& within) {
+        const QRect placed = tile.area.translated(at);
+        const QRect r = placed & within & clip_;
+        const int w = placed.width();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const size_t from = size_t(y - placed.top()) * w + size_t(r.left() - placed.left());
+            QRgb* line = Row(y);
+            if (tile.written.empty()) {
+                std::memcpy(line + r.left(), tile.pixels.data() + from, sizeof(QRgb) * r.width());
+                continue;
+            }
+            for (int x = 0; x < r.width(); ++x)
+                if (tile.written[from + x]) line[r.left() + x] = tile.pixels[from + x];
+        }
     }
 
   private:
-    QImage& bmp_;
-    uchar* bits_ = nullptr;
-    qsizetype bpl_ = 0;
-    int w_ = 0;
-    int h_ = 0;
+    uchar* bits_;
+    qsizetype bpl_;
+    QPoint base_;
+    QRect clip_;
 };
 
-// What a glyph's mask says of each pixel around its cell.
-constexpr uint8_t kMaskUntouched = 0;
-constexpr uint8_t kMaskBox = 1;  // painted in the background colour
-constexpr uint8_t kMaskInk = 2;  // painted in the font colour
-
-}  // namespace
-
-// One character as the reference draws it in a cell: its box (advance x font height) in the
-// background colour, then the glyph's pixels in the font colour. Without antialiasing a glyph is
-// pure ink or nothing, so it is rendered once and copied; a glyph that blends with what lies
-// under it (a colour emoji font) is left to QPainter.
-struct TGlyph {
-    bool simple = false;     // box plus single-colour ink, stamped from `mask`
-    bool contained = false;  // simple, and everything it writes lies in the cell's interior
-    bool inked = false;      // some pixel of `mask` is ink, not box
-    // Written pixels' bounds, relative to the cell's corner.
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> mask;                // width x height, kMaskUntouched/Box/Ink
-    std::vector<uint8_t> whole;               // per row: every pixel of the row is written
-    std::array<std::vector<QRgb>, 6> stamps;  // by ColourIndex, made when first needed
-    std::array<std::vector<QRgb>, 3> tiles;   // by font colour: a cell interior, on white
+// The cells any of whose pixels lie in `inGrid`, within the extent; a cell reaches from its
+// left edge to the next cell's.
+struct TCellRange {
+    int firstColumn, lastColumn, firstRow, lastRow;
 };
-
-namespace {
-
-// A glyph is rendered in this colour on two grounds far apart: a pixel that shows neither its
-// ground nor the ink in both renders was blended with what lay under it.
-constexpr QRgb kInkColour = 0xFF123456;
-constexpr std::array<QRgb, 2> kGrounds = {0xFFFEFDFC, 0xFF010203};
-
-// One render of a glyph's canvas per ground, each as kMaskUntouched or kMaskInk per pixel,
-// row by row. Nothing when the glyph blends, or when its ink reaches the canvas's border and
-// may have been cut off.
-std::optional<std::vector<uint8_t>> InkMask(const std::array<QImage, 2>& renders) {
-    const int width = renders[0].width();
-    const int height = renders[0].height();
-    std::vector<uint8_t> mask(size_t(width) * height, kMaskUntouched);
-    for (int y = 0; y < height; ++y) {
-        const QRgb* a = reinterpret_cast<const QRgb*>(renders[0].constScanLine(y));
-        const QRgb* b = reinterpret_cast<const QRgb*>(renders[1].constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const bool blank = a[x] == kGrounds[0] && b[x] == kGrounds[1];
-            const bool ink = a[x] == kInkColour && b[x] == kInkColour;
-            if (!blank && !ink) return std::nullopt;
-            if (ink && (x == 0 || y == 0 || x == width - 1 || y == height - 1)) return std::nullopt;
-            if (ink) mask[size_t(y) * width + x] = kMaskInk;
-        }
-    }
-    return mask;
+TCellRange CellsUnder(const QRect& inGrid, TExtent extent, const TGridScale& scale) {
+    return {std::max(0, scale.CellAt(inGrid.left())),
+            std::min(extent.columns - 1, scale.CellAt(inGrid.right())),
+            std::max(0, scale.CellAt(inGrid.top())),
+            std::min(extent.rows - 1, scale.CellAt(inGrid.bottom()))};
 }
 
-// `text` drawn with its baseline starting at `pen`, on each of kGrounds.
-std::array<QImage, 2> RenderOnTwoGrounds(const QString& text, const QFont& font, QSize canvas,
-                                         QPoint pen) {
-    std::array<QImage, 2> renders;
-    for (size_t i = 0; i < renders.size(); ++i) {
-        renders[i] = QImage(canvas, QImage::Format_RGB32);
-        renders[i].fill(kGrounds[i]);
-        QPainter painter(&renders[i]);
-        painter.setFont(font);
-        painter.setPen(QColor::fromRgb(kInkColour));
-        painter.drawText(pen, text);
-    }
-    return renders;
-}
-
-// The glyph cut down to the pixels its mask writes; `canvasCorner` is where the canvas's corner
-// lies relative to the cell's corner.
-TGlyph TrimToWrittenPixels(const std::vector<uint8_t>& mask, QSize canvas, QPoint canvasCorner) {
-    const int width = canvas.width();
-    int x0 = width, y0 = canvas.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < canvas.height(); ++y)
-        for (int x = 0; x < width; ++x)
-            if (mask[size_t(y) * width + x] != kMaskUntouched) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-    TGlyph g;
-    g.simple = true;
-    if (x1 >= 0) {
-        g.left = canvasCorner.x() + x0;
-        g.top = canvasCorner.y() + y0;
-        g.width = x1 - x0 + 1;
-        g.height = y1 - y0 + 1;
-        g.mask.resize(size_t(g.width) * g.height);
-        g.whole.assign(size_t(g.height), 1);
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x) {
-                const uint8_t m = mask[size_t(y + y0) * width + x + x0];
-                g.mask[size_t(y) * g.width + x] = m;
-                if (m == kMaskUntouched) g.whole[size_t(y)] = 0;
-                if (m == kMaskInk) g.inked = true;
-            }
-    }
-    g.contained =
-        g.width == 0 || CellInterior(0, 0).contains(QRect(g.left, g.top, g.width, g.height));
-    return g;
-}
-
-}  // namespace
-
-class TGlyphCache {
-  public:
-    TGlyphCache() : font_(LetterFont()), fm_(font_, &probe_) {}
-
-    const QFont& Font() const { return font_; }
-    const QFontMetrics& Metrics() const { return fm_; }
-
-    // Null when the cache is full: such a letter is drawn through QPainter.
-    TGlyph* Get(char16_t ch) {
-        std::unique_ptr<TIndexBlock>& block = index_[ch >> 8];
-        if (!block) {
-            block = std::make_unique<TIndexBlock>();
-            block->fill(-1);
-        }
-        int32_t& slot = (*block)[ch & 0xFF];
-        if (slot < 0) {
-            if (glyphs_.size() >= kMaxGlyphs) return nullptr;
-            slot = static_cast<int32_t>(glyphs_.size());
-            glyphs_.push_back(Make(ch));
-        }
-        return &glyphs_[static_cast<size_t>(slot)];
-    }
-
-    static const QRgb* Stamp(TGlyph& g, const QColor& font, const QColor& background) {
-        std::vector<QRgb>& stamp = g.stamps[static_cast<size_t>(ColourIndex(font, background))];
-        if (stamp.empty() && !g.mask.empty()) {
-            const QRgb ink = font.rgb();
-            const QRgb box = background.rgb();
-            stamp.resize(g.mask.size());
-            for (size_t i = 0; i < g.mask.size(); ++i) stamp[i] = g.mask[i] == kMaskInk ? ink : box;
-        }
-        return stamp.data();
-    }
-
-  private:
-    // A grid holds at most 65025 letters; a file full of distinct ones would otherwise keep a
-    // stamp for each of them.
-    static constexpr size_t kMaxGlyphs = 4096;
-
-    TGlyph Make(char16_t ch) const {
-        const QString text(QChar{ch});
-        const int w = fm_.horizontalAdvance(text);
-        const int h = fm_.height();
-        if (w < 0 || w > 256 || h <= 0 || h > 256) return {};
-        // Room for ink beyond the box (accents, overhangs); ink reaching the border may have
-        // been cut off, and such a glyph is left to QPainter.
-        const int pad = 2 * h + 8;
-        const QSize canvas(w + 2 * pad, h + 2 * pad);
-        std::optional<std::vector<uint8_t>> mask =
-            InkMask(RenderOnTwoGrounds(text, font_, canvas, QPoint(pad, pad + fm_.ascent())));
-        if (!mask) return {};
-        for (int y = pad; y < pad + h; ++y)
-            for (int x = pad; x < pad + w; ++x) {
-                uint8_t& pixel = (*mask)[size_t(y) * canvas.width() + x];
-                if (pixel == kMaskUntouched) pixel = kMaskBox;
-            }
-        return TrimToWrittenPixels(*mask, canvas, LetterBoxCorner(w, h) - QPoint(pad, pad));
-    }
-
-    QImage probe_{1, 1, QImage::Format_RGB32};  // metrics as on a bitmap of the default dpi
-    QFont font_;
-    QFontMetrics fm_;
-    // By code unit: position in glyphs_, -1 not made yet. In blocks of 256 made as letters of
-    // them come, for a puzzle uses a block or two: the whole table's pages, touched at once,
-    // would cost the first frame more than drawing it.
-    using TIndexBlock = std::array<int32_t, 256>;
-    std::array<std::unique_ptr<TIndexBlock>, 256> index_;
-    std::vector<TGlyph> glyphs_;
-};
-
-namespace {
-
-// A letter the cache cannot stamp, drawn as the reference draws it.
-void PaintLetterThroughQPainter(TSurface& s, QImage& bmp, TGlyphCache& cache, int x, int y,
-                                char16_t ch, const QColor& font, const QColor& background) {
-    const QString text(QChar{ch});
-    const QFontMetrics& fm = cache.Metrics();
-    const int w = fm.horizontalAdvance(text);
-    const int h = fm.height();
-    const QPoint box = QPoint(x, y) + LetterBoxCorner(w, h);
-    {
-        QPainter painter(&bmp);
-        painter.setFont(cache.Font());
-        painter.fillRect(box.x(), box.y(), w, h, background);
-        painter.setPen(font);
-        painter.drawText(box.x(), box.y() + fm.ascent(), text);
-    }
-    s.Refresh();
-}
-
-// Copies a glyph's stamp to the cell whose corner is (x, y): whole rows at once where the
-// glyph writes every pixel of the row and the bitmap holds all of it.
-void StampGlyph(TSurface& s, const TGlyph& g, const QRgb* stamp, int x, int y) {
-    const int x0 = x + g.left;
-    const bool inside = x0 >= 0 && x0 + g.width <= s.Width();
-    for (int j = 0; j < g.height; ++j) {
-        const int yy = y + g.top + j;
-        if (yy < 0 || yy >= s.Height()) continue;
-        const QRgb* from = stamp + size_t(j) * g.width;
-        QRgb* line = s.Line(yy);
-        if (inside && g.whole[size_t(j)]) {
-            std::memcpy(line + x0, from, sizeof(QRgb) * size_t(g.width));
-            continue;
-        }
-        const uint8_t* m = g.mask.data() + size_t(j) * g.width;
-        for (int i = 0; i < g.width; ++i)
-            if (m[i] != kMaskUntouched && x0 + i >= 0 && x0 + i < s.Width()) line[x0 + i] = from[i];
-    }
-}
-
-// Paints one cell's letter at the cell corner (x, y), as the reference's centred text does.
-void PutLetter(TSurface& s, QImage& bmp, TGlyphCache& cache, int x, int y, char16_t ch,
-               const QColor& font, const QColor& background) {
-    TGlyph* g = cache.Get(ch);
-    if (!g || !g->simple)
-        return PaintLetterThroughQPainter(s, bmp, cache, x, y, ch, font, background);
-    if (g->width > 0) StampGlyph(s, *g, TGlyphCache::Stamp(*g, font, background), x, y);
-}
-
-// The navy square of a block cell with its corner at (x, y).
-void PutBlock(TSurface& s, int x, int y, QRgb pen) {
-    s.Rectangle(x + kBlockOffset, y + kBlockOffset, x + kBlockOffset + kBlockSize,
-                y + kBlockOffset + kBlockSize, kNavy.rgb(), pen);
-}
-
-bool StaysInItsCell(TGlyphCache& glyphs, char16_t ch) {
-    const TGlyph* g = glyphs.Get(ch);
-    return g && g->contained;
-}
-
-// The interior of a cell as edges-then-cells leaves it: white, then the block (glyph ==
-// nullptr, drawn with the pen `colour`) or the letter in the font colour `colour`. Only for
-// letters whose glyph stays inside the interior.
-void ComposeInterior(TGlyphCache& cache, TGlyph* glyph, char16_t ch, QRgb colour,
-                     std::vector<QRgb>& tile) {
-    const int throughInterior = kInteriorOffset + kInteriorSize;
-    QImage cell(throughInterior, throughInterior, QImage::Format_RGB32);
-    cell.fill(kWhite);
-    TSurface s(cell);
-    if (glyph)
-        PutLetter(s, cell, cache, 0, 0, ch, QColor::fromRgb(colour), kWhite);
-    else
-        PutBlock(s, 0, 0, colour);
-    tile.resize(size_t(kInteriorSize) * kInteriorSize);
-    for (int j = 0; j < kInteriorSize; ++j) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(cell.constScanLine(kInteriorOffset + j)) +
-                           kInteriorOffset;
-        std::copy_n(from, kInteriorSize, tile.data() + size_t(j) * kInteriorSize);
-    }
-}
-
-// A letter's interior tile is kept with its glyph, one for each font colour.
-const QRgb* LetterTile(TGlyphCache& cache, char16_t ch, const QColor& font) {
-    TGlyph* glyph = cache.Get(ch);
-    std::vector<QRgb>& tile = glyph->tiles[size_t(ColourIndex(font, kWhite) / 2)];
-    if (tile.empty()) ComposeInterior(cache, glyph, ch, font.rgb(), tile);
-    return tile.data();
-}
-
-// When every letter, the cursor's included, stays inside its cell, the cells can be painted in
-// any order. Otherwise a wide letter overlaps its neighbours, and the painting order written
-// out at DrawGridReference decides which pixel wins.
-bool LettersStayInTheirCells(TGlyphCache& glyphs, const TPuzzle& p, TExtent extent) {
-    if (extent.columns <= 0 || extent.rows <= 0) return false;
-    for (int r = 0; r < extent.rows; ++r) {
-        const char16_t* solution = p.solution[r];
-        const char16_t* entries = p.entries[r];
-        for (int c = 0; c < extent.columns; ++c)
-            if (solution[c] != kSpace && !StaysInItsCell(glyphs, entries[c])) return false;
-    }
-    const TCell cursor = p.cursor;
-    return !extent.Contains(cursor.column, cursor.row) ||
-           StaysInItsCell(glyphs, p.entries[cursor.row][cursor.column]);
-}
-
-// The bitmap is exactly the grid, the outline's right edge on its last column and its bottom
-// edge below it, so the outline falls on the outer cells' edges.
-bool BitmapIsExactlyTheGrid(const QImage& bmp, TExtent extent, int windowWidth, int windowHeight) {
-    return bmp.size() == GridBitmapSize(extent.columns, extent.rows) &&
-           windowWidth == bmp.width() && windowHeight > bmp.height();
-}
-
-// One row of cells, column by column: the interior tile and which edges are dotted.
+// One row of cells, column by column: the interior tile's pixels and which edges are dotted.
 struct TRowOfCells {
-    explicit TRowOfCells(int columns)
-        : tiles(size_t(columns)), dottedLeftEdge(size_t(columns)), dottedTopEdge(size_t(columns)) {}
-
-    std::vector<const QRgb*> tiles;
+    std::vector<const QRgb*> pixels;
     std::vector<uint8_t> dottedLeftEdge;
     std::vector<uint8_t> dottedTopEdge;
 };
 
-void CollectRow(TRowOfCells& row, TGlyphCache& glyphs, const TPuzzle& p, int r, int columns,
-                const QRgb* blockTile) {
-    const char16_t* solution = p.solution[r];
-    const char16_t* entries = p.entries[r];
-    for (int c = 0; c < columns; ++c) {
-        row.tiles[size_t(c)] = solution[c] == kSpace
-                                   ? blockTile
-                                   : LetterTile(glyphs, entries[c],
-                                                MarkColour(p.markEntries, entries[c], solution[c]));
-        row.dottedLeftEdge[size_t(c)] = p.HasDottedLeftEdge(c, r);
-        row.dottedTopEdge[size_t(c)] = p.HasDottedTopEdge(c, r);
-    }
-}
+// What one pass paints with.
+struct TPainting {
+    const TPuzzle& p;
+    TExtent extent;
+    const TGridScale& s;
+    QRgb pen;
+    TCellTiles& tiles;
+    TCellMarkShapes* shapes;  // made only for a puzzle with numbers or rings
+    const std::vector<QRgb>& backgrounds;
 
-// The pixel row `y` of the cells' top edges, from the outline's left edge through the last
-// column's right edge; a dotted edge has a white gap in every other pixel after its first.
-void PaintTopEdgeLine(TSurface& s, const TRowOfCells& row, int y, int columns, QRgb pen) {
-    const QRgb white = kWhite.rgb();
-    QRgb* line = s.Line(y);
-    std::fill_n(line + kEdgeOffset, columns * kCellSize + 1, pen);
-    for (int c = 0; c < columns; ++c)
-        if (row.dottedTopEdge[size_t(c)])
-            for (int k = 1; k < kCellSize; k += 2) line[c * kCellSize + kEdgeOffset + k] = white;
-}
+    QRgb Background(int c, int r) const { return BackgroundIn(backgrounds, c, r); }
 
-// The pixel rows below the top edges at `y`: in each, every cell's left edge pixel and a line of
-// its interior tile, then the last column's right edge.
-void PaintInteriorLines(TSurface& s, const TRowOfCells& row, int y, int columns, QRgb pen) {
-    const QRgb white = kWhite.rgb();
-    const int right = columns * kCellSize + kEdgeOffset;
-    const QRgb* const* tiles = row.tiles.data();
-    const uint8_t* dottedLeftEdge = row.dottedLeftEdge.data();
-    for (int k = 1; k < kCellSize; ++k) {
-        QRgb* line = s.Line(y + k);
-        const size_t offset = size_t(k - 1) * kInteriorSize;
-        const bool gap = k % 2;
-        for (int c = 0; c < columns; ++c) {
-            QRgb* cell = line + c * kCellSize + kEdgeOffset;
-            cell[0] = gap && dottedLeftEdge[c] ? white : pen;
-            std::memcpy(cell + 1, tiles[c] + offset, sizeof(QRgb) * kInteriorSize);
+    // The tile of a cell. The tiles a pass meets are remembered by their looks, in a table
+    // addressed by a hash of the look: a grid holds few kinds of cells, met over and over.
+    const TTile& TileOf(int c, int r) {
+        const TLook look = LookOf(p, c, r, Background(c, r), pen);
+        const uint32_t hash = (uint32_t(look.ch) * 0x9E3779B1u) ^ look.style.ink ^
+                              (look.style.background * 31u) ^ (look.style.frame * 7u) ^
+                              uint32_t(look.style.kind);
+        TMemo& memo = memos[(hash ^ (hash >> 7)) % memos.size()];
+        if (!memo.tile || !(memo.look == look)) {
+            memo.look = look;
+            memo.tile = &tiles.Get(look.ch, look.style, s);
         }
-        line[right] = pen;
-    }
-}
-
-// Every pixel row is written once, left to right: a cell's left edge pixel, then its interior
-// from a tile composed once per kind of cell (a block, or a letter in a colour). Edges alone,
-// then blocks and letters over them, would write most of 100 MB twice.
-void PaintRowsFromTiles(TSurface& s, TGlyphCache& glyphs, const TPuzzle& p, TExtent extent,
-                        QRgb pen) {
-    std::vector<QRgb> blockTile;  // its outline takes the pen, so it is made for each pass
-    ComposeInterior(glyphs, nullptr, 0, pen, blockTile);
-    TRowOfCells row(extent.columns);
-    for (int r = 0; r < extent.rows; ++r) {
-        CollectRow(row, glyphs, p, r, extent.columns, blockTile.data());
-        const int y = r * kCellSize + kEdgeOffset;
-        PaintTopEdgeLine(s, row, y, extent.columns, pen);
-        PaintInteriorLines(s, row, y, extent.columns, pen);
-    }
-}
-
-// A block cell's square, or a letter cell's entry in its marking colour on white.
-void PaintCellContent(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p, int column,
-                      int row, QRgb pen) {
-    const char16_t entry = p.entries[row][column];
-    const char16_t solution = p.solution[row][column];
-    const int x = column * kCellSize;
-    const int y = row * kCellSize;
-    if (solution == kSpace)
-        PutBlock(s, x, y, pen);
-    else
-        PutLetter(s, bmp, glyphs, x, y, entry, MarkColour(p.markEntries, entry, solution), kWhite);
-}
-
-// Steps 1 to 3 of the painting order at DrawGridReference, one after the other.
-void PaintInReferenceOrder(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p,
-                           TExtent extent, int windowWidth, int windowHeight, QRgb pen) {
-    const QRgb white = kWhite.rgb();
-    s.Rectangle(kEdgeOffset, kEdgeOffset, windowWidth, windowHeight, white, pen);
-    for (int c = 0; c < extent.columns; ++c)
-        for (int r = 0; r < extent.rows; ++r) {
-            const int x = c * kCellSize + kEdgeOffset;
-            const int y = r * kCellSize + kEdgeOffset;
-            s.HorizontalLine(x, x + kCellSize, y, p.HasDottedTopEdge(c, r), pen, white);
-            s.VerticalLine(x, y, y + kCellSize, p.HasDottedLeftEdge(c, r), pen, white);
-        }
-    for (int c = 0; c < extent.columns; ++c)
-        for (int r = 0; r < extent.rows; ++r) PaintCellContent(s, bmp, glyphs, p, c, r, pen);
-}
-
-// Step 4 of the painting order: the cursor's rectangle over the cell's interior, red on a block
-// cell with no entry, otherwise yellow under the entry.
-void PaintCursor(TSurface& s, QImage& bmp, TGlyphCache& glyphs, const TPuzzle& p, int column,
-                 int row) {
-    const char16_t entry = p.entries[row][column];
-    const char16_t solution = p.solution[row][column];
-    const bool emptyBlock = solution == kSpace && entry == kSpace;
-    s.Rectangle(CellInterior(column, row), (emptyBlock ? kRed : kYellow).rgb(), kNavy.rgb());
-    if (!emptyBlock)
-        PutLetter(s, bmp, glyphs, column * kCellSize, row * kCellSize, entry,
-                  MarkColour(p.markEntries, entry, solution), kYellow);
-}
-
-// Writes the pixels of `mask` (kMaskBox in `box`, kMaskInk in `ink`) that fall inside `clip`;
-// the mask covers `at`.
-void StampMaskInside(TSurface& s, const std::vector<uint8_t>& mask, const QRect& at, QRgb box,
-                     QRgb ink, const QRect& clip) {
-    const QRect area = at & clip & QRect(0, 0, s.Width(), s.Height());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uint8_t* m = mask.data() + size_t(y - at.top()) * size_t(at.width());
-        QRgb* line = s.Line(y);
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const uint8_t value = m[x - at.left()];
-            if (value != kMaskUntouched) line[x] = value == kMaskInk ? ink : box;
-        }
-    }
-}
-
-}  // namespace
-
-// The numbers' digits rendered once each, as the letters are, and stamped side by side at the
-// advances drawText sets them by. Digits of a font that blends them with the ground, or that
-// sets them at fractional advances, are left to QPainter.
-class TMarkStamps {
-  public:
-    TMarkStamps() {
-        const QFont& font = shapes_.NumberFont();
-        const QImage probe(1, 1, QImage::Format_RGB32);
-        const QFontMetrics metrics(font, &probe);
-        usable_ = true;
-        for (int digit = 0; digit < 10 && usable_; ++digit) {
-            const TCellMarkShapes::TShape& shape = shapes_.Digit(digit);
-            const QString text = QString::number(digit);
-            const int height = metrics.height();
-            const int pad = 2 * height + 8;
-            const QSize canvas(metrics.horizontalAdvance(text) + 2 * pad, height + 2 * pad);
-            const int baseline = pad + metrics.ascent();
-            const std::optional<std::vector<uint8_t>> mask =
-                InkMask(RenderOnTwoGrounds(text, font, canvas, QPoint(pad, baseline)));
-            usable_ = mask && shape.width == std::round(shape.width);
-            if (!usable_) break;
-            // Offsets from where the pen starts on the baseline.
-            digits_[size_t(digit)] = TrimToWrittenPixels(*mask, canvas, QPoint(-pad, -baseline));
-            advances_[size_t(digit)] = int(shape.width);
-        }
+        return *memo.tile;
     }
 
-    TCellMarkShapes& Shapes() { return shapes_; }
-
-    // Paints the marks of the letter cell (column, row) as PaintCellMarks does, or returns
-    // false, having painted nothing, for marks it cannot stamp: a ring, a letter QPainter has to
-    // draw, digits it could not render.
-    bool Stamp(TSurface& s, TGlyphCache& glyphs, const TPuzzle& p, int column, int row) {
-        const size_t at = size_t(row) * p.columns + size_t(column);
-        if (at < p.circledCells.size() && p.circledCells[at]) return false;
-        const int number = at < p.cellNumbers.size() ? p.cellNumbers[at] : 0;
-        if (number <= 0) return true;
-        const char16_t entry = p.entries[row][column];
-        TGlyph* letter = glyphs.Get(entry);
-        if (!usable_ || !letter || !letter->simple) return false;
-
-        const QRect interior = CellInterior(column, row);
-        const QRect inside = interior.adjusted(1, 1, -1, -1);
-        const bool cursor = p.cursor == TCell{uint8_t(column), uint8_t(row)};
-        const QRgb background = (cursor ? kYellow : kWhite).rgb();
-        s.Fill(inside, background);
-        // A letter without ink (a cell not yet filled) would only paint its box in the colour
-        // just filled.
-        if (letter->inked) {
-            const QPoint corner(column * kCellSize, row * kCellSize + kLetterDropBelowNumber);
-            StampMaskInside(s, letter->mask,
-                            QRect(corner + QPoint(letter->left, letter->top),
-                                  QSize(letter->width, letter->height)),
-                            background,
-                            MarkColour(p.markEntries, entry, p.solution[row][column]).rgb(),
-                            inside);
-        }
-
-        QPoint pen(interior.left() + kCellNumberLeft,
-                   interior.top() + kCellNumberTop - shapes_.DigitsTop());
-        for (const QChar digit : QString::number(number)) {
-            const int d = digit.digitValue();
-            const TGlyph& g = digits_[size_t(d)];
-            StampMaskInside(s, g.mask, QRect(pen + QPoint(g.left, g.top), QSize(g.width, g.height)),
-                            kNumber.rgb(), kNumber.rgb(), inside);
-            pen.rx() += advances_[size_t(d)];
-        }
-        return true;
-    }
-
-  private:
-    TCellMarkShapes shapes_;
-    bool usable_ = false;
-    std::array<TGlyph, 10> digits_;
-    std::array<int, 10> advances_{};
+    struct TMemo {
+        TLook look;
+        const TTile* tile = nullptr;
+    };
+    std::array<TMemo, 64> memos{};
 };
 
-namespace {
-
-// Step 5 of the painting order: the numbers and rings of `cells` (column, row) over what the
-// cells show. They stay inside each cell's interior, so the cells may come in any order, and
-// those QPainter has to draw may come between those that are stamped.
-void PaintMarks(TSurface& s, QImage& bmp, TGlyphCache& glyphs, TMarkStamps& marks, const TPuzzle& p,
-                TExtent extent, const std::vector<QPoint>& cells) {
-    std::optional<QPainter> painter;
-    for (const QPoint& cell : cells) {
-        const int c = cell.x();
-        const int r = cell.y();
-        if (!extent.Contains(c, r) || !p.IsLetterCell(c, r)) continue;
-        if (marks.Stamp(s, glyphs, p, c, r)) continue;
-        if (!painter) painter.emplace(&bmp);
-        PaintCellMarks(*painter, p, c, r, CellInterior(c, r), &marks.Shapes());
-    }
-    painter.reset();
-    s.Refresh();
-}
-
-void PaintAllMarks(TSurface& s, QImage& bmp, TGlyphCache& glyphs, TMarkStamps& marks,
-                   const TPuzzle& p, TExtent extent) {
-    std::vector<QPoint> cells;
-    for (int r = 0; r < extent.rows; ++r)
-        for (int c = 0; c < extent.columns; ++c) cells.emplace_back(c, r);
-    PaintMarks(s, bmp, glyphs, marks, p, extent, cells);
-}
-
-// Whether `cells` alone can be painted as a full pass would paint them: every letter they show,
-// an entry under the cursor on a block cell included, stays inside its cell.
-bool CellsStayInside(TGlyphCache& glyphs, const TPuzzle& p, TExtent extent,
-                     const std::vector<QPoint>& cells) {
-    for (const QPoint& cell : cells) {
-        const int c = cell.x();
-        const int r = cell.y();
-        if (!extent.Contains(c, r)) continue;
-        const bool onCursor = c == p.cursor.column && r == p.cursor.row;
-        const bool showsLetter =
-            p.solution[r][c] != kSpace || (onCursor && p.entries[r][c] != kSpace);
-        if (showsLetter && !StaysInItsCell(glyphs, p.entries[r][c])) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-QImage TGridRenderer::NewBitmap(QSize size) {
-    QImage bmp;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kHuge = size_t(2) << 20;
-    const qsizetype bytesPerLine = qsizetype(std::max(size.width(), 0)) * 4;
-    const size_t bytes = size_t(bytesPerLine) * size_t(std::max(size.height(), 0));
-    if (bytes >= 2 * kHuge) {
-        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-        if (void* memory = std::aligned_alloc(kHuge, rounded)) {
-            madvise(memory, rounded, MADV_HUGEPAGE);  // a hint; plain pages work as well
-            bmp = QImage(
-                static_cast<uchar*>(memory), size.width(), size.height(), bytesPerLine,
-                QImage::Format_RGB32, [](void* block) { std::free(block); }, memory);
-        }
-    }
-#endif
-    if (bmp.isNull()) bmp = QImage(size, QImage::Format_RGB32);
-    bmp.fill(Qt::white);
-    return bmp;
-}
-
-TGlyphCache& TGridRenderer::Glyphs() {
-    if (!glyphs_) glyphs_ = std::make_shared<TGlyphCache>();
-    return *glyphs_;
-}
-
-TMarkStamps& TGridRenderer::Marks() {
-    if (!marks_) marks_ = std::make_shared<TMarkStamps>();
-    return *marks_;
-}
-
-void TGridRenderer::FinishState(const TPuzzle& p, TExtent extent) {
-    state_.brush = kWhite;
-    // The last letter drawn sets the font colour, unless the cursor sets it again.
-    for (int c = extent.columns - 1, found = 0; c >= 0 && !found; --c)
-        for (int r = extent.rows - 1; r >= 0; --r)
-            if (p.IsLetterCell(c, r)) {
-                state_.font = MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]);
-                found = 1;
-                break;
-            }
-    const int cx = p.cursor.column;
-    const int cy = p.cursor.row;
-    if (!extent.Contains(cx, cy)) return;
-    state_.brush = kYellow;
-    state_.pen = kNavy;
-    state_.font = kBlack;
-    const char16_t entry = p.entries[cy][cx];
-    const char16_t solution = p.solution[cy][cx];
-    if (solution == kSpace && entry == kSpace)
-        state_.brush = kWhite;
-    else
-        state_.font = MarkColour(p.markEntries, entry, solution);
-}
-
-void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
-    if (bmp.isNull()) return;
-    ++passes_;
-    drawn_.valid = false;
-    if (!IsDirect(bmp.format())) {
-        DrawGridReference(bmp, p, windowWidth, windowHeight, state_);
+// A band of pixels of one pixel row, [x0, x1) clipped to [lo, hi]: solid in the pen, or dotted
+// in pieces of `line` pixels from `start`, the first in the pen and the gaps white.
+void PaintBand(QRgb* row, int x0, int x1, int lo, int hi, bool dotted, int start, int line,
+               QRgb pen) {
+    x0 = std::max(x0, lo);
+    x1 = std::min(x1, hi + 1);
+    if (!dotted) {
+        if (x1 > x0) std::fill_n(row + x0, x1 - x0, pen);
         return;
     }
-    const TExtent extent = DrawableExtent(p);
-    TGlyphCache& glyphs = Glyphs();
-    const bool cellwise = LettersStayInTheirCells(glyphs, p, extent) &&
-                          BitmapIsExactlyTheGrid(bmp, extent, windowWidth, windowHeight);
-    const QColor penBefore = state_.pen;
-    TSurface s(bmp);
-    if (cellwise)
-        PaintRowsFromTiles(s, glyphs, p, extent, penBefore.rgb());
-    else
-        PaintInReferenceOrder(s, bmp, glyphs, p, extent, windowWidth, windowHeight,
-                              penBefore.rgb());
-    if (extent.Contains(p.cursor.column, p.cursor.row))
-        PaintCursor(s, bmp, glyphs, p, p.cursor.column, p.cursor.row);
-    if (HasCellMarks(p)) PaintAllMarks(s, bmp, glyphs, Marks(), p, extent);
-    FinishState(p, extent);
-    Remember(bmp, p, windowWidth, windowHeight, cellwise);
-    drawn_.pen = penBefore;
+    for (int x = x0; x < x1; ++x) row[x] = ((x - start) / line) % 2 ? kWhiteRgb : pen;
 }
 
-void TGridRenderer::Remember(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
-                             bool cellwise) {
-    drawn_.valid = cellwise;
-    if (!cellwise) return;
-    drawn_.isView = false;
-    drawn_.key = bmp.cacheKey();
-    drawn_.windowWidth = windowWidth;
-    drawn_.windowHeight = windowHeight;
-    drawn_.extent = DrawableExtent(p);
-    drawn_.markEntries = p.markEntries;
-    const bool cursor = drawn_.extent.Contains(p.cursor.column, p.cursor.row);
-    drawn_.cursorColumn = cursor ? p.cursor.column : -1;
-    drawn_.cursorRow = cursor ? p.cursor.row : -1;
-    drawn_.solution = p.solution;
-    drawn_.entries = p.entries;
-    drawn_.dottedLeftEdges = p.dottedLeftEdges;
-    drawn_.dottedTopEdges = p.dottedTopEdges;
-    drawn_.cellNumbers = p.cellNumbers;
-    drawn_.circledCells = p.circledCells;
-}
-
-bool TGridRenderer::SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth,
-                              int windowHeight) const {
-    // Any window at least one pixel taller than the bitmap puts the outline's bottom edge
-    // off it, so the clue panel's growing changes nothing.
-    return drawn_.valid && !drawn_.isView && bmp.cacheKey() == drawn_.key &&
-           state_.pen == drawn_.pen && windowWidth == drawn_.windowWidth &&
-           windowHeight > bmp.height() && p.markEntries == drawn_.markEntries &&
-           DrawableExtent(p) == drawn_.extent;
-}
-
-bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
-                              const std::vector<QPoint>& cells, QRegion* changed) {
-    if (!SameFrame(bmp, p, windowWidth, windowHeight)) return false;
-    const TExtent extent = drawn_.extent;
-    TGlyphCache& glyphs = Glyphs();
-    if (!CellsStayInside(glyphs, p, extent, cells)) return false;
-
-    TSurface s(bmp);
-    const QRgb pen = drawn_.pen.rgb();
-    QRegion area;
-    for (const QPoint& cell : cells) {
-        const int c = cell.x();
-        const int r = cell.y();
-        if (!extent.Contains(c, r)) continue;
-        const QRect interior = CellInterior(c, r);
-        s.Fill(interior, kWhite.rgb());
-        PaintCellContent(s, bmp, glyphs, p, c, r, pen);
-        if (c == p.cursor.column && r == p.cursor.row) PaintCursor(s, bmp, glyphs, p, c, r);
-        drawn_.entries[r][c] = p.entries[r][c];
-        area += interior;
+// The pixel rows of the cells' interiors, row `k` of the tiles, for the columns [first, last]
+// wholly inside the area: each cell's left edge, then a line of its tile. `Unscaled` has the
+// lengths of ratio 1 known when compiling, so that each line is copied without a call. The
+// lengths are kept in locals: the compiler cannot tell that the pixels written do not hold them.
+template <bool Unscaled>
+void PaintInteriorRow(QRgb* line, const TRowOfCells& row, const TGridScale& s, int first, int last,
+                      int firstColumn, size_t offset, bool gap, QRgb pen) {
+    const int cell = Unscaled ? kCellSize : s.cell;
+    const int edgeOffset = Unscaled ? kEdgeOffset : s.edge;
+    const int width = Unscaled ? 1 : s.line;
+    const size_t n = Unscaled ? size_t(kInteriorSize) : size_t(s.cell - s.line);
+    const QRgb* const* pixels = row.pixels.data() - firstColumn;
+    const uint8_t* dotted = row.dottedLeftEdge.data() - firstColumn;
+    const QRgb white = kWhiteRgb;
+    for (int c = first; c <= last; ++c) {
+        QRgb* at = line + c * cell + edgeOffset;
+        const QRgb edge = gap && dotted[c] ? white : pen;
+        if (Unscaled)
+            at[0] = edge;
+        else
+            std::fill_n(at, width, edge);
+        std::memcpy(at + width, pixels[c] + offset, sizeof(QRgb) * n);
     }
-    if (HasCellMarks(p)) PaintMarks(s, bmp, glyphs, Marks(), p, extent, cells);
-    ++passes_;
-    FinishState(p, extent);
-    const bool cursor = extent.Contains(p.cursor.column, p.cursor.row);
-    drawn_.cursorColumn = cursor ? p.cursor.column : -1;
-    drawn_.cursorRow = cursor ? p.cursor.row : -1;
-    drawn_.key = bmp.cacheKey();
-    if (changed) *changed = area;
+}
+
+// Steps 1 to 4 of the painting order over an area, with every letter kept inside its cell:
+// white around the grid, then each pixel row once, left to right: along the cells' top edges
+// their edge pixels, and below them each cell's left edge and a line of its interior tile, then
+// the last column's right edge. Edges alone, then blocks and letters over them, would write most
+// of 100 MB twice. Returns false, at once, where a whole grid would meet a letter reaching out
+// of its cell.
+bool PaintArea(TCanvas& v, TPainting& paint, bool whole) {
+    const TGridScale& s = paint.s;
+    const TExtent extent = paint.extent;
+    const int n = s.cell - s.line;
+    const int right = extent.columns * s.cell + s.edge;  // the last column's right edge
+    const QRect grid(s.edge, s.edge, extent.columns > 0 ? right + s.line - s.edge : 0,
+                     extent.rows * s.cell);
+    const QRect area = v.Clip() & grid;
+    if (area != v.Clip())
+        for (const QRect& outside : QRegion(v.Clip()) - QRegion(area)) v.Fill(outside, kWhiteRgb);
+    if (area.isEmpty()) return true;
+
+    const TCellRange cells = CellsUnder(area, extent, s);
+    const int lo = area.left();
+    const int hi = area.right();
+    // The columns wholly inside the area, from a cell's left edge to the next one's.
+    int firstWhole = cells.firstColumn;
+    while (firstWhole <= cells.lastColumn && firstWhole * s.cell + s.edge < lo) ++firstWhole;
+    int lastWhole = cells.lastColumn;
+    while (lastWhole >= firstWhole && (lastWhole + 1) * s.cell + s.edge - 1 > hi) --lastWhole;
+    TRowOfCells row;
+    const size_t count = size_t(cells.lastColumn - cells.firstColumn + 1);
+    row.pixels.resize(count);
+    row.dottedLeftEdge.resize(count);
+    row.dottedTopEdge.resize(count);
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
+        for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
+            const size_t i = size_t(c - cells.firstColumn);
+            const TTile& tile = paint.TileOf(c, r);
+            if (whole && !tile.contained) return false;
+            row.pixels[i] = tile.pixels.data();
+            row.dottedLeftEdge[i] = paint.p.HasDottedLeftEdge(c, r);
+            row.dottedTopEdge[i] = paint.p.HasDottedTopEdge(c, r);
+        }
+        const int top = r * s.cell + s.edge;
+        const int y0 = std::max(top, area.top());
+        const int y1 = std::min(top + s.cell - 1, area.bottom());
+        for (int y = y0; y <= y1; ++y) {
+            QRgb* line = v.Row(y);
+            const int k = y - top;
+            if (k < s.line) {
+                for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
+                    const int x = c * s.cell + s.edge;
+                    PaintBand(line, x, x + s.cell, lo, hi,
+                              row.dottedTopEdge[size_t(c - cells.firstColumn)], x, s.line,
+                              paint.pen);
+                }
+                PaintBand(line, right, right + s.line, lo, hi, false, right, s.line, paint.pen);
+                continue;
+            }
+            const size_t offset = size_t(k - s.line) * n;
+            const bool gap = (k / s.line) % 2;
+            if (s.IsUnscaled())
+                PaintInteriorRow<true>(line, row, s, firstWhole, lastWhole, cells.firstColumn,
+                                       offset, gap, paint.pen);
+            else
+                PaintInteriorRow<false>(line, row, s, firstWhole, lastWhole, cells.firstColumn,
+                                        offset, gap, paint.pen);
+            // The cells the area cuts, at its sides.
+            for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
+                if (c == firstWhole && lastWhole >= firstWhole) c = lastWhole + 1;
+                if (c > cells.lastColumn) break;
+                const size_t i = size_t(c - cells.firstColumn);
+                const int x = c * s.cell + s.edge;
+                const QRgb edge = gap && row.dottedLeftEdge[i] ? kWhiteRgb : paint.pen;
+                PaintBand(line, x, x + s.line, lo, hi, false, x, s.line, edge);
+                const int from = std::max(x + s.line, lo);
+                const int to = std::min(x + s.cell - 1, hi);
+                if (to >= from)
+                    std::memcpy(line + from, row.pixels[i] + offset + (from - x - s.line),
+                                sizeof(QRgb) * size_t(to - from + 1));
+            }
+            PaintBand(line, right, right + s.line, lo, hi, false, right, s.line, paint.pen);
+        }
+    }
     return true;
 }
 
-namespace {
+// Steps 3 and 4 for one cell alone: its interior, where its letter stays.
+void PaintCell(TCanvas& v, TPainting& paint, int c, int r) {
+    const QRect interior = paint.s.Interior(c, r);
+    v.Put(paint.TileOf(c, r), interior.topLeft(), interior);
+}
+
+// Step 5 at ratio 1 for a letter cell with a number and no ring, from the tiles: the letter
+// lowered below the number, then the number's digits. False, having painted nothing, where a
+// digit cannot be stamped.
+bool StampMarks(TCanvas& v, const TPainting& paint, int c, int r, int number) {
+    const TTileStyle digitStyle{TKind::Digit, kNumber.rgb(), 0, 0};
+    const QString digits = QString::number(number);
+    for (const QChar digit : digits)
+        if (!paint.tiles.Get(digit.unicode(), digitStyle, paint.s).usable) return false;
+    const bool cursor = c == paint.p.cursor.column && r == paint.p.cursor.row;
+    const char16_t entry = paint.p.entries[r][c];
+    const TTileStyle letterStyle{
+        TKind::LetterBelowNumber,
+        MarkColour(paint.p.markEntries, entry, paint.p.solution[r][c]).rgb(),
+        cursor ? kYellowRgb : paint.Background(c, r), 0};
+    const QRect interior = CellInterior(c, r);
+    const QRect inside = interior.adjusted(1, 1, -1, -1);
+    v.Put(paint.tiles.Get(entry, letterStyle, paint.s), interior.topLeft(), inside);
+    QPoint pen(interior.left() + kCellNumberLeft,
+               interior.top() + kCellNumberTop - paint.shapes->DigitsTop());
+    for (const QChar digit : digits) {
+        const TTile& tile = paint.tiles.Get(digit.unicode(), digitStyle, paint.s);
+        v.Put(tile, pen, inside);
+        pen.rx() += tile.advance;
+    }
+    return true;
+}
+
+// Step 5 for the letter cells of `cells` within the clip of a piece of `image`: the numbers and
+// rings over what the cells show. They stay inside each cell's interior, so the cells may come
+// in any order. At ratio 1 a number is stamped from the tiles; a ring, or any mark at another
+// ratio, is laid out in the unscaled grid's pixels and drawn through QPainter at the scale, so
+// that it comes out as crisp as the letters.
+void PaintMarks(QImage& image, QPoint base, const QRect& area, const TPainting& paint,
+                const std::vector<QPoint>& cells) {
+    const TPuzzle& p = paint.p;
+    std::vector<QPoint> throughPainter;
+    {
+        TCanvas v(image, base, area);
+        for (const QPoint& cell : cells) {
+            const int c = cell.x();
+            const int r = cell.y();
+            if (!paint.extent.Contains(c, r) || !p.IsLetterCell(c, r)) continue;
+            if (!v.Clip().intersects(paint.s.Interior(c, r))) continue;
+            const size_t at = size_t(r) * p.columns + size_t(c);
+            const bool ring = at < p.circledCells.size() && p.circledCells[at];
+            const int number = at < p.cellNumbers.size() ? p.cellNumbers[at] : 0;
+            if (!ring && number <= 0) continue;
+            if (!ring && paint.s.IsUnscaled() && StampMarks(v, paint, c, r, number)) continue;
+            throughPainter.push_back(cell);
+        }
+    }
+    if (throughPainter.empty()) return;
+    QPainter painter(&image);
+    const qreal ratio = image.devicePixelRatio();
+    painter.scale(1 / ratio, 1 / ratio);  // from here on, the image's own pixels
+    painter.setClipRect(area);
+    painter.translate(-base);
+    painter.scale(paint.s.ratio, paint.s.ratio);
+    for (const QPoint& cell : throughPainter) {
+        const int c = cell.x();
+        const int r = cell.y();
+        const bool cursor = c == p.cursor.column && r == p.cursor.row;
+        PaintCellMarks(painter, p, c, r, CellInterior(c, r),
+                       QColor::fromRgb(cursor ? kYellowRgb : paint.Background(c, r)), paint.shapes);
+    }
+}
+
+std::vector<QPoint> AllCells(const TCellRange& range) {
+    std::vector<QPoint> cells;
+    for (int r = range.firstRow; r <= range.lastRow; ++r)
+        for (int c = range.firstColumn; c <= range.lastColumn; ++c) cells.emplace_back(c, r);
+    return cells;
+}
 
 bool SameCells(const std::vector<TCell>& a, const std::vector<TCell>& b) {
     static_assert(sizeof(TCell) == 2, "cells are compared byte for byte");
@@ -812,275 +391,260 @@ void AddChangedEntries(const TCellGrid& now, const TCellGrid& before, size_t lim
 
 }  // namespace
 
-bool TGridRenderer::OnlyEntriesOrCursorChanged(const QImage& bmp, const TPuzzle& p, int windowWidth,
-                                               int windowHeight) const {
-    return SameFrame(bmp, p, windowWidth, windowHeight) && p.solution == drawn_.solution &&
-           p.entries.Rows() == drawn_.entries.Rows() &&
+// --- start-up ----------------------------------------------------------------------------------
+
+QImage TGridRenderer::NewBitmap(QSize size) {
+    QImage bmp;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kHuge = size_t(2) << 20;
+    const qsizetype bytesPerLine = qsizetype(std::max(size.width(), 0)) * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(std::max(size.height(), 0));
+    if (bytes >= 2 * kHuge) {
+        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        if (void* memory = std::aligned_alloc(kHuge, rounded)) {
+            madvise(memory, rounded, MADV_HUGEPAGE);  // a hint; plain pages work as well
+            bmp = QImage(
+                static_cast<uchar*>(memory), size.width(), size.height(), bytesPerLine,
+                QImage::Format_RGB32, [](void* block) { std::free(block); }, memory);
+        }
+    }
+#endif
+    if (bmp.isNull()) bmp = QImage(size, QImage::Format_RGB32);
+    bmp.fill(Qt::white);
+    return bmp;
+}
+
+// --- the pass ----------------------------------------------------------------------------------
+
+void TGridRenderer::SetBackground(const std::vector<QPoint>& cells, const QColor& background) {
+    if (backgrounds_.empty()) {
+        if (background == kWhite) return;
+        backgrounds_.assign(size_t(kMaxCells) * kMaxCells, kWhiteRgb);
+    }
+    for (const QPoint& cell : cells)
+        if (cell.x() >= 0 && cell.y() >= 0 && cell.x() < kMaxCells && cell.y() < kMaxCells)
+            backgrounds_[size_t(cell.y()) * kMaxCells + size_t(cell.x())] = background.rgb();
+}
+
+QRgb TGridRenderer::Background(int column, int row) const {
+    return BackgroundIn(backgrounds_, column, row);
+}
+
+void TGridRenderer::FinishState(const TPuzzle& p, TExtent extent) {
+    state_.brush = kWhite;
+    // The last letter drawn sets the font colour, unless the cursor sets it again.
+    for (int c = extent.columns - 1, found = 0; c >= 0 && !found; --c)
+        for (int r = extent.rows - 1; r >= 0; --r)
+            if (p.IsLetterCell(c, r)) {
+                state_.font = MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]);
+                found = 1;
+                break;
+            }
+    const int cx = p.cursor.column;
+    const int cy = p.cursor.row;
+    if (!extent.Contains(cx, cy)) return;
+    state_.brush = kYellow;
+    state_.pen = kNavy;
+    state_.font = kBlack;
+    const char16_t entry = p.entries[cy][cx];
+    const char16_t solution = p.solution[cy][cx];
+    if (solution == kSpace && entry == kSpace)
+        state_.brush = kWhite;
+    else
+        state_.font = MarkColour(p.markEntries, entry, solution);
+}
+
+bool TGridRenderer::SameScene(const TTarget& t, const TPuzzle& p) const {
+    // Any window at least one pixel taller than the bitmap puts the outline's bottom edge off
+    // it, so the clue panel's growing changes nothing.
+    const bool sameFrame = t.whole ? drawn_.whole && t.windowWidth == drawn_.windowWidth &&
+                                         t.windowHeight > t.image.height()
+                                   : !drawn_.whole;
+    return drawn_.valid && sameFrame && t.image.cacheKey() == drawn_.key &&
+           state_.pen == drawn_.pen && t.scale == drawn_.scale &&
+           p.markEntries == drawn_.markEntries && DrawableExtent(p) == drawn_.extent &&
+           p.solution == drawn_.solution && p.entries.Rows() == drawn_.entries.Rows() &&
            p.entries.Columns() == drawn_.entries.Columns() &&
            SameCells(p.dottedLeftEdges, drawn_.dottedLeftEdges) &&
            SameCells(p.dottedTopEdges, drawn_.dottedTopEdges) &&
            p.cellNumbers == drawn_.cellNumbers && p.circledCells == drawn_.circledCells;
 }
 
-QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
-    if (OnlyEntriesOrCursorChanged(bmp, p, windowWidth, windowHeight)) {
-        const TExtent extent = drawn_.extent;
-        const size_t limit = std::max<size_t>(16, size_t(extent.columns) * extent.rows / 8);
-        std::vector<QPoint> cells;
-        if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
-        if (extent.Contains(p.cursor.column, p.cursor.row))
-            cells.emplace_back(p.cursor.column, p.cursor.row);
-        AddChangedEntries(p.entries, drawn_.entries, limit, cells);
-        QRegion changed;
-        if (cells.size() <= limit && DrawCells(bmp, p, windowWidth, windowHeight, cells, &changed))
-            return changed;
+std::vector<QPoint> TGridRenderer::ChangedCells(const TPuzzle& p, size_t limit) const {
+    const TExtent extent = drawn_.extent;
+    std::vector<QPoint> cells;
+    if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
+    if (extent.Contains(p.cursor.column, p.cursor.row))
+        cells.emplace_back(p.cursor.column, p.cursor.row);
+    AddChangedEntries(p.entries, drawn_.entries, limit, cells);
+    if (backgrounds_ != drawn_.backgrounds) {
+        for (int r = 0; r < extent.rows && cells.size() <= limit; ++r)
+            for (int c = 0; c < extent.columns; ++c)
+                if (Background(c, r) != BackgroundIn(drawn_.backgrounds, c, r))
+                    cells.emplace_back(c, r);
     }
-    DrawGrid(bmp, p, windowWidth, windowHeight);
-    return QRegion(bmp.rect());
+    return cells;
 }
 
-// --- a view of the grid at any scale ------------------------------------------------------------
-
-// A cell's interior at one scale, for each letter, font colour and background: white for a
-// letter cell, yellow with the cursor's outline for the cursor cell. The letter is drawn as the
-// reference draws it, centred in its square on its box, but cut at the interior.
-class TScaledTiles {
-  public:
-    explicit TScaledTiles(const TGridScale& scale) : scale_(scale), font_(LetterFont()) {
-        font_.setPixelSize(scale.letterPixels);
-    }
-
-    const TGridScale& Scale() const { return scale_; }
-
-    const QImage& Letter(char16_t ch, const QColor& font, const QColor& background) {
-        const uint32_t key = uint32_t(ch) | uint32_t(ColourIndex(font, background)) << 16;
-        if (auto found = tiles_.find(key); found != tiles_.end()) return found->second;
-        // A grid holds few distinct letters; a player typing every symbol there is only costs
-        // the tiles again.
-        if (tiles_.size() >= kMaxTiles) tiles_.clear();
-        return tiles_.emplace(key, Make(ch, font, background)).first->second;
-    }
-
-  private:
-    static constexpr size_t kMaxTiles = 2048;
-
-    QImage Make(char16_t ch, const QColor& font, const QColor& background) const {
-        const int size = scale_.cell - scale_.line;
-        QImage tile(size, size, QImage::Format_RGB32);
-        tile.fill(background);
-        QPainter g(&tile);
-        if (background == kYellow) {
-            const int l = scale_.line;
-            g.fillRect(0, 0, size, l, kNavy);
-            g.fillRect(0, size - l, size, l, kNavy);
-            g.fillRect(0, 0, l, size, kNavy);
-            g.fillRect(size - l, 0, l, size, kNavy);
-        }
-        g.setFont(font_);
-        const QFontMetrics fm(font_, &tile);
-        const QString text(QChar{ch});
-        const int w = fm.horizontalAdvance(text);
-        const int h = fm.height();
-        // From the cell's corner to the interior's.
-        const int inset = scale_.edge + scale_.line;
-        const int x = scale_.letterOffset + (scale_.letterSquare - w) / 2 - inset;
-        const int y = scale_.letterOffset + (scale_.letterSquare - h) / 2 - inset;
-        g.fillRect(x, y, w, h, background);
-        g.setPen(font);
-        g.drawText(x, y + fm.ascent(), text);
-        return tile;
-    }
-
-    TGridScale scale_;
-    QFont font_;
-    std::unordered_map<uint32_t, QImage> tiles_;
-};
-
-namespace {
-
-// The view's 32-bit pixels, addressed in device pixels of the whole grid; every write is
-// clipped to one area of the view.
-class TViewCanvas {
-  public:
-    TViewCanvas(QImage& view, QPoint origin, const QRect& area)
-        : bits_(view.bits()), bpl_(view.bytesPerLine()), origin_(origin), area_(area) {}
-
-    void Fill(const QRect& inGrid, QRgb colour) {
-        const QRect r = inGrid.translated(-origin_) & area_;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::fill_n(Line(y) + r.left(), r.width(), colour);
-    }
-
-    void Outline(const QRect& inGrid, int line, QRgb pen) {
-        const int w = inGrid.width();
-        const int h = inGrid.height();
-        Fill(QRect(inGrid.left(), inGrid.top(), w, line), pen);
-        Fill(QRect(inGrid.left(), inGrid.top() + h - line, w, line), pen);
-        Fill(QRect(inGrid.left(), inGrid.top(), line, h), pen);
-        Fill(QRect(inGrid.left() + w - line, inGrid.top(), line, h), pen);
-    }
-
-    // A band of `length` pixels along one axis and `line` across, from `start`: solid, or
-    // dotted in pieces of `line` pixels, the first in the pen and the gaps in white.
-    void Edge(QPoint start, bool across, int length, int line, bool dotted, QRgb pen) {
-        if (!dotted) {
-            Fill(across ? QRect(start, QSize(length, line)) : QRect(start, QSize(line, length)),
-                 pen);
-            return;
-        }
-        for (int k = 0, piece = 0; k < length; k += line, ++piece) {
-            const int n = std::min(line, length - k);
-            const QPoint at = start + (across ? QPoint(k, 0) : QPoint(0, k));
-            Fill(across ? QRect(at, QSize(n, line)) : QRect(at, QSize(line, n)),
-                 piece % 2 ? kWhite.rgb() : pen);
-        }
-    }
-
-    void Put(QPoint inGrid, const QImage& tile) {
-        const QRect placed(inGrid - origin_, tile.size());
-        const QRect r = placed & area_;
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const QRgb* from = reinterpret_cast<const QRgb*>(tile.constScanLine(y - placed.top()));
-            std::memcpy(Line(y) + r.left(), from + (r.left() - placed.left()),
-                        sizeof(QRgb) * size_t(r.width()));
-        }
-    }
-
-  private:
-    QRgb* Line(int y) { return reinterpret_cast<QRgb*>(bits_ + qsizetype(y) * bpl_); }
-
-    uchar* bits_;
-    qsizetype bpl_;
-    QPoint origin_;
-    QRect area_;
-};
-
-// The cells any of whose pixels lie in `inGrid`, within the extent; a cell reaches from its
-// left edge to the next cell's.
-struct TCellRange {
-    int firstColumn, lastColumn, firstRow, lastRow;
-};
-TCellRange CellsUnder(const QRect& inGrid, TExtent extent, const TGridScale& scale) {
-    return {std::max(0, scale.CellAt(inGrid.left())),
-            std::min(extent.columns - 1, scale.CellAt(inGrid.right())),
-            std::max(0, scale.CellAt(inGrid.top())),
-            std::min(extent.rows - 1, scale.CellAt(inGrid.bottom()))};
-}
-
-// Steps 1 and 2 of the painting order in a view: white, then each cell's top and left edge,
-// and the last column's right edge, which the outline draws in a whole bitmap.
-void PaintViewEdges(TViewCanvas& v, const QRect& inGrid, const TPuzzle& p, TExtent extent,
-                    const TGridScale& s, QRgb pen) {
-    v.Fill(inGrid, kWhite.rgb());
-    const TCellRange cells = CellsUnder(inGrid, extent, s);
-    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
-        for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
-            const QPoint corner(c * s.cell + s.edge, r * s.cell + s.edge);
-            v.Edge(corner, true, s.cell, s.line, p.HasDottedTopEdge(c, r), pen);
-            v.Edge(corner, false, s.cell, s.line, p.HasDottedLeftEdge(c, r), pen);
-        }
-    if (extent.columns > 0)
-        v.Fill(QRect(extent.columns * s.cell + s.edge, s.edge, s.line, extent.rows * s.cell), pen);
-}
-
-// Steps 3 and 4 for one cell: its block or its letter, or the cursor.
-void PaintViewCell(TViewCanvas& v, TScaledTiles& tiles, const TPuzzle& p, int c, int r, QRgb pen) {
-    const TGridScale& s = tiles.Scale();
-    const char16_t entry = p.entries[r][c];
-    const char16_t solution = p.solution[r][c];
-    const QColor colour = MarkColour(p.markEntries, entry, solution);
-    const QRect interior = s.Interior(c, r);
-    if (c == p.cursor.column && r == p.cursor.row) {
-        if (solution == kSpace && entry == kSpace) {
-            v.Fill(interior, kRed.rgb());
-            v.Outline(interior, s.line, kNavy.rgb());
-        } else {
-            v.Put(interior.topLeft(), tiles.Letter(entry, colour, kYellow));
-        }
-    } else if (solution == kSpace) {
-        v.Fill(interior, kWhite.rgb());
-        v.Fill(s.Block(c, r), kNavy.rgb());
-        v.Outline(s.Block(c, r), s.line, pen);
-    } else {
-        v.Put(interior.topLeft(), tiles.Letter(entry, colour, kWhite));
-    }
-}
-
-// Step 5 in a view: the numbers and rings of `cells`, clipped to `area` (view pixels). They are
-// laid out in the unscaled grid's pixels and drawn through the painter at the view's scale, so
-// that they come out as crisp as the letters.
-void PaintViewMarks(QImage& view, const QRect& area, QPoint origin, const TPuzzle& p,
-                    const TCellRange& cells, const TGridScale& s, TCellMarkShapes& shapes) {
-    if (!HasCellMarks(p)) return;
-    QPainter painter(&view);
-    const qreal ratio = view.devicePixelRatio();
-    painter.scale(1 / ratio, 1 / ratio);  // from here on, the view's own pixels
-    painter.setClipRect(area);
-    painter.translate(-origin);
-    painter.scale(s.ratio, s.ratio);
-    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
-        for (int c = cells.firstColumn; c <= cells.lastColumn; ++c)
-            PaintCellMarks(painter, p, c, r, CellInterior(c, r), &shapes);
-}
-
-// Everything of the view inside `area` (view pixels), in the painting order.
-void PaintViewArea(QImage& view, const QRect& area, QPoint origin, TScaledTiles& tiles,
-                   TCellMarkShapes& shapes, const TPuzzle& p, TExtent extent, QRgb pen) {
-    const QRect inGrid = area.translated(origin);
-    const TGridScale& s = tiles.Scale();
-    const TCellRange cells = CellsUnder(inGrid, extent, s);
-    {
-        TViewCanvas v(view, origin, area);
-        PaintViewEdges(v, inGrid, p, extent, s, pen);
-        for (int r = cells.firstRow; r <= cells.lastRow; ++r)
-            for (int c = cells.firstColumn; c <= cells.lastColumn; ++c)
-                PaintViewCell(v, tiles, p, c, r, pen);
-    }
-    PaintViewMarks(view, area, origin, p, cells, s, shapes);
-}
-
-}  // namespace
-
-TScaledTiles& TGridRenderer::Tiles(const TGridScale& scale) {
-    if (!tiles_ || !(tiles_->Scale() == scale)) tiles_ = std::make_shared<TScaledTiles>(scale);
-    return *tiles_;
-}
-
-bool TGridRenderer::SameView(const QImage& view, const TPuzzle& p, const TGridScale& scale) const {
-    return drawn_.valid && drawn_.isView && view.cacheKey() == drawn_.key &&
-           state_.pen == drawn_.pen && scale == drawn_.scale &&
-           p.markEntries == drawn_.markEntries && DrawableExtent(p) == drawn_.extent &&
-           p.solution == drawn_.solution && p.entries.Rows() == drawn_.entries.Rows() &&
-           p.entries.Columns() == drawn_.entries.Columns() &&
-           SameCells(p.dottedLeftEdges, drawn_.dottedLeftEdges) &&
-           SameCells(p.dottedTopEdges, drawn_.dottedTopEdges);
-}
-
-void TGridRenderer::RememberView(const QImage& view, const TPuzzle& p, QPoint origin,
-                                 const TGridScale& scale, const QColor& pen,
-                                 const std::vector<QPoint>* cells) {
+void TGridRenderer::Remember(const TTarget& t, const TPuzzle& p, const std::vector<QPoint>* cells) {
     drawn_.valid = true;
-    drawn_.isView = true;
-    drawn_.key = view.cacheKey();
-    drawn_.origin = origin;
-    drawn_.scale = scale;
-    drawn_.pen = pen;
-    drawn_.extent = DrawableExtent(p);
-    drawn_.markEntries = p.markEntries;
+    drawn_.key = t.image.cacheKey();
+    drawn_.origin = t.origin;
     const bool cursor = drawn_.extent.Contains(p.cursor.column, p.cursor.row);
     drawn_.cursorColumn = cursor ? p.cursor.column : -1;
     drawn_.cursorRow = cursor ? p.cursor.row : -1;
+    drawn_.backgrounds = backgrounds_;
     if (cells) {
-        // Nothing else changed: SameView compared it all.
+        // Nothing else changed: SameScene compared it all.
         for (const QPoint& cell : *cells)
             if (drawn_.extent.Contains(cell.x(), cell.y()))
                 drawn_.entries[cell.y()][cell.x()] = p.entries[cell.y()][cell.x()];
         return;
     }
+    drawn_.scale = t.scale;
+    drawn_.whole = t.whole;
+    drawn_.windowWidth = t.windowWidth;
+    drawn_.markEntries = p.markEntries;
     drawn_.solution = p.solution;
     drawn_.entries = p.entries;
     drawn_.dottedLeftEdges = p.dottedLeftEdges;
     drawn_.dottedTopEdges = p.dottedTopEdges;
+    drawn_.cellNumbers = p.cellNumbers;
+    drawn_.circledCells = p.circledCells;
+}
+
+QRegion TGridRenderer::Pass(const TTarget& t, const TPuzzle& p, bool afresh,
+                            const std::vector<QPoint>* given) {
+    QImage& image = t.image;
+    if (!tiles_) tiles_ = std::make_shared<TCellTiles>();
+    if (!shapes_ && HasCellMarks(p)) shapes_ = std::make_shared<TCellMarkShapes>();
+    tiles_->Trim();
+    const TExtent extent = DrawableExtent(p);
+    const TGridScale& s = t.scale;
+    const QSize ring = image.size();
+    const QRect shown(t.origin, ring);  // in grid pixels
+    // A whole bitmap's first pixel row and column are never drawn.
+    const QRect painted =
+        t.whole ? shown & QRect(s.edge, s.edge, ring.width(), ring.height()) : shown;
+
+    // What to paint afresh, in grid pixels: areas of the image, and single cells.
+    QRegion areas(painted);
+    std::vector<QPoint> cells;
+    afresh = afresh || !SameScene(t, p);
+    if (!afresh) {
+        const size_t limit = std::max<size_t>(16, size_t(extent.columns) * extent.rows / 8);
+        cells = given ? *given : ChangedCells(p, limit);
+        afresh = !given && cells.size() > limit;
+        if (afresh)
+            cells.clear();
+        else if (drawn_.origin == t.origin)
+            areas = QRegion();
+        else
+            areas -= QRegion(QRect(drawn_.origin, ring));
+    }
+
+    const QRgb pen = state_.pen.rgb();
+    TPainting paint{p, extent, s, pen, *tiles_, shapes_.get(), backgrounds_};
+    if (t.whole) {
+        // Where a letter reaches past its cell, the order of the steps decides which pixel wins:
+        // the cells are painted together, in the reference's order.
+        bool contained = true;
+        for (const QPoint& cell : cells)
+            if (extent.Contains(cell.x(), cell.y()))
+                contained = contained && paint.TileOf(cell.x(), cell.y()).contained;
+        if (!contained) {
+            cells.clear();
+            areas = painted;
+            afresh = true;
+        }
+    }
+    drawn_.valid = false;
+    drawn_.pen = state_.pen;
+    drawn_.extent = extent;
+
+    QRegion changed;
+    for (const QRect& area : areas) {
+        bool done = true;
+        ForEachRingPiece(area, ring, [&](QPoint base, const QRect& piece) {
+            if (!done) return;
+            {
+                TCanvas v(image, base, piece);
+                done = PaintArea(v, paint, t.whole);
+            }
+            if (done && HasCellMarks(p))
+                PaintMarks(image, base, piece, paint,
+                           AllCells(CellsUnder(piece.translated(base), extent, s)));
+        });
+        if (!done) {
+            DrawGridReference(image, p, t.windowWidth, t.windowHeight, state_);
+            ++passes_;
+            return QRegion(image.rect());
+        }
+        changed += area.translated(-t.origin);
+    }
+    for (const QPoint& cell : cells) {
+        if (!extent.Contains(cell.x(), cell.y())) continue;
+        const QRect interior = s.Interior(cell.x(), cell.y()) & painted;
+        ForEachRingPiece(interior, ring, [&](QPoint base, const QRect& piece) {
+            {
+                TCanvas v(image, base, piece);
+                PaintCell(v, paint, cell.x(), cell.y());
+            }
+            if (HasCellMarks(p)) PaintMarks(image, base, piece, paint, {cell});
+        });
+        if (!interior.isEmpty()) changed += interior.translated(-t.origin);
+    }
+    ++passes_;
+    FinishState(p, extent);
+    Remember(t, p, afresh ? nullptr : &cells);
+    return changed;
+}
+
+void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
+    if (bmp.isNull()) return;
+    const TExtent extent = DrawableExtent(p);
+    // The outline falls on the outer cells' edges only when the bitmap is exactly the grid, the
+    // outline's right edge on its last column and its bottom edge below it.
+    const bool exactlyTheGrid = bmp.size() == GridBitmapSize(extent.columns, extent.rows) &&
+                                windowWidth == bmp.width() && windowHeight > bmp.height();
+    if (bmp.format() != QImage::Format_RGB32 || !exactlyTheGrid || extent.columns <= 0 ||
+        extent.rows <= 0) {
+        drawn_.valid = false;
+        ++passes_;
+        DrawGridReference(bmp, p, windowWidth, windowHeight, state_);
+        return;
+    }
+    Pass({bmp, QPoint(), TGridScale(), true, windowWidth, windowHeight}, p, true);
+}
+
+QRegion TGridRenderer::Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) {
+    const TTarget t{bmp, QPoint(), TGridScale(), true, windowWidth, windowHeight};
+    if (SameScene(t, p)) return Pass(t, p, false);
+    DrawGrid(bmp, p, windowWidth, windowHeight);
+    return QRegion(bmp.rect());
+}
+
+bool TGridRenderer::DrawCells(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
+                              const std::vector<QPoint>& cells, QRegion* changed) {
+    const TTarget t{bmp, QPoint(), TGridScale(), true, windowWidth, windowHeight};
+    if (!tiles_ || !SameScene(t, p)) return false;
+    TCellTiles& tiles = *tiles_;
+    const QRgb pen = state_.pen.rgb();
+    const TExtent extent = drawn_.extent;
+    for (const QPoint& cell : cells)
+        if (extent.Contains(cell.x(), cell.y())) {
+            const TLook look = LookOf(p, cell.x(), cell.y(), Background(cell.x(), cell.y()), pen);
+            if (!tiles.Get(look.ch, look.style, t.scale).contained) return false;
+        }
+    const QRegion area = Pass(t, p, false, &cells);
+    if (changed) *changed = area;
+    return true;
+}
+
+QRegion TGridRenderer::DrawView(QImage& view, const TPuzzle& p, QPoint origin,
+                                const TGridScale& scale) {
+    if (view.isNull() || view.format() != QImage::Format_RGB32) return {};
+    return Pass({view, origin, scale, false, 0, 0}, p, false);
 }
 
 QImage ViewFromRing(const QImage& ring, QPoint origin) {
@@ -1094,58 +658,6 @@ QImage ViewFromRing(const QImage& ring, QPoint origin) {
     });
     view.setDevicePixelRatio(ring.devicePixelRatio());
     return view;
-}
-
-QRegion TGridRenderer::DrawView(QImage& view, const TPuzzle& p, QPoint origin,
-                                const TGridScale& scale) {
-    if (view.isNull() || view.format() != QImage::Format_RGB32) return {};
-    const TExtent extent = DrawableExtent(p);
-    TScaledTiles& tiles = Tiles(scale);
-    const QSize ring = view.size();
-    const QRect shown(origin, ring);  // in grid pixels
-    const QColor pen = state_.pen;
-
-    // What to paint afresh, in grid pixels: areas of the view, and single cells.
-    QRegion areas(shown);
-    std::vector<QPoint> cells;
-    bool afresh = !SameView(view, p, scale);
-    if (!afresh) {
-        const size_t limit = std::max<size_t>(16, size_t(extent.columns) * extent.rows / 8);
-        if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
-        if (extent.Contains(p.cursor.column, p.cursor.row))
-            cells.emplace_back(p.cursor.column, p.cursor.row);
-        AddChangedEntries(p.entries, drawn_.entries, limit, cells);
-        afresh = cells.size() > limit;
-        if (afresh)
-            cells.clear();
-        else
-            areas -= QRegion(QRect(drawn_.origin, ring));
-    }
-
-    QRegion changed;
-    for (const QRect& area : areas) {
-        ForEachRingPiece(area, ring, [&](QPoint base, const QRect& piece) {
-            PaintViewArea(view, piece, base, tiles, Marks().Shapes(), p, extent, pen.rgb());
-        });
-        changed += area.translated(-origin);
-    }
-    for (const QPoint& cell : cells) {
-        if (!extent.Contains(cell.x(), cell.y())) continue;
-        const QRect interior = scale.Interior(cell.x(), cell.y()) & shown;
-        ForEachRingPiece(interior, ring, [&](QPoint base, const QRect& piece) {
-            {
-                TViewCanvas v(view, base, piece);
-                PaintViewCell(v, tiles, p, cell.x(), cell.y(), pen.rgb());
-            }
-            PaintViewMarks(view, piece, base, p, {cell.x(), cell.x(), cell.y(), cell.y()}, scale,
-                           Marks().Shapes());
-        });
-        if (!interior.isEmpty()) changed += interior.translated(-origin);
-    }
-    ++passes_;
-    FinishState(p, extent);
-    RememberView(view, p, origin, scale, pen, afresh ? nullptr : &cells);
-    return changed;
 }
 
 }  // namespace plenwick

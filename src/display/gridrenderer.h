@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
@@ -15,20 +14,22 @@
 
 namespace plenwick {
 
-class TGlyphCache;
-class TMarkStamps;
-class TScaledTiles;
+class TCellMarkShapes;
+class TCellTiles;
 
-// Drawing conventions of the grid bitmap, shared by everything that paints into it:
-// - A rectangle (l, t, r, b) fills x = l..r-1, y = t..b-1 with the brush and draws its one-pixel
-//   outline with the pen on x = l, x = r-1, y = t and y = b-1.
-// - A line never includes its end point.
-// - A dotted line alternates single pixels, starting with a pen pixel on its start point; the
-//   gaps are painted in the brush colour, so a dotted line drawn over a solid one interrupts it.
-// - A character drawn at (x, y) first fills its cell box (advance x font height) with the brush.
+// Draws the grid, or any part of it, at any device pixel ratio, into 32-bit pixels. Every pass
+// goes the same way: each pixel row is written once, left to right, from the cells' edges and
+// from a tile of each cell's interior (TCellTiles: drawn once for each character, colours and
+// scale, then copied); then the numbers and rings. Only what changed since this renderer's last
+// pass over the same image is painted again.
 //
-// The pixels are written straight into 32-bit bitmaps; each distinct letter is rendered once
-// and then copied. Other bitmap formats go through QPainter.
+// A cell's look comes from the puzzle and from its background: white unless SetBackground gave
+// it another colour, yellow under the cursor.
+//
+// A whole grid at ratio 1 gives exactly the pixels of DrawGridReference, which draws the same
+// painting order through QPainter. Where a letter reaches past its cell, or the bitmap is of
+// another format or size, the order of overlapping steps decides the pixels, and the pass is the
+// reference's own. A view keeps each letter inside its cell.
 class TGridRenderer {
   public:
     // Paints every cell of `p` into `bmp`, which is GridBitmapSize(p). The window's size decides
@@ -36,8 +37,8 @@ class TGridRenderer {
     void DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight);
 
     // Leaves `bmp` and the canvas state exactly as DrawGrid would, but when this renderer made
-    // the bitmap's last pass and only a few cells changed since (entries, the cursor), only
-    // those cells are painted again. Returns the part of the bitmap that may have changed.
+    // the bitmap's last pass and only a few cells changed since (entries, the cursor, their
+    // backgrounds), only those cells are painted again. Returns the part that may have changed.
     QRegion Redraw(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight);
 
     // Paints only `cells` (column, row) as DrawGrid would paint them now. The caller promises
@@ -52,13 +53,13 @@ class TGridRenderer {
     // `origin` of the whole grid. The view's pixels are kept in `view` as a ring: the grid's
     // device pixel (x, y) lies at (x mod width, y mod height), so that a view that moves keeps
     // every pixel it still shows where it is. Only what changed since this renderer's last pass
-    // over `view` is painted again: the cells whose entry, marking or cursor changed, and the
-    // pixels a moved view did not show before. The canvas state goes on as after DrawGrid.
-    // Returns what was painted afresh, in the view's pixels ((0, 0) at `origin`).
-    //
-    // A letter is kept inside its cell here, so the pixels of a view at ratio 1 are those of
-    // DrawGrid wherever the letters fit their cells.
+    // over `view` is painted again, as Redraw does, and the pixels a moved view did not show
+    // before. Returns what was painted afresh, in the view's pixels ((0, 0) at `origin`).
     QRegion DrawView(QImage& view, const TPuzzle& p, QPoint origin, const TGridScale& scale);
+
+    // From the next pass on, `cells` (column, row) show `background` behind their letters, the
+    // cursor cell excepted; white is every cell's own. Only those cells are painted again.
+    void SetBackground(const std::vector<QPoint>& cells, const QColor& background);
 
     const TCanvasState& State() const { return state_; }
 
@@ -72,18 +73,27 @@ class TGridRenderer {
     static QImage NewBitmap(QSize size);
 
   private:
-    // What the bitmap shows after this renderer's last pass over it, enough to tell which cells
-    // a new pass would paint differently.
-    struct TDrawn {
-        bool valid = false;  // every cell's pixels lie inside its own edges
-        qint64 key = 0;      // the bitmap's cache key right after the pass
-        QColor pen;          // the pen the edges and block outlines were drawn with
+    // Where a pass paints: a whole grid's bitmap, or a view's ring.
+    struct TTarget {
+        QImage& image;
+        QPoint origin;  // the grid's device pixel at the image's corner
+        TGridScale scale;
+        bool whole = false;  // the bitmap of the whole grid, with the window around it
         int windowWidth = 0;
         int windowHeight = 0;
-        TExtent extent;
-        bool isView = false;  // drawn by DrawView, with these:
-        QPoint origin;
+    };
+
+    // What the image shows after this renderer's last pass over it: enough to tell which cells
+    // a new pass would paint differently.
+    struct TDrawn {
+        bool valid = false;
+        qint64 key = 0;  // the image's cache key right after the pass
+        QColor pen;      // the pen the edges and block outlines were drawn with
         TGridScale scale;
+        bool whole = false;
+        int windowWidth = 0;
+        QPoint origin;
+        TExtent extent;
         bool markEntries = false;
         int cursorColumn = -1;  // the highlighted cell, -1 when none was
         int cursorRow = -1;
@@ -93,31 +103,30 @@ class TGridRenderer {
         std::vector<TCell> dottedTopEdges;
         std::vector<uint16_t> cellNumbers;
         std::vector<uint8_t> circledCells;
+        std::vector<QRgb> backgrounds;
     };
 
-    TGlyphCache& Glyphs();
-    TMarkStamps& Marks();
-    TScaledTiles& Tiles(const TGridScale& scale);
-    // Whether `view` still shows what the last DrawView painted, at most moved.
-    bool SameView(const QImage& view, const TPuzzle& p, const TGridScale& scale) const;
-    // `cells` are those painted on their own since the last pass, or null when the pass
-    // painted everything.
-    void RememberView(const QImage& view, const TPuzzle& p, QPoint origin, const TGridScale& scale,
-                      const QColor& pen, const std::vector<QPoint>* cells);
-    bool SameFrame(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight) const;
-    // Whether, since the last pass, the puzzle changed at most in its entries and its cursor.
-    bool OnlyEntriesOrCursorChanged(const QImage& bmp, const TPuzzle& p, int windowWidth,
-                                    int windowHeight) const;
-    void Remember(const QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
-                  bool cellwise);
+    // The one pass: everything when `afresh`, otherwise only what changed, or only the cells
+    // `given`.
+    QRegion Pass(const TTarget& t, const TPuzzle& p, bool afresh,
+                 const std::vector<QPoint>* given = nullptr);
+    // Whether the target shows what the last pass painted there, at most moved, with only
+    // entries, the cursor and backgrounds changed since.
+    bool SameScene(const TTarget& t, const TPuzzle& p) const;
+    // The cells to paint again after SameScene: both cursors, and changed entries and
+    // backgrounds; more than `limit` of them when a whole pass costs less.
+    std::vector<QPoint> ChangedCells(const TPuzzle& p, size_t limit) const;
+    void Remember(const TTarget& t, const TPuzzle& p, const std::vector<QPoint>* cells);
+    QRgb Background(int column, int row) const;
     void FinishState(const TPuzzle& p, TExtent extent);
 
     TCanvasState state_;
     long passes_ = 0;
     TDrawn drawn_;
-    std::shared_ptr<TGlyphCache> glyphs_;  // the same font everywhere, so copies may share it
-    std::shared_ptr<TScaledTiles> tiles_;  // for the scale of the last view
-    std::shared_ptr<TMarkStamps> marks_;   // the numbers' digits and the fonts of the marks
+    std::vector<QRgb> backgrounds_;  // by cell, row by row; empty while every cell is white
+    // The same fonts everywhere, so copies may share them.
+    std::shared_ptr<TCellTiles> tiles_;
+    std::shared_ptr<TCellMarkShapes> shapes_;
 };
 
 // The view as the screen shows it, from a ring that DrawView paints (32-bit pixels).

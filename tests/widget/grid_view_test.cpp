@@ -186,6 +186,79 @@ TEST(GridView, AtARatioEveryCellHasTheScaledGeometry) {
     }
 }
 
+// A view that moves and redraws only what changed still notices numbers and rings that came or
+// went, as the whole bitmap does.
+TEST(GridView, NumbersAndRingsThatChangeAreRedrawn) {
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        std::mt19937 rnd(7);
+        TPuzzle p = RandomPuzzle(rnd, 9, 11);
+        const TGridScale scale = TGridScale::ForRatio(ratio);
+        const QSize size = scale.GridSize(p.columns, p.rows);
+        QImage ring(size, QImage::Format_RGB32);
+        TGridRenderer renderer;
+        renderer.DrawView(ring, p, QPoint(), scale);
+        renderer.DrawView(ring, p, QPoint(), scale);
+        p.cellNumbers.assign(size_t(p.rows) * p.columns, 0);
+        p.cellNumbers[0] = 1;
+        p.cellNumbers[5] = 12;
+        renderer.DrawView(ring, p, QPoint(), scale);
+        EXPECT_TRUE(ViewFromRing(ring, QPoint()) == FreshView(p, size, QPoint(), scale));
+        p.circledCells.assign(size_t(p.rows) * p.columns, 0);
+        p.circledCells[13] = 1;
+        renderer.DrawView(ring, p, QPoint(), scale);
+        EXPECT_TRUE(ViewFromRing(ring, QPoint()) == FreshView(p, size, QPoint(), scale));
+    }
+}
+
+// A background given to some cells is one call: those cells alone are painted again, their
+// letters on the new colour, and the cursor stays yellow. Given white again, they show what a
+// pass without any background shows.
+TEST(GridView, CellsTakeTheBackgroundTheyAreGiven) {
+    const QColor kLight(0xC0, 0xE0, 0xFF);
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        std::mt19937 rnd(11);
+        TPuzzle p = RandomPuzzle(rnd, 9, 11);
+        p.cursor = {2, 3};
+        const TGridScale scale = TGridScale::ForRatio(ratio);
+        const QSize size = scale.GridSize(p.columns, p.rows);
+        QImage ring(size, QImage::Format_RGB32);
+        TGridRenderer renderer;
+        renderer.DrawView(ring, p, QPoint(), scale);
+        renderer.DrawView(ring, p, QPoint(), scale);
+        const QImage plain = ViewFromRing(ring, QPoint());
+
+        std::vector<QPoint> word;
+        for (int c = 0; c < p.columns; ++c) word.emplace_back(c, 3);
+        renderer.SetBackground(word, kLight);
+        const QRegion painted = renderer.DrawView(ring, p, QPoint(), scale);
+        const QImage shown = ViewFromRing(ring, QPoint());
+        QRegion interiors;
+        for (int c = 0; c < p.columns; ++c) {
+            const QRect interior = scale.Interior(c, 3);
+            interiors += interior;
+            EXPECT_TRUE(painted.contains(interior)) << c;
+            // Just inside the cursor's frame; a block cell stays as it was.
+            const QPoint corner = interior.topLeft() + QPoint(scale.line, scale.line);
+            const QRgb expected = c == p.cursor.column   ? gridcolour::kYellow.rgb()
+                                  : p.IsLetterCell(c, 3) ? kLight.rgb()
+                                                         : plain.pixel(corner);
+            EXPECT_EQ(shown.pixel(corner), expected) << c;
+        }
+        EXPECT_TRUE((painted - interiors).isEmpty());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (!interiors.contains(QPoint(x, y))) {
+                    ASSERT_EQ(shown.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+                }
+
+        renderer.SetBackground(word, gridcolour::kWhite);
+        renderer.DrawView(ring, p, QPoint(), scale);
+        EXPECT_TRUE(ViewFromRing(ring, QPoint()) == plain);
+    }
+}
+
 // --- the window --------------------------------------------------------------------------------
 
 class BigGridWindow : public ::testing::Test {
@@ -231,6 +304,37 @@ TEST_F(BigGridWindow, WalkingToTheFarCornerKeepsTheCursorInViewAndTheWindowOnScr
     const QSize view = View().Image().size();
     EXPECT_EQ(View().Origin(), QPoint(grid.width() - view.width(), grid.height() - view.height()));
     EXPECT_EQ(View().geometry().bottom() + 1 + form->PanelImage().height(), form->height());
+}
+
+// On a scaled screen whose width is not a whole number of the window's pixels, the window ends
+// part of a device pixel past the screen. Walking to the far corner must still leave the grid's
+// right edge on the last device pixels the screen shows, after the whole cursor cell. ctest runs
+// it at ratios 1.5 and 2 on a screen of 1366 device pixels.
+TEST_F(BigGridWindow, ScaledScreenShowsTheLastColumnWholeAtTheFarCorner) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen->devicePixelRatio();
+    if (ratio == 1) GTEST_SKIP() << "needs a scaled screen (QT_SCALE_FACTOR)";
+    Open(100);
+    Trigger(TCommand::MoveRight, 99);
+    Trigger(TCommand::MoveDown, 99);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(form->Puzzle().cursor, (TCell{99, 99}));
+    const QImage& shown = *static_cast<const QImage*>(form->backingStore()->paintDevice());
+    // The device pixels of the window that the screen shows, along the cursor cell's middle row.
+    const int onScreen = std::min<int>(shown.width(), int(screen->geometry().width() * ratio) -
+                                                          int(std::lround(form->x() * ratio)));
+    const TGridScale& s = View().Scale();
+    const int y = int(std::lround(View().mapTo(form.get(), QPoint()).y() * ratio)) +
+                  s.Interior(99, 99).center().y() - View().Origin().y();
+    const auto run = [&](int from, QRgb colour) {
+        int n = 0;
+        while (from - n >= 0 && shown.pixel(from - n, y) == colour) ++n;
+        return n;
+    };
+    // From the right: the grid's edge and the cursor's frame, then the yellow inside the frame.
+    const int navy = run(onScreen - 1, gridcolour::kNavy.rgb());
+    EXPECT_EQ(navy, 2 * s.line) << "screen " << onScreen << " device pixels of " << shown.width();
+    EXPECT_EQ(run(onScreen - 1 - navy, gridcolour::kYellow.rgb()), s.cell - 3 * s.line);
 }
 
 TEST_F(BigGridWindow, PanningMayLeaveTheCursorWhichTheNextKeyBringsBack) {
