@@ -603,7 +603,13 @@ class Reader {
             const Json& row = rows[rapidjson::SizeType(r)];
             for (int c = 0; c < out.columns; ++c) {
                 if (!out.IsLetterCell(c, r)) continue;
-                const char16_t letter = LetterOf(Answer(row[rapidjson::SizeType(c)]));
+                const Json* answer = Answer(row[rapidjson::SizeType(c)]);
+                const char16_t letter = LetterOf(answer);
+                // A rebus: printed whole with the solution, typed by its first letter.
+                if (answer && answer->IsString() && answer->GetStringLength() > 1) {
+                    const QString whole = ScalarText(answer).trimmed();
+                    if (whole.size() > 1) out.wholeAnswers.insert(r * out.columns + c, whole);
+                }
                 if (letter == 0)
                     Fail(QStringLiteral("its solution gives no answer for the cell at row %1, "
                                         "column %2")

@@ -628,6 +628,11 @@ class Reader {
                 letter = u'?';
             }
             out.solution[r][c] = letter;
+            // A rebus: printed whole with the solution, typed by its first letter.
+            if (values[solutionAt].size() > 1)
+                if (const QString whole = QString::fromUtf8(values[solutionAt]).trimmed();
+                    whole.size() > 1)
+                    out.wholeAnswers.insert(r * out.columns + c, whole);
             numbers[i] = uint16_t(LeadingNumber(values[numberAt]));
             anyNumber = anyNumber || numbers[i] > 0;
             if (const std::string_view shape = values[shapeAt];

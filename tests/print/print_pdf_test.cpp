@@ -222,7 +222,9 @@ TEST_P(PrintPdfOfPuzzle, RendersTheGridCellByCell) {
 INSTANTIATE_TEST_SUITE_P(Puzzles, PrintPdfOfPuzzle,
                          ::testing::Values(TPrintCase{"ThreeByFour", kFixtures / "Pantry.qxv"},
                                            TPrintCase{"SerbianCyrillic", kData / "Srpski.qxv"},
-                                           TPrintCase{"RingsAndRebus", kData / "Sandy.puz"}),
+                                           TPrintCase{"RingsAndRebus", kData / "Sandy.puz"},
+                                           TPrintCase{"RebusOfIpuz", kData / "Sandy.ipuz"},
+                                           TPrintCase{"RebusOfJpz", kData / "Sandy.jpz"}),
                          [](const ::testing::TestParamInfo<TPrintCase>& info) {
                              return std::string(info.param.name);
                          });
