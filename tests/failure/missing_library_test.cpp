@@ -1,11 +1,11 @@
-// The libraries loaded when a puzzle first needs them, taken away for real: in a mount namespace
-// of its own, an empty file is mounted over the library's file, and the reader runs there.
+// The libraries loaded when a puzzle first needs them, taken away for real: the reader runs with
+// a folder searched before the system's, where an empty file has the library's name, so that
+// loading it fails as it does for a broken or missing installation.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "child_process.h"
 
@@ -16,28 +16,16 @@ namespace {
 
 const fs::path kSource = PLENWICK_SOURCE_DIR;
 
-// The file the dynamic loader finds for `soname`, links followed; empty when there is none.
-fs::path LibraryFile(const char* soname) {
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    link_map* map = nullptr;
-    if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return {};
-    std::error_code error;
-    return fs::canonical(map->l_name, error);
-}
-
 // What the reader says of each file, one line each, with `soname` missing.
 std::vector<std::string> ReadWithout(const char* soname, const std::vector<fs::path>& files) {
-    const fs::path library = LibraryFile(soname);
-    if (library.empty()) return {"no such library here"};
-    const fs::path empty =
+    const fs::path folder =
         fs::temp_directory_path() / ("plenwick-missing-" + std::to_string(getpid()));
-    WriteFile(empty, "");
-    TArgs args = InPrivateMounts();
-    args.insert(args.end(), {"sh", "-c", "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"",
-                             "sh", empty.string(), library.string(), PLENWICK_PUZZLE_READER});
+    fs::create_directories(folder);
+    WriteFile(folder / soname, "");
+    TArgs args{"env", "LD_LIBRARY_PATH=" + folder.string(), PLENWICK_PUZZLE_READER};
     for (const fs::path& file : files) args.push_back(file.string());
     const TResult run = RunToEnd(args);
-    fs::remove(empty);
+    fs::remove_all(folder);
     if (run.code != 0) return {"cannot run without it: " + run.err};
     std::vector<std::string> lines;
     std::istringstream out(run.out);
@@ -48,7 +36,6 @@ std::vector<std::string> ReadWithout(const char* soname, const std::vector<fs::p
 }  // namespace
 
 TEST(MissingLibrary, RefusesOnlyThePuzzlesThatNeedIt) {
-    if (RunToEnd({"unshare", "--help"}).code != 0) GTEST_SKIP() << "no unshare here";
     const std::vector<fs::path> files = {kSource / "Data/Starter.qxv", kSource / "Data/Sandy.puz",
                                          kSource / "Data/Sandy.ipuz", kSource / "Data/Sandy.jpz",
                                          kSource / "fuzz/corpus/fuzz_jpz/sandy-zipped.jpz"};
@@ -67,9 +54,6 @@ TEST(MissingLibrary, RefusesOnlyThePuzzlesThatNeedIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.soname);
         const std::vector<std::string> lines = ReadWithout(c.soname, files);
-        if (lines.size() == 1 && lines[0].rfind("cannot run", 0) == 0 &&
-            lines[0].find("mount") != std::string::npos)
-            GTEST_SKIP() << "no private mounts here: " << lines[0];
         ASSERT_EQ(lines.size(), files.size()) << ::testing::PrintToString(lines);
         for (size_t i = 0; i < files.size(); ++i) {
             SCOPED_TRACE(files[i].filename().string());
