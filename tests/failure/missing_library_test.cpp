@@ -57,12 +57,13 @@ TEST(MissingLibrary, RefusesOnlyThePuzzlesThatNeedIt) {
         ASSERT_EQ(lines.size(), files.size()) << ::testing::PrintToString(lines);
         for (size_t i = 0; i < files.size(); ++i) {
             SCOPED_TRACE(files[i].filename().string());
-            if (c.opens[i])
+            if (c.opens[i]) {
                 EXPECT_EQ(lines[i], "opened");
-            else  // the loader's own words follow, naming the file
+            } else {  // the loader's own words follow, naming the file
                 EXPECT_TRUE(lines[i].find(c.refusal) != std::string::npos &&
                             lines[i].find(std::string(c.soname) + ": ") != std::string::npos)
                     << lines[i];
+            }
         }
     }
 }

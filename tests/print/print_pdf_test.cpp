@@ -211,10 +211,11 @@ TEST_P(PrintPdfOfPuzzle, RendersTheGridCellByCell) {
             const double corner = darkShare(0.1, 0.4, 0.08, 0.32);
             const size_t index = size_t(row) * p.columns + column;
             const bool ringed = index < p.circledCells.size() && p.circledCells[index];
-            if (numbered)
+            if (numbered) {
                 EXPECT_GT(corner, 0.03) << "no number in the corner";
-            else if (!ringed)  // a ring passes through the corner
+            } else if (!ringed) {  // a ring passes through the corner
                 EXPECT_LT(corner, 0.01) << "a number where no word starts";
+            }
         }
     }
 }

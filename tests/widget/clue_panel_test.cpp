@@ -338,7 +338,9 @@ TEST(CluePanel, CluesCutShortKeepTheirFirstLinesAndEndInAnEllipsis) {
             const bool cut = lines.size() < all.size();
             EXPECT_EQ(lines.mid(0, lines.size() - 1), all.mid(0, lines.size() - 1));
             EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), cut) << lines.last().toStdString();
-            if (cut) EXPECT_LE(fm.boundingRect(lines.last()).right() + 1, lineWidth);
+            if (cut) {
+                EXPECT_LE(fm.boundingRect(lines.last()).right() + 1, lineWidth);
+            }
         }
     }
 }
