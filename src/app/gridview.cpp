@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/gridaccessible.h"
+
 namespace plenwick {
 
 namespace {
@@ -33,6 +35,9 @@ TGridView::TGridView(const TPuzzle& puzzle, std::function<void(QPoint)> onPresse
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The keyboard focus rests on the grid, so that assistive technology follows its cursor
+    // cell; the keys it does not take go on to the window.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize TGridView::DeviceGridSize() const {
@@ -132,14 +137,20 @@ QRect TGridView::ToWidget(const QRect& devicePixels) const {
         .toAlignedRect();
 }
 
-QRect TGridView::CursorCell() const {
+QRect TGridView::DeviceCell(int column, int row) const {
     // From the cell's left and top edges through the next cells'; the grid's bottom edge is the
     // clue panel's separator line, below the view.
-    const TCell cursor = puzzle_.cursor;
-    const QRect cell(cursor.column * scale_.cell + scale_.edge,
-                     cursor.row * scale_.cell + scale_.edge, scale_.cell + scale_.line,
-                     scale_.cell + scale_.line);
+    const QRect cell(column * scale_.cell + scale_.edge, row * scale_.cell + scale_.edge,
+                     scale_.cell + scale_.line, scale_.cell + scale_.line);
     return cell & QRect(QPoint(), DeviceGridSize());
+}
+
+QRect TGridView::CursorCell() const {
+    return DeviceCell(puzzle_.cursor.column, puzzle_.cursor.row);
+}
+
+QRect TGridView::CellRect(int column, int row) const {
+    return ToWidget(DeviceCell(column, row).translated(-origin_));
 }
 
 bool TGridView::ShowsCursor() const {
@@ -216,6 +227,12 @@ void TGridView::paintEvent(QPaintEvent* event) {
                           part.width(), part.height(), image_.bytesPerLine(), image_.format());
         painter.drawImage(part.topLeft(), view);
     }
+}
+
+void TGridView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Qt tells of the grid as a whole taking the focus; a listener wants the cell it lands on.
+    TellGridCursor(*this);
 }
 
 void TGridView::mousePressEvent(QMouseEvent* event) {

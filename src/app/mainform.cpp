@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QUrl>
 #include <utility>
 
+#include "app/accessibility.h"
+#include "app/gridaccessible.h"
 #include "app/printing.h"
 #include "app/puzzledetails.h"
 #include "app/windowplacement.h"
@@ -49,12 +52,17 @@ TMainForm::TMainForm(TMainFormOptions options)
       letters_(game_, *dialogs_, this),
       completion_(
           game_, letters_, [this](TCue cue, TPlayMode mode) { PlayCue(cue, mode); },
-          [this] { RedrawGrid(); }) {
+          [this] {
+              RedrawGrid();
+              TellGridLetters(*gridView_);
+          }) {
+    InstallAccessibility();
     setObjectName(QStringLiteral("MainForm"));
     ApplyPlayingWindowLook(*this);
     EnableMoving(*this);
     gridView_->setObjectName(QStringLiteral("gridView"));
     panel_->setObjectName(QStringLiteral("cluePanel"));
+    gridView_->setFocus();
 
     connect(&completion_.Timer(), &QTimer::timeout, this,
             [this] { Guard([this] { OnBlinkTick(); }); });
@@ -166,6 +174,7 @@ void TMainForm::OpenRead(TPuzzle puzzle) {
     // player dragged it elsewhere.
     CentreOnScreen(*this);
     UpdateActions();
+    TellGridOpened(*gridView_);
 }
 
 void TMainForm::OpenChosen(const QString& path) {
@@ -199,6 +208,7 @@ void TMainForm::SelectCell(int column, int row) {
     if (move == TCursorMove::Moved || !gridView_->ShowsCursor()) RedrawGrid();
     layout_.ShowClues(game_.Puzzle());
     UpdateActions();
+    TellGridCursor(*gridView_);
 }
 
 void TMainForm::SelectCursorCell() {
@@ -244,6 +254,9 @@ bool TMainForm::focusNextPrevChild(bool) {
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // The menu key opens the menu through a context menu event of its own.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)
+        return OpenContextMenuAtCursor();
     const std::optional<char16_t> ch =
         CharacterForKey(event->nativeScanCode(), event->modifiers(), event->text());
     if (!ch) return QWidget::keyPressEvent(event);
@@ -253,8 +266,26 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) return OpenContextMenuAtCursor();
     UpdateActions();
     ContextMenu()->exec(event->globalPos());
+}
+
+void TMainForm::OpenContextMenuAtCursor() {
+    BringCursorIntoView();
+    UpdateActions();
+    const TCell cursor = game_.Puzzle().cursor;
+    const QRect cell = gridView_->CellRect(cursor.column, cursor.row) & gridView_->rect();
+    const QPoint at = gridView_->mapToGlobal(cell.isEmpty() ? QPoint() : cell.center());
+    // Opened from the keyboard, the menu starts on its first entry, which a screen reader then
+    // speaks; from the mouse nothing is chosen until the pointer moves.
+    QMenu* menu = ContextMenu();
+    QTimer::singleShot(0, menu, [menu] {
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isVisible() && action->isEnabled())
+                return menu->setActiveAction(action);
+    });
+    menu->exec(at);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -276,6 +307,7 @@ void TMainForm::TypeCharacter(char16_t ch) {
             break;
         case TTypeOutcome::Advanced:
             letters_.Changed();
+            TellGridLetter(*gridView_, game_.Puzzle().cursor);
             SelectCell(result.column, result.row);
             PlayCue(TCue::Entered, TPlayMode::Async);
             break;
@@ -317,6 +349,7 @@ void TMainForm::ToggleMarking() {
 void TMainForm::RevealCursorCell() {
     if (!game_.RevealCursorCell()) return;
     letters_.Changed();
+    TellGridLetter(*gridView_, game_.Puzzle().cursor);
     PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     RedrawGrid();
     SelectCursorCell();
@@ -334,6 +367,7 @@ void TMainForm::ClearAll() {
 void TMainForm::ShowChangedLetters() {
     letters_.Changed();
     RedrawGrid();
+    TellGridLetters(*gridView_);
 }
 
 void TMainForm::FollowHistoryStep(bool changed) {

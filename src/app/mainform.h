@@ -123,6 +123,9 @@ class TMainForm : public QWidget, private ICommandTarget {
     void OpenRead(TPuzzle puzzle);
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
+    // The context menu from the keyboard (the menu key, Shift+F10): at the cursor cell, with
+    // its first entry chosen.
+    void OpenContextMenuAtCursor();
 
     // Commands.
     void MoveCursorBy(int columns, int rows) override;
