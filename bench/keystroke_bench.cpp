@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -132,6 +133,16 @@ void BM_Keystroke(benchmark::State& state) {
     TypeLetters(state, false);
 }
 BENCHMARK(BM_Keystroke)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+// The same keystroke with assistive technology listening: the letter's cell is told its new
+// name, the next cell the focus, and the grid's cells are made as the events ask for them. No
+// bridge runs on the offscreen platform, so this is what the program itself adds.
+void BM_KeystrokeAccessible(benchmark::State& state) {
+    QAccessible::setActive(true);
+    TypeLetters(state, false);
+    QAccessible::setActive(false);
+}
+BENCHMARK(BM_KeystrokeAccessible)->Arg(255)->Unit(benchmark::kMicrosecond);
 
 void BM_KeystrokeResizing(benchmark::State& state) {
     TypeLetters(state, true);

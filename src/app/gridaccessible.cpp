@@ -242,8 +242,8 @@ class TGridAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
 };
 
 QString TGridCellAccessible::text(QAccessible::Text t) const {
-    if (!isValid()) return {};
-    auto* grid = static_cast<TGridAccessible*>(parent());
+    auto* grid = isValid() ? dynamic_cast<TGridAccessible*>(parent()) : nullptr;
+    if (!grid) return {};
     const TPuzzle& p = view_->Puzzle();
     switch (t) {
         case QAccessible::Name:

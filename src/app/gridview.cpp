@@ -1,8 +1,10 @@
 #include "app/gridview.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -229,10 +231,16 @@ void TGridView::paintEvent(QPaintEvent* event) {
     }
 }
 
-void TGridView::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    // Qt tells of the grid as a whole taking the focus; a listener wants the cell it lands on.
-    TellGridCursor(*this);
+void TGridView::focusInEvent(QFocusEvent*) {
+    // The grid shows no focus of its own: where Qt would repaint the widget, nothing is. Qt
+    // tells of the grid as a whole taking the focus after this; a listener then wants to hear
+    // the cell it lands on.
+    if (QAccessible::isActive())
+        QTimer::singleShot(0, this, [this] { TellGridCursor(*this, true); });
+}
+
+void TGridView::focusOutEvent(QFocusEvent*) {
+    // Nor when it loses the focus.
 }
 
 void TGridView::mousePressEvent(QMouseEvent* event) {

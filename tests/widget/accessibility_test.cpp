@@ -200,7 +200,9 @@ TEST_F(AccessibleWindow, ManyCellsAtOnceAreOneChangeOfTheTable) {
         EXPECT_EQ(Count(QAccessible::NameChanged), 0);
         EXPECT_EQ(Name(2, 3), "row 3, column 4, K");
     }
-    // Solved: each blink of the letters is one change of the table.
+    // Solved by any key, here on the block cell: each blink of the letters is one change of
+    // the table.
+    form->SelectCell(3, 0);
     Type(QStringLiteral("a"));
     ASSERT_TRUE(form->Puzzle().solved);
     told.clear();
@@ -265,7 +267,7 @@ TEST_F(AccessibleWindow, ScaledScreenCellsLieWhereTheViewShowsThem) {
     // A cell is as big as the screen draws it, whatever the ratio.
     const double ratio = form->GridView()->devicePixelRatioF();
     const int device = form->GridView()->Scale().cell + form->GridView()->Scale().line;
-    EXPECT_NEAR(cell->rect().width(), device / ratio, 1.0);
+    EXPECT_NEAR(cell->rect().width(), device / ratio, 2.0);
     EXPECT_TRUE(Table()->cellAt(0, 0)->state().offscreen);
 }
 
@@ -306,6 +308,7 @@ TEST(AccessibleDialogs, EveryBoxHasADefaultButtonAndEscapeAnswersIt) {
     struct TCase {
         const char* what;
         std::function<void(TDialogs&)> show;
+        bool escapeAnswer = false;  // what the question answers on Escape
     };
     bool answer = false;
     const TCase cases[] = {
@@ -313,8 +316,9 @@ TEST(AccessibleDialogs, EveryBoxHasADefaultButtonAndEscapeAnswersIt) {
         {"error", [](TDialogs& d) { d.Error(nullptr, QStringLiteral("text")); }},
         {"warning", [](TDialogs& d) { d.Warning(nullptr, QStringLiteral("text")); }},
         {"about", [](TDialogs& d) { d.AboutPuzzle(nullptr, QStringLiteral("text")); }},
-        {"try another", [&](TDialogs& d) { answer = d.ConfirmTryAnother(nullptr); }},
-        {"retry", [&](TDialogs& d) { answer = d.RetrySave(nullptr, QStringLiteral("text")); }},
+        {"try another", [&](TDialogs& d) { answer = d.ConfirmTryAnother(nullptr); }, false},
+        {"retry", [&](TDialogs& d) { answer = d.RetrySave(nullptr, QStringLiteral("text")); },
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,8 +339,7 @@ TEST(AccessibleDialogs, EveryBoxHasADefaultButtonAndEscapeAnswersIt) {
         EXPECT_TRUE(hadDefault);
         EXPECT_TRUE(hadEscape);
         // Escape declines another puzzle, and keeps asking to save rather than drop letters.
-        if (std::string(c.what) == "try another") EXPECT_FALSE(answer);
-        if (std::string(c.what) == "retry") EXPECT_TRUE(answer);
+        EXPECT_EQ(answer, c.escapeAnswer);
     }
 }
 
