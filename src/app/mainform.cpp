@@ -378,6 +378,7 @@ void TMainForm::RevealWord() {
     letters_.Changed();
     PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     RedrawGrid();
+    TellGridLetters(*gridView_);
     SelectCursorCell();
 }
 

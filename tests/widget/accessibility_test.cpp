@@ -188,6 +188,14 @@ TEST_F(AccessibleWindow, TypingTellsTheLetterTheFocusAndEachNewWordsClue) {
     ASSERT_GE(told.size(), 1u);
     EXPECT_EQ(told[0].type, QAccessible::NameChanged);
     EXPECT_EQ(told[0].name, "row 3, column 1, blank");
+
+    // "Cheat the word" of the solving aids: each of its cells a listener has met is told.
+    form->Action(TCommand::SolvingAids)->trigger();
+    told.clear();
+    form->Action(TCommand::CheatWord)->trigger();
+    EXPECT_EQ(Count(QAccessible::NameChanged), 3);
+    EXPECT_EQ(Name(0, 0), "1 Across, 1 Down, row 1, column 1, A");
+    EXPECT_EQ(Name(2, 0), "row 3, column 1, H");
 }
 
 TEST_F(AccessibleWindow, ManyCellsAtOnceAreOneChangeOfTheTable) {
