@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -14,6 +13,7 @@
 
 #include "app/mainform.h"
 #include "formsupport.h"
+#include "listening.h"
 #include "puzzlegen.h"
 
 namespace {
@@ -138,9 +138,10 @@ BENCHMARK(BM_Keystroke)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
 // name, the next cell the focus, and the grid's cells are made as the events ask for them. No
 // bridge runs on the offscreen platform, so this is what the program itself adds.
 void BM_KeystrokeAccessible(benchmark::State& state) {
-    QAccessible::setActive(true);
+    if (!plenwick::SetScreenReaderListening(true))
+        return state.SkipWithError("the platform has no accessibility");
     TypeLetters(state, false);
-    QAccessible::setActive(false);
+    plenwick::SetScreenReaderListening(false);
 }
 BENCHMARK(BM_KeystrokeAccessible)->Arg(255)->Unit(benchmark::kMicrosecond);
 

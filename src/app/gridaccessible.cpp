@@ -352,7 +352,7 @@ void TellGridLetter(TGridView& view, TCell at) {
         Send(cell, QAccessible::NameChanged);
 }
 
-void TellGridLetters(TGridView& view) {
+void TellGridLetters(TGridView& view, bool wholeGrid) {
     TGridAccessible* grid = Listening(view);
     if (!grid) return;
     std::vector<char16_t>& known = grid->Known();
@@ -378,7 +378,7 @@ void TellGridLetters(TGridView& view) {
         if (changed.size() <= size_t(kMostCellsToldOneByOne)) changed.push_back(int(i));
     }
     if (changed.empty()) return;
-    if (changed.size() <= size_t(kMostCellsToldOneByOne)) {
+    if (!wholeGrid && changed.size() <= size_t(kMostCellsToldOneByOne)) {
         for (const int i : changed)
             if (QAccessibleInterface* cell = grid->MadeCell(i % columns, i / columns))
                 Send(cell, QAccessible::NameChanged);

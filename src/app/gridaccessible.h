@@ -36,8 +36,9 @@ void TellGridCursor(TGridView& view, bool focusAnyway = false);
 // The letter of one cell changed.
 void TellGridLetter(TGridView& view, TCell cell);
 // Letters changed, any number of them: a few cells are told one by one, more as one change of
-// the table.
-void TellGridLetters(TGridView& view);
+// the table; with `wholeGrid` (Clear all, the whole crossword cheated, the blinking of a solved
+// one) any change is one change of the table.
+void TellGridLetters(TGridView& view, bool wholeGrid = false);
 // Another puzzle is open in the grid: the table starts afresh, and every cell object made for
 // the previous one is gone.
 void TellGridOpened(TGridView& view);

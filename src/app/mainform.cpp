@@ -54,7 +54,7 @@ TMainForm::TMainForm(TMainFormOptions options)
           game_, letters_, [this](TCue cue, TPlayMode mode) { PlayCue(cue, mode); },
           [this] {
               RedrawGrid();
-              TellGridLetters(*gridView_);
+              TellGridLetters(*gridView_, true);
           }) {
     InstallAccessibility();
     setObjectName(QStringLiteral("MainForm"));
@@ -383,18 +383,18 @@ void TMainForm::RevealWord() {
 }
 
 void TMainForm::RevealAll() {
-    if (game_.RevealAll()) ShowChangedLetters();
+    if (game_.RevealAll()) ShowChangedLetters(true);
 }
 
 void TMainForm::ClearAll() {
     game_.ClearAll();
-    ShowChangedLetters();
+    ShowChangedLetters(true);
 }
 
-void TMainForm::ShowChangedLetters() {
+void TMainForm::ShowChangedLetters(bool wholeGrid) {
     letters_.Changed();
     RedrawGrid();
-    TellGridLetters(*gridView_);
+    TellGridLetters(*gridView_, wholeGrid);
 }
 
 void TMainForm::FollowHistoryStep(bool changed) {

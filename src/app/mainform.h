@@ -147,8 +147,9 @@ class TMainForm : public QWidget, private ICommandTarget {
     void ApplySolvingAids();
     void ShowWebPage(const QString& address) override;
     void Exit() override { close(); }
-    // The player's letters changed: they are kept, and the grid shows them.
-    void ShowChangedLetters();
+    // The player's letters changed: they are kept, and the grid shows them. `wholeGrid` for a
+    // command over the whole grid, which a listener hears of as one change.
+    void ShowChangedLetters(bool wholeGrid = false);
     // After Undo or Redo, `changed` when it changed the letters.
     void FollowHistoryStep(bool changed);
 

@@ -3,7 +3,7 @@
 
 Drives the program with real keys (xdotool) and listens on the accessibility bus as a screen
 reader does: focus changes, names and descriptions. Prints what it heard at each step; exits
-non-zero at the first thing that is not as a listener needs it.
+non-zero at the first thing that is not as a listener needs it. Ends with the other puzzle open.
 
 Starter.qxv: 5 rows of 7 columns; row 1 is "SAT POT", so 1 Across ("Took a seat") starts at the
 top left, a block follows it, and 3 Across ("Pan for cooking soup") starts in column 5.
@@ -22,6 +22,9 @@ KEY_CODES = {"S": "39", "A": "38", "T": "28"}
 parser = argparse.ArgumentParser()
 parser.add_argument("--rows", type=int, required=True)
 parser.add_argument("--columns", type=int, required=True)
+parser.add_argument("--other", required=True, help="a puzzle to open after this one")
+parser.add_argument("--other-rows", type=int, required=True)
+parser.add_argument("--other-columns", type=int, required=True)
 parser.add_argument("--patience", type=float, default=3)
 args = parser.parse_args()
 
@@ -212,4 +215,23 @@ while dialog is not None and dialog.getRole() not in (pyatspi.ROLE_DIALOG, pyats
     dialog = dialog.parent
 print("solved: a %s %r says %r" % (dialog.getRoleName() if dialog else "window",
                                     dialog.name if dialog else "", box[0].name))
-press("Escape")
+
+# --- another puzzle: the table starts afresh ---------------------------------------------------
+
+# OK, then the other puzzle's path in the file dialog.
+old_cell = cell(2, 2)
+press("Return")
+pump(2)
+subprocess.run(["xdotool", "type", "--delay", "20", args.other], check=True)
+press("Return")
+if not pump(10, lambda: table.nRows == args.other_rows and table.nColumns == args.other_columns):
+    fail("after opening %s the table has %d rows and %d columns"
+         % (args.other, table.nRows, table.nColumns))
+try:
+    gone = old_cell.name
+except Exception:
+    gone = None
+if gone:
+    fail("a cell of the previous puzzle still answers: %r" % gone)
+print("another puzzle: %d rows, %d columns; the cursor cell %r"
+      % (table.nRows, table.nColumns, cell(0, 0).name))

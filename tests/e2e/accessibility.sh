@@ -2,7 +2,8 @@
 # A screen reader's view of a game: through the desktop's accessibility bus (AT-SPI) a listener
 # finds the grid as a table, hears each cell's name as letters are typed, the focus follow the
 # arrow keys, the clue of each new word, the menu open from the keyboard, and the "Try
-# another?" box of a solved puzzle. accessibility.py reads what a listener reads and prints it.
+# another?" box of a solved puzzle, and the table start afresh for another puzzle, the cells of
+# the last one gone. accessibility.py reads what a listener reads and prints it.
 # The bus is started for this test alone, in a private D-Bus session; a missing tool fails it.
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -29,6 +30,9 @@ bus_ready() {
 }
 eventually 10 bus_ready || fail "the accessibility bus did not start: $(cat "$E2E_WORK/at-spi.log")"
 
+other=$PUZZLES/Harbour.qxv
+read_puzzle "$other"
+other_rows=$MX other_columns=$MY
 puzzle=$PUZZLES/Starter.qxv
 read_puzzle "$puzzle"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -36,11 +40,11 @@ start_app "$puzzle"
 wait_window "$MAIN_TITLE"
 focus "$WIN"
 
-"$PYTHON" "$E2E_DIR/accessibility.py" --rows "$MX" --columns "$MY" \
-    --patience "$E2E_PATIENCE" >"$E2E_WORK/heard.txt" ||
+"$PYTHON" "$E2E_DIR/accessibility.py" --rows "$MX" --columns "$MY" --other "$other" \
+    --other-rows "$other_rows" --other-columns "$other_columns" --patience "$E2E_PATIENCE" \
+    >"$E2E_WORK/heard.txt" ||
     { cat "$E2E_WORK/heard.txt" >&2; fail "a listener did not hear what the player did"; }
 cat "$E2E_WORK/heard.txt" >&2
 
-# Escape in the "Try another?" box ends the program.
-wait_exit 10
-expect_eq "exit code after declining another puzzle" 0 "$EXIT_CODE"
+# The program went through the change of puzzle with a listener asking about the old one.
+exit_app "$WIN"

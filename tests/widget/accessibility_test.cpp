@@ -19,6 +19,7 @@
 #include "app/dialogs.h"
 #include "app/mainform.h"
 #include "fake_dialogs.h"
+#include "listening.h"
 #include "puzzlegen.h"
 
 namespace plenwick {
@@ -60,7 +61,7 @@ const char* kSmall = R"({mx:3, my:4, pattern:"ABC DEFGHIJK", cs:0, title:"Small"
 class AccessibleWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        QAccessible::setActive(true);
+        ASSERT_TRUE(SetScreenReaderListening(true));
         previous_ = QAccessible::installUpdateHandler(Record);
         gTold = &told;
     }
@@ -68,7 +69,7 @@ class AccessibleWindow : public ::testing::Test {
         form.reset();
         gTold = nullptr;
         QAccessible::installUpdateHandler(previous_);
-        QAccessible::setActive(false);
+        SetScreenReaderListening(false);
     }
 
     QString Write(const QString& name, const QByteArray& content) {
@@ -201,13 +202,15 @@ TEST_F(AccessibleWindow, TypingTellsTheLetterTheFocusAndEachNewWordsClue) {
 TEST_F(AccessibleWindow, ManyCellsAtOnceAreOneChangeOfTheTable) {
     Open(kSmall);
     Type(QStringLiteral("xy"));
+    // Clear all and the whole crossword cheated are a change of the grid, however few letters
+    // they change.
     for (const TCommand command : {TCommand::ClearAll, TCommand::RevealAll}) {
         told.clear();
         form->Action(command)->trigger();
         EXPECT_EQ(Count(QAccessible::TableModelChanged), 1);
         EXPECT_EQ(Count(QAccessible::NameChanged), 0);
-        EXPECT_EQ(Name(2, 3), "row 3, column 4, K");
     }
+    EXPECT_EQ(Name(0, 1), "row 1, column 2, B");
     // Solved by any key, here on the block cell: each blink of the letters is one change of
     // the table.
     form->SelectCell(3, 0);
@@ -235,7 +238,10 @@ TEST_F(AccessibleWindow, AnotherPuzzleResetsTheTableAndDropsEveryCellOfTheLastOn
     EXPECT_EQ(Table()->rowCount(), 2);
     EXPECT_EQ(Table()->cellAt(2, 3), nullptr);
     EXPECT_EQ(Name(0, 0), "1 Across, row 1, column 1, blank");
-    EXPECT_EQ(told.back().type, QAccessible::Focus);
+    // The listener lands on the new puzzle's cursor cell.
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told[1].type, QAccessible::Focus);
+    EXPECT_EQ(told[1].name, "1 Across, row 1, column 1, blank");
 }
 
 TEST_F(AccessibleWindow, ThePanelIsTheTextOfTheCluesShown) {
@@ -252,12 +258,11 @@ TEST_F(AccessibleWindow, ThePanelIsTheTextOfTheCluesShown) {
 
 TEST_F(AccessibleWindow, NothingIsToldWhenNoOneListens) {
     Open(kSmall);
-    QAccessible::setActive(false);
+    SetScreenReaderListening(false);
     Type(QStringLiteral("xy"));
     form->Action(TCommand::ClearAll)->trigger();
     form->SelectCell(0, 1);
     EXPECT_TRUE(told.empty());
-    QAccessible::setActive(true);
 }
 
 // A grid larger than the screen: cells follow the view over it, at the screen's ratio.
