@@ -69,6 +69,7 @@ eventually 5 menu_closed "$main" || fail "the context menu stays open"
 play_and_exit "$main" 1 0 A
 expect_eq "Solving aids after switching them on" 1 "$(setting 'Solving aids')"
 first=$(kept_time)
+note "kept $first ms"
 ((first >= 1500)) || fail "the clock kept $first ms of about two seconds of play"
 [[ -z $(find "$PUZZLES" -name '*.clock') ]] || fail "a clock file was written beside the puzzle"
 
@@ -78,5 +79,6 @@ wait_window "$MAIN_TITLE"
 play_and_exit "$WIN" 2 0 T
 expect_eq "Solving aids after a restart" 1 "$(setting 'Solving aids')"
 second=$(kept_time)
+note "kept $second ms"
 ((second >= first + 1500)) || fail "the clock went from $first ms to $second ms over two more seconds"
 ((second < first + 30000)) || fail "the clock went from $first ms to $second ms: it ran while closed"

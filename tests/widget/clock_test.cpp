@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -112,7 +116,7 @@ TEST_F(TClockFixture, RunsFromTheFirstLetterWhileTheWindowShowsAndNoBoxWaits) {
     EXPECT_FALSE(form->Clock().Running()) << "a new puzzle waits for its first letter";
 }
 
-TEST_F(TClockFixture, StandsWhileAnAboutBoxWaitsAndNeverRunsWithTheAidsOff) {
+TEST_F(TClockFixture, NeverRunsWithTheAidsOffAndWaitsForALetterWhenTheyAreSwitchedOn) {
     struct Case {
         bool aidsOn;
         bool runsAfterALetter;
@@ -294,5 +298,40 @@ TEST_F(TClockFixture, SolvingStopsTheClockRemovesItsFileAndTheQuestionSaysTheTim
         EXPECT_FALSE(form->isVisible());
         EXPECT_FALSE(QFileInfo::exists(ProgressPathFor(puzzle)));
         EXPECT_FALSE(QFileInfo::exists(clock));
+    }
+}
+
+TEST(TryAnotherQuestion, SaysTheSolvingTimeWhenGivenOne) {
+    struct Case {
+        const char* time;  // none: the question as it always was
+        bool ok;
+        const char* text;
+    } cases[] = {
+        {nullptr, false, "Try another?"},
+        {"12:34", false, "Solved in 12:34. Try another?"},
+        {"1:02:03", true, "Solved in 1:02:03. Try another?"},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            answer.stop();
+            shown = box->text();
+            box->button(c.ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+        });
+        answer.start(10);
+        TDialogs dialogs;
+        std::optional<bool> answered;
+        // From inside the application's own loop, as in the program.
+        QTimer::singleShot(0, [&] {
+            answered = c.time ? dialogs.ConfirmTryAnotherSolvedIn(nullptr, QString(c.time))
+                              : dialogs.ConfirmTryAnother(nullptr);
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        EXPECT_EQ(shown, QString(c.text));
+        EXPECT_EQ(answered, std::optional<bool>(c.ok)) << c.text;
     }
 }
