@@ -14,9 +14,10 @@ namespace plenwick {
 // keeps none), and the grid blinking between the solution and empty cells on the timer's ticks.
 class TCompletion {
   public:
-    // `play` plays a cue as the Sounds toggle says; `redraw` shows the grid after a tick.
+    // `play` plays a cue as the Sounds toggle says; `redraw` shows the grid after a tick;
+    // `solved` runs the moment the puzzle is found solved, before the fanfare.
     TCompletion(TGame& game, TLetterKeeper& letters, std::function<void(TCue, TPlayMode)> play,
-                std::function<void()> redraw);
+                std::function<void()> redraw, std::function<void()> solved = {});
 
     // After a change of the letters: a puzzle now solved starts the fanfare and the blinking.
     void Check();
@@ -30,6 +31,7 @@ class TCompletion {
     TLetterKeeper& letters_;
     std::function<void(TCue, TPlayMode)> play_;
     std::function<void()> redraw_;
+    std::function<void()> solved_;
     QTimer timer_;
 };
 

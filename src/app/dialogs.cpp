@@ -79,12 +79,24 @@ QString TDialogs::OpenPuzzle(QWidget* parent, const QString& folder, const QStri
     return files.isEmpty() ? QString() : shown.OwnName(files.first());
 }
 
-bool TDialogs::ConfirmTryAnother(QWidget* parent) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
-                    QStringLiteral("Try another?"), QMessageBox::Ok | QMessageBox::Cancel, parent);
+namespace {
+
+bool AskTryAnother(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+}  // namespace
+
+bool TDialogs::ConfirmTryAnother(QWidget* parent) {
+    return AskTryAnother(parent, QStringLiteral("Try another?"));
+}
+
+bool TDialogs::ConfirmTryAnotherSolvedIn(QWidget* parent, const QString& time) {
+    return AskTryAnother(parent, QStringLiteral("Solved in %1. Try another?").arg(time));
 }
 
 void TDialogs::Message(QWidget* parent, const QString& text) {

@@ -19,6 +19,12 @@ class IDialogs {
     virtual QString OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) = 0;
     // "Try another?": true for OK, false for Cancel, Esc or closing the box.
     virtual bool ConfirmTryAnother(QWidget* parent) = 0;
+    // The same question saying how long the solving took: "Solved in 12:34. Try another?".
+    // Asked as ConfirmTryAnother unless overridden.
+    virtual bool ConfirmTryAnotherSolvedIn(QWidget* parent, const QString& time) {
+        (void)time;
+        return ConfirmTryAnother(parent);
+    }
     // A plain box captioned with the application title and an OK button.
     virtual void Message(QWidget* parent, const QString& text) = 0;
     // The standard error box: application title, stop icon, OK.
@@ -46,6 +52,7 @@ class TDialogs : public IDialogs {
   public:
     QString OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) override;
     bool ConfirmTryAnother(QWidget* parent) override;
+    bool ConfirmTryAnotherSolvedIn(QWidget* parent, const QString& time) override;
     void Message(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
     void Warning(QWidget* parent, const QString& text) override;
@@ -63,9 +70,13 @@ class TDialogsInUse : public IDialogs {
     auto Showing(TShow&& show) {
         struct TOpen {
             TDialogsInUse& in;
-            explicit TOpen(TDialogsInUse& dialogs) : in(dialogs) { ++in.open_; }
+            explicit TOpen(TDialogsInUse& dialogs) : in(dialogs) {
+                if (in.open_++ == 0 && in.anyOpenChanged_) in.anyOpenChanged_(true);
+            }
             ~TOpen() {
-                if (--in.open_ == 0 && in.allClosed_) in.allClosed_();
+                if (--in.open_ != 0) return;
+                if (in.anyOpenChanged_) in.anyOpenChanged_(false);
+                if (in.allClosed_) in.allClosed_();
             }
         } open(*this);
         return show();
@@ -76,12 +87,19 @@ class TDialogsInUse : public IDialogs {
         : shown_(std::move(shown)), allClosed_(std::move(allClosed)) {}
 
     bool AnyOpen() const { return open_ > 0; }
+    // Runs with true as the first box or dialog opens, and with false as the last one closes.
+    void OnAnyOpenChanged(std::function<void(bool)> changed) {
+        anyOpenChanged_ = std::move(changed);
+    }
 
     QString OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) override {
         return Showing([&] { return shown_->OpenPuzzle(parent, folder, lastFile); });
     }
     bool ConfirmTryAnother(QWidget* parent) override {
         return Showing([&] { return shown_->ConfirmTryAnother(parent); });
+    }
+    bool ConfirmTryAnotherSolvedIn(QWidget* parent, const QString& time) override {
+        return Showing([&] { return shown_->ConfirmTryAnotherSolvedIn(parent, time); });
     }
     void Message(QWidget* parent, const QString& text) override {
         Showing([&] { shown_->Message(parent, text); });
@@ -105,6 +123,7 @@ class TDialogsInUse : public IDialogs {
   private:
     std::unique_ptr<IDialogs> shown_;
     std::function<void()> allClosed_;
+    std::function<void(bool)> anyOpenChanged_;
     int open_ = 0;
 };
 

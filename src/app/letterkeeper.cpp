@@ -24,6 +24,7 @@ TLetterKeeper::TLetterKeeper(const TGame& game, IDialogs& dialogs, QWidget* wind
 void TLetterKeeper::Changed() {
     unsaved_ = true;
     if (!timer_.isActive()) timer_.start();
+    if (alongChanged_) alongChanged_();
 }
 
 void TLetterKeeper::Save() {
@@ -33,6 +34,7 @@ void TLetterKeeper::Save() {
     SaveProgress(p);
     unsaved_ = false;
     failureShown_ = false;
+    if (alongSaved_) alongSaved_();
 }
 
 void TLetterKeeper::Autosave() {

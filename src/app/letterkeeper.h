@@ -2,6 +2,8 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <utility>
 
 #include "app/dialogs.h"
 #include "core/game.h"
@@ -30,6 +32,12 @@ class TLetterKeeper {
     void StartAfresh();
     // The window closes without saving: nothing is written any more.
     void Drop();
+    // What is kept along with the letters: `changed` runs after each change to them, `saved`
+    // after each save that wrote them.
+    void KeepAlong(std::function<void()> changed, std::function<void()> saved) {
+        alongChanged_ = std::move(changed);
+        alongSaved_ = std::move(saved);
+    }
 
     QTimer& Timer() { return timer_; }
 
@@ -43,6 +51,8 @@ class TLetterKeeper {
     bool unsaved_ = false;
     bool failureShown_ = false;
     bool dropped_ = false;
+    std::function<void()> alongChanged_;
+    std::function<void()> alongSaved_;
 };
 
 }  // namespace plenwick

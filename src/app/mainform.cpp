@@ -19,6 +19,7 @@
 #include "platform/resources.h"
 #include "platform/webbrowser.h"
 #include "storage/files.h"
+#include "storage/progress.h"
 
 namespace plenwick {
 
@@ -55,7 +56,8 @@ TMainForm::TMainForm(TMainFormOptions options)
           [this] {
               RedrawGrid();
               TellGridLetters(*gridView_, true);
-          }) {
+          },
+          [this] { clock_.Solved(); }) {
     InstallAccessibility();
     setObjectName(QStringLiteral("MainForm"));
     ApplyPlayingWindowLook(*this);
@@ -66,6 +68,10 @@ TMainForm::TMainForm(TMainFormOptions options)
 
     connect(&completion_.Timer(), &QTimer::timeout, this,
             [this] { Guard([this] { OnBlinkTick(); }); });
+    // The solving time goes with the letters, and stands while a box waits for the player.
+    letters_.KeepAlong([this] { clock_.LettersChanged(); }, [this] { clock_.Save(); });
+    dialogs_->OnAnyOpenChanged([this](bool open) { clock_.SetBoxOpen(open); });
+    connect(&clock_, &TClockKeeper::TextChanged, this, &TMainForm::ClockTextChanged);
 
     // Every command runs the same way: errors go to the standard error box, and the actions then
     // follow what it changed.
@@ -153,7 +159,7 @@ TOpenResult TMainForm::LoadPuzzleKeepingProgressError(const QString& path) {
     // puzzle, its file name and its progress file name untouched, so a later Exit can't write
     // one puzzle's letters over another's progress.
     TReadPuzzle read = ReadPuzzleWithProgress(path);
-    OpenRead(std::move(read.puzzle));
+    OpenRead(std::move(read.puzzle), read.progressFound);
     chooser_.Opened(path);
     // A damaged progress file still leaves the letters read before the damage; the puzzle
     // opens with them and the player is told once the window shows them.
@@ -162,13 +168,15 @@ TOpenResult TMainForm::LoadPuzzleKeepingProgressError(const QString& path) {
 }
 
 void TMainForm::OpenPuzzle(TPuzzle puzzle) {
-    OpenRead(std::move(puzzle));
+    const bool progressFound = HasProgress(puzzle);
+    OpenRead(std::move(puzzle), progressFound);
     RedrawGrid();
     notice_.Show();
 }
 
-void TMainForm::OpenRead(TPuzzle puzzle) {
+void TMainForm::OpenRead(TPuzzle puzzle, bool progressFound) {
     game_.Open(std::move(puzzle));
+    clock_.Opened(game_.Puzzle(), progressFound);
     notice_.Opened(game_.Puzzle());
     // What was pending or reported belonged to the previous puzzle.
     letters_.StartAfresh();
@@ -212,6 +220,7 @@ void TMainForm::SetSolvingAids(bool on) {
 
 void TMainForm::ApplySolvingAids() {
     Action(TCommand::CheatWord)->setVisible(SolvingAidsOn());
+    clock_.SetAidsOn(SolvingAidsOn());
 }
 
 void TMainForm::Print() {
@@ -254,6 +263,8 @@ void TMainForm::BringCursorIntoView() {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    mapped_ = true;
+    FollowWindowShowing();
     if (shownOnce_) return;
     shownOnce_ = true;
     activateWindow();
@@ -261,8 +272,21 @@ void TMainForm::showEvent(QShowEvent* event) {
     notice_.WindowShown();
 }
 
+void TMainForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Also the window system's own hide of a minimised window, after which Qt still counts the
+    // window as visible.
+    mapped_ = false;
+    FollowWindowShowing();
+}
+
+void TMainForm::FollowWindowShowing() {
+    clock_.SetWindowShown(mapped_ && !isMinimized());
+}
+
 void TMainForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) update();
+    if (event->type() == QEvent::WindowStateChange) FollowWindowShowing();
     QWidget::changeEvent(event);
 }
 
@@ -345,10 +369,14 @@ void TMainForm::OnGridPressed(int x, int y) {
 
 void TMainForm::OnBlinkTick() {
     if (!completion_.Tick()) return;
-    const QString chosen =
-        dialogs_->ConfirmTryAnother(this) ? chooser_.Choose(BoxParent()) : QString();
-    if (chosen.isEmpty()) return CloseQuietly();  // no other puzzle: the program ends
-    OpenChosen(chosen);
+    const bool aidsOn = SolvingAidsOn();
+    const bool another = aidsOn ? dialogs_->ConfirmTryAnotherSolvedIn(this, clock_.Text())
+                                : dialogs_->ConfirmTryAnother(this);
+    const QString chosen = another ? chooser_.Choose(BoxParent()) : QString();
+    if (!chosen.isEmpty()) return OpenChosen(chosen);
+    // With the aids on the finished grid stays to be looked at, and the menu goes on from
+    // there; without them, no other puzzle ends the program.
+    if (!aidsOn) CloseQuietly();
 }
 
 void TMainForm::SetDirection(TDirection direction) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/clockkeeper.h"
 #include "app/cluepanelview.h"
 #include "app/commandactions.h"
 #include "app/commandwiring.h"
@@ -72,10 +73,15 @@ class TMainForm : public QWidget, private ICommandTarget {
     void TypeCharacter(char16_t ch);
     // Any button selects the cell under the pixel; the right one then opens the menu.
     void OnGridPressed(int x, int y);
-    // After the last tick the player is offered another puzzle; declining ends the program.
+    // After the last tick the player is offered another puzzle, with the solving time when the
+    // aids are on. Declining ends the program, or with the aids on leaves the solved grid.
     void OnBlinkTick();
 
     bool SolvingAidsOn() const { return Action(TCommand::SolvingAids)->isChecked(); }
+    // The open puzzle's solving time as shown with the aids on ("12:34"); ClockTextChanged
+    // follows it.
+    QString ClockText() const { return clock_.Text(); }
+    const TClockKeeper& Clock() const { return clock_; }
 
     // The settings to keep for the next run.
     TSettings CurrentSettings() const;
@@ -94,11 +100,16 @@ class TMainForm : public QWidget, private ICommandTarget {
     QTimer& BlinkTimer() { return completion_.Timer(); }
     QTimer& AutosaveTimer() { return letters_.Timer(); }
 
+  signals:
+    // The solving time's text, each second while the clock runs and whenever it changes.
+    void ClockTextChanged(const QString& text);
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -121,8 +132,11 @@ class TMainForm : public QWidget, private ICommandTarget {
     // LoadPuzzle, leaving a damaged progress file's error to the opening notice, which shows it
     // over the window, instead of raising it.
     TOpenResult LoadPuzzleKeepingProgressError(const QString& path);
-    // Makes `puzzle` the open puzzle and lays the window out for it, without drawing it.
-    void OpenRead(TPuzzle puzzle);
+    // Makes `puzzle` the open puzzle and lays the window out for it, without drawing it;
+    // `progressFound` when it came with its progress.
+    void OpenRead(TPuzzle puzzle, bool progressFound);
+    // The clock runs only while the window is on screen.
+    void FollowWindowShowing();
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
     // The context menu from the keyboard (the menu key, Shift+F10): at the cursor cell, with
@@ -164,7 +178,9 @@ class TMainForm : public QWidget, private ICommandTarget {
     THandOverQueue handOver_;
     bool shownOnce_ = false;
     bool solvingAidsChosen_ = false;  // the player switched them this run
+    bool mapped_ = false;             // between a show and a hide, the window system's too
     TCommandActions actions_;
+    TClockKeeper clock_;
     TLetterKeeper letters_;
     TCompletion completion_;
 };

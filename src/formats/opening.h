@@ -14,6 +14,8 @@ struct TReadPuzzle {
     TPuzzle puzzle;  // with its paths; the cursor and the play state as a new TPuzzle has them
     // Set when the progress file is damaged; the letters read before the damage are in place.
     std::optional<TError> progressError;
+    // Whether a progress file of ours was there to restore, damaged or not.
+    bool progressFound = false;
 };
 
 // Reads the puzzle file at `path` and restores its progress. Raises TError when the puzzle

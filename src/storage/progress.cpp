@@ -229,10 +229,20 @@ QString ProgressPathFor(const QString& puzzlePath, TPuzzleFormat format) {
     return puzzlePath.left(stemEnd) + kExtension;
 }
 
-QString ProgressFallbackFolder() {
+QString PlayerDataFolder() {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty()) return {};
-    return data + QStringLiteral("/plenwick/progress");
+    return data + QStringLiteral("/plenwick");
+}
+
+QString ProgressFallbackFolder() {
+    const QString data = PlayerDataFolder();
+    if (data.isEmpty()) return {};
+    return data + QStringLiteral("/progress");
+}
+
+QString ProgressExtensionFor(TPuzzleFormat format) {
+    return format == TPuzzleFormat::Qxv ? kExtension : kOtherFormatsExtension;
 }
 
 QString FallbackProgressPathFor(const QString& puzzlePath, TPuzzleFormat format) {
@@ -245,7 +255,7 @@ QString FallbackProgressPathFor(const QString& puzzlePath, TPuzzleFormat format)
         QString::fromLatin1(
             QCryptographicHash::hash(canonical, QCryptographicHash::Sha1).toHex().left(8)) +
         u'-';
-    const QString& extension = format == TPuzzleFormat::Qxv ? kExtension : kOtherFormatsExtension;
+    const QString extension = ProgressExtensionFor(format);
     const QString progress = ProgressPathFor(PathFromNative(canonical), format);
     QString stem = progress.mid(progress.lastIndexOf(u'/') + 1).chopped(extension.size());
     while (!stem.isEmpty() && NativePath(prefix + stem + extension).size() > NAME_MAX) {

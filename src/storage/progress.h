@@ -18,9 +18,16 @@ namespace plenwick {
 // damaged file kept aside ("NAME.damaged").
 QString ProgressPathFor(const QString& puzzlePath, TPuzzleFormat format = TPuzzleFormat::Qxv);
 
+// $XDG_DATA_HOME/plenwick, normally ~/.local/share/plenwick: the player's files that have no
+// place beside a puzzle. Empty when the system names no folder for the user's data.
+QString PlayerDataFolder();
+
 // $XDG_DATA_HOME/plenwick/progress, normally ~/.local/share/plenwick/progress; empty when the
 // system names no folder for the user's data.
 QString ProgressFallbackFolder();
+
+// What ends the name of a progress file of a puzzle of that format: ".RES_CW" or ".plenwick".
+QString ProgressExtensionFor(TPuzzleFormat format);
 
 // The puzzle's progress file in the fallback folder: the first 8 hex digits of the SHA-1 of the
 // bytes of the puzzle's canonical absolute path, a hyphen, and the file name ProgressPathFor

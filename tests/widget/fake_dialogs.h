@@ -17,6 +17,7 @@ class TScriptedDialogs : public plenwick::IDialogs {
         QStringList warnings;
         QStringList abouts;
         int confirms = 0;
+        QStringList solvedTimes;  // the times the question after solving said, in order
         int opens = 0;
         QString lastFolder;
         QStringList retryQuestions;
@@ -42,6 +43,10 @@ class TScriptedDialogs : public plenwick::IDialogs {
         bool answer = confirms_.front();
         confirms_.pop_front();
         return answer;
+    }
+    bool ConfirmTryAnotherSolvedIn(QWidget* parent, const QString& time) override {
+        log_->solvedTimes << time;
+        return ConfirmTryAnother(parent);
     }
     void Message(QWidget*, const QString& text) override { log_->messages << text; }
     void Error(QWidget*, const QString& text) override { log_->errors << text; }
