@@ -77,6 +77,13 @@ class TMainForm : public QWidget, private ICommandTarget {
 
     // The settings to keep for the next run.
     TSettings CurrentSettings() const;
+
+    // How large the grid and the clues are drawn, in percent of their own size: one of
+    // kZoomSteps. Whatever else shows clues follows it through ZoomChanged.
+    int Zoom() const { return zoom_; }
+    // Draws everything at `percent` (a zoom step; anything else changes nothing) and lays the
+    // window out again within the work area. The player's Ctrl+plus, Ctrl+minus and Ctrl+0.
+    void SetZoom(int percent);
     // Writes the player's letters now; see TLetterKeeper::Save.
     void SaveLetters() { letters_.Save(); }
 
@@ -91,6 +98,9 @@ class TMainForm : public QWidget, private ICommandTarget {
     QMenu* ContextMenu() const { return actions_.ContextMenu(); }
     QTimer& BlinkTimer() { return completion_.Timer(); }
     QTimer& AutosaveTimer() { return letters_.Timer(); }
+
+  signals:
+    void ZoomChanged(int percent);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -109,6 +119,8 @@ class TMainForm : public QWidget, private ICommandTarget {
     // Plays the cue when the Sounds toggle is on.
     void PlayCue(TCue cue, TPlayMode mode);
     bool SoundsOn() const;
+    // Ctrl+plus (or Ctrl+= and the keypad's plus), Ctrl+minus and Ctrl+0; true when it was one.
+    bool HandleZoomKey(const QKeyEvent& event);
     void RedrawGrid();
     void SelectCursorCell();
     // After a key, a command or a click the cursor is in view again, whatever panning did.
@@ -153,6 +165,8 @@ class TMainForm : public QWidget, private ICommandTarget {
     TOpeningNotice notice_;
     THandOverQueue handOver_;
     bool shownOnce_ = false;
+    int zoom_ = 100;
+    bool zoomChanged_ = false;
     TCommandActions actions_;
     TLetterKeeper letters_;
     TCompletion completion_;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/error.h"
+#include "display/zoom.h"
 #include "storage/keyfile.h"
 
 // Where the installed sample puzzles lie, seen from the program's folder; the install rules
@@ -25,6 +26,7 @@ constexpr qint64 kMaxSettingsSize = 1024 * 1024;
 const QByteArray kGeneral = QByteArrayLiteral("General");
 const QByteArray kMarkCorrect = QByteArrayLiteral("Mark correct");
 const QByteArray kSounds = QByteArrayLiteral("Sounds");
+const QByteArray kZoom = QByteArrayLiteral("Zoom");
 const QByteArray kFolders = QByteArrayLiteral("Folders");
 const QByteArray kSolve = QByteArrayLiteral("Solve");
 
@@ -41,6 +43,14 @@ bool ReadBool(const QByteArray& text, const QByteArray& group, const QByteArray&
     bool isNumber = false;
     const qlonglong number = value->toLongLong(&isNumber, 10);
     return isNumber ? number != 0 : fallback;
+}
+
+int ReadZoom(const QByteArray& text) {
+    const std::optional<QByteArray> value = KeyFileValue(text, kGeneral, kZoom);
+    if (!value) return kNoZoom;
+    bool isNumber = false;
+    const qlonglong number = value->trimmed().toLongLong(&isNumber, 10);
+    return ZoomFromSetting(isNumber ? std::optional<long long>(number) : std::nullopt);
 }
 
 }  // namespace
@@ -71,6 +81,7 @@ void ReadSettings(TSettings& settings, const QString& programDir) {
     const QByteArray text = ReadSmallFile(path, kMaxSettingsSize).value_or(QByteArray());
     settings.markCorrect = ReadBool(text, kGeneral, kMarkCorrect, false);
     settings.sounds = ReadBool(text, kGeneral, kSounds, true);
+    settings.zoom = ReadZoom(text);
     const std::optional<QByteArray> solve = KeyFileValue(text, kFolders, kSolve);
     if (!solve) {
         settings.solveFolder = DefaultPuzzleFolder(programDir);
@@ -96,6 +107,8 @@ void WriteSettings(const TSettings& settings) {
     QByteArray text = old.value_or(QByteArray());
     text = SetKeyFileValue(text, kGeneral, kMarkCorrect, settings.markCorrect ? "1" : "0");
     text = SetKeyFileValue(text, kGeneral, kSounds, settings.sounds ? "1" : "0");
+    if (settings.zoomChanged)
+        text = SetKeyFileValue(text, kGeneral, kZoom, QByteArray::number(settings.zoom));
     text = SetKeyFileValue(text, kFolders, kSolve,
                            EscapeKeyFilePath(FolderForSettings(settings.solveFolder)));
     if (old && *old == text) return;
