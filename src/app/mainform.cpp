@@ -71,6 +71,8 @@ TMainForm::TMainForm(TMainFormOptions options)
         UpdateActions();
     });
     Action(TCommand::Sounds)->setChecked(options.settings.sounds);
+    Action(TCommand::SolvingAids)->setChecked(options.settings.solvingAids);
+    ApplySolvingAids();
     UpdateActions();
 }
 
@@ -83,7 +85,15 @@ bool TMainForm::SoundsOn() const {
 }
 
 TSettings TMainForm::CurrentSettings() const {
-    return {game_.MarkingPreference(), SoundsOn(), chooser_.Folder(), zoom_, zoomChanged_};
+    TSettings settings;
+    settings.markCorrect = game_.MarkingPreference();
+    settings.sounds = SoundsOn();
+    settings.solveFolder = chooser_.Folder();
+    settings.solvingAids = SolvingAidsOn();
+    settings.solvingAidsChosen = solvingAidsChosen_;
+    settings.zoom = zoom_;
+    settings.zoomChanged = zoomChanged_;
+    return settings;
 }
 
 void TMainForm::SetZoom(int percent) {
@@ -226,6 +236,16 @@ void TMainForm::ShowWebPage(const QString& address) {
     });
 }
 
+void TMainForm::SetSolvingAids(bool on) {
+    solvingAidsChosen_ = true;
+    Action(TCommand::SolvingAids)->setChecked(on);
+    ApplySolvingAids();
+}
+
+void TMainForm::ApplySolvingAids() {
+    Action(TCommand::CheatWord)->setVisible(SolvingAidsOn());
+}
+
 void TMainForm::Print() {
     PrintFromWindow(BoxParent(), *dialogs_, game_.Puzzle());
 }
@@ -356,6 +376,14 @@ void TMainForm::ToggleMarking() {
 
 void TMainForm::RevealCursorCell() {
     if (!game_.RevealCursorCell()) return;
+    letters_.Changed();
+    PlayCue(TCue::EndOfLine, TPlayMode::Sync);
+    RedrawGrid();
+    SelectCursorCell();
+}
+
+void TMainForm::RevealWord() {
+    if (!game_.RevealWord()) return;
     letters_.Changed();
     PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     RedrawGrid();
