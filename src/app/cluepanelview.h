@@ -24,6 +24,8 @@ class TCluePanelView : public QWidget, public IAccessibleText {
     // Lays out and paints the panel for the cursor of `p`, `width` wide and at most
     // `mostHeight` high, and repaints what changed; true when its size changed.
     bool Show(const TPuzzle& p, int width, int mostHeight);
+    // The panel at `percent` of its own size from the next Measure or Show on.
+    void SetZoom(int percent) { panel_.SetZoom(percent); }
     // Only the separator line, `width` wide: there is no cursor to show clues for.
     bool ShowSeparator(int width);
 

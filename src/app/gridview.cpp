@@ -47,14 +47,20 @@ QSize TGridView::DeviceGridSize() const {
 }
 
 QSize TGridView::GridSize() const {
-    const TGridScale scale = TGridScale::ForRatio(devicePixelRatioF());
+    const TGridScale scale = ScaleNow();
     if (scale.IsUnscaled()) return GridBitmapSize(puzzle_);
     const QSize device = scale.GridSize(puzzle_.columns, puzzle_.rows);
-    return {Ceil(device.width() / scale.ratio), Ceil(device.height() / scale.ratio)};
+    const qreal screen = devicePixelRatioF();
+    return {Ceil(device.width() / screen), Ceil(device.height() / screen)};
+}
+
+int TGridView::RowHeight() const {
+    const TGridScale scale = ScaleNow();
+    return scale.IsUnscaled() ? kCellSize : Ceil(scale.cell / devicePixelRatioF());
 }
 
 void TGridView::SetViewSize(QSize size, bool afresh) {
-    scale_ = TGridScale::ForRatio(devicePixelRatioF());
+    scale_ = ScaleNow();
     size = size.boundedTo(GridSize()).expandedTo(QSize(0, 0));
     whole_ = scale_.IsUnscaled() && size == GridBitmapSize(puzzle_);
     resize(size);
@@ -62,10 +68,10 @@ void TGridView::SetViewSize(QSize size, bool afresh) {
     // widget pixels wide, a window as wide as the screen reaches part of a device pixel past its
     // edge; an image rounded up to that pixel would put the grid's far edge there, off screen.
     // A widget GridSize() wide still holds the whole grid.
+    const qreal screen = devicePixelRatioF();
     const QSize device =
-        whole_ ? size
-               : QSize(Floor(size.width() * scale_.ratio), Floor(size.height() * scale_.ratio));
-    const qreal ratio = whole_ ? 1.0 : scale_.ratio;
+        whole_ ? size : QSize(Floor(size.width() * screen), Floor(size.height() * screen));
+    const qreal ratio = whole_ ? 1.0 : screen;
     if (afresh || image_.size() != device || image_.devicePixelRatio() != ratio) {
         image_ = QImage();  // never two grid images at once
         // A view of a large grid is a screenful of pixels, which the bitmap's huge pages make
@@ -89,7 +95,7 @@ void TGridView::Draw(int windowWidth, int windowHeight) {
     windowHeight_ = windowHeight;
     if (image_.isNull() || !puzzle_.IsInside(puzzle_.cursor.column, puzzle_.cursor.row)) return;
     // Moved to a screen of another ratio: the same view, at the new one.
-    if (!(TGridScale::ForRatio(devicePixelRatioF()) == scale_)) SetViewSize(size(), true);
+    if (!(ScaleNow() == scale_)) SetViewSize(size(), true);
     if (whole_) {
         dirty_ += renderer_.Redraw(image_, puzzle_, windowWidth, windowHeight);
         return;
@@ -179,8 +185,9 @@ bool TGridView::FollowCursor() {
 
 QPoint TGridView::CellAt(QPoint pixel) const {
     if (whole_) return {CellAtPixel(pixel.x()), CellAtPixel(pixel.y())};
+    const qreal screen = image_.devicePixelRatio();
     const auto device = [&](int logical, int origin) {
-        return scale_.CellAt(int(std::floor(logical * scale_.ratio)) + origin);
+        return scale_.CellAt(int(std::floor(logical * screen)) + origin);
     };
     return {device(pixel.x(), origin_.x()), device(pixel.y(), origin_.y())};
 }
@@ -257,7 +264,7 @@ void TGridView::mouseMoveEvent(QMouseEvent* event) {
 void TGridView::wheelEvent(QWheelEvent* event) {
     if (whole_) return QWidget::wheelEvent(event);
     // A touchpad reports pixels, a wheel notches of 120.
-    QPointF delta = QPointF(event->pixelDelta()) * scale_.ratio;
+    QPointF delta = QPointF(event->pixelDelta()) * image_.devicePixelRatio();
     if (delta.isNull())
         delta = QPointF(event->angleDelta()) * (kCellsPerWheelNotch * scale_.cell) / 120.0;
     if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0) delta = QPointF(delta.y(), 0);

@@ -14,18 +14,25 @@ namespace plenwick {
 
 // The grid area: shows the grid, or the part of it that fits, and reports presses on it.
 //
-// It keeps only the pixels it shows. A grid that fits at device pixel ratio 1 is kept whole, as
-// one bitmap that the renderer paints cell by cell; any other view keeps an image of its own
-// size in device pixels, drawn at the screen's ratio, and moves over the grid: the mouse wheel
-// pans it (Shift or a sideways wheel across), and FollowCursor brings the cursor back.
+// It keeps only the pixels it shows. A grid that fits at device pixel ratio 1, unzoomed, is kept
+// whole, as one bitmap that the renderer paints cell by cell; any other view keeps an image of its
+// own size in device pixels, drawn at the screen's ratio times the zoom, and moves over the grid:
+// the mouse wheel pans it (Shift or a sideways wheel across), and FollowCursor brings the cursor
+// back.
 class TGridView : public QWidget {
     Q_OBJECT
   public:
     // Calls `onPressed` with the pixel a mouse button of any kind went down on.
     TGridView(const TPuzzle& puzzle, std::function<void(QPoint)> onPressed, QWidget* parent);
 
-    // The size of the whole grid in this widget's pixels, at its screen's ratio.
+    // The size of the whole grid in this widget's pixels, at its screen's ratio and the zoom.
     QSize GridSize() const;
+    // Draws the grid `percent` of its own size from the next SetViewSize on: as a screen of
+    // that many times its ratio would show it, each length a whole number of device pixels.
+    void SetZoom(int percent) { zoom_ = percent / 100.0; }
+    double Zoom() const { return zoom_; }
+    // How many of this widget's pixels a row of cells takes, rounded up.
+    int RowHeight() const;
     // Shows a view of `size` pixels, at most GridSize(); with `afresh`, on a new image even when
     // the size stays. The next Draw paints all of it.
     void SetViewSize(QSize size, bool afresh);
@@ -64,6 +71,8 @@ class TGridView : public QWidget {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    // The device pixels the grid is drawn at: the screen's ratio times the zoom.
+    TGridScale ScaleNow() const { return TGridScale::ForRatio(devicePixelRatioF() * zoom_); }
     QSize DeviceGridSize() const;
     QRect DeviceCell(int column, int row) const;  // device pixels of the whole grid
     QRect CursorCell() const;
@@ -79,6 +88,7 @@ class TGridView : public QWidget {
     QImage image_;
     TGridRenderer renderer_;
     TGridScale scale_;
+    double zoom_ = 1;
     QPoint origin_;
     QPoint drawnOrigin_;  // where the image's pixels lie
     bool whole_ = true;

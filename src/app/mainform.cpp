@@ -15,6 +15,7 @@
 #include "app/windowplacement.h"
 #include "core/keys.h"
 #include "core/typing.h"
+#include "display/zoom.h"
 #include "formats/opening.h"
 #include "platform/resources.h"
 #include "platform/webbrowser.h"
@@ -65,6 +66,9 @@ TMainForm::TMainForm(TMainFormOptions options)
     gridView_->setObjectName(QStringLiteral("gridView"));
     panel_->setObjectName(QStringLiteral("cluePanel"));
     gridView_->setFocus();
+    zoom_ = IsZoomStep(options.settings.zoom) ? options.settings.zoom : kNoZoom;
+    gridView_->SetZoom(zoom_);
+    panel_->SetZoom(zoom_);
 
     connect(&completion_.Timer(), &QTimer::timeout, this,
             [this] { Guard([this] { OnBlinkTick(); }); });
@@ -101,7 +105,44 @@ TSettings TMainForm::CurrentSettings() const {
     settings.solveFolder = chooser_.Folder();
     settings.solvingAids = SolvingAidsOn();
     settings.solvingAidsChosen = solvingAidsChosen_;
+    settings.zoom = zoom_;
+    settings.zoomChanged = zoomChanged_;
     return settings;
+}
+
+void TMainForm::SetZoom(int percent) {
+    if (!IsZoomStep(percent) || percent == zoom_) return;
+    zoom_ = percent;
+    zoomChanged_ = true;
+    gridView_->SetZoom(percent);
+    panel_->SetZoom(percent);
+    const TPuzzle& p = game_.Puzzle();
+    const bool cursorPlaced = p.IsInside(p.cursor.column, p.cursor.row);
+    // The view and the panel are made afresh at the new size; the window grows or shrinks from
+    // where it stands, kept inside the work area.
+    layout_.Fit(p, cursorPlaced);
+    if (cursorPlaced) RedrawGrid();
+    update();
+    emit ZoomChanged(percent);
+}
+
+bool TMainForm::HandleZoomKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    if (!(mods & Qt::ControlModifier) || mods & (Qt::AltModifier | Qt::MetaModifier)) return false;
+    switch (event.key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            SetZoom(ZoomIn(zoom_));
+            return true;
+        case Qt::Key_Minus:
+            SetZoom(ZoomOut(zoom_));
+            return true;
+        case Qt::Key_0:
+            SetZoom(kNoZoom);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TMainForm::PlayCue(TCue cue, TPlayMode mode) {
@@ -299,6 +340,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
     // The menu key opens the menu through a context menu event of its own.
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)
         return OpenContextMenuAtCursor();
+    if (HandleZoomKey(*event)) return;
     const std::optional<char16_t> ch =
         CharacterForKey(event->nativeScanCode(), event->modifiers(), event->text());
     if (!ch) return QWidget::keyPressEvent(event);

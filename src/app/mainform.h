@@ -85,6 +85,13 @@ class TMainForm : public QWidget, private ICommandTarget {
 
     // The settings to keep for the next run.
     TSettings CurrentSettings() const;
+
+    // How large the grid and the clues are drawn, in percent of their own size: one of
+    // kZoomSteps. Whatever else shows clues follows it through ZoomChanged.
+    int Zoom() const { return zoom_; }
+    // Draws everything at `percent` (a zoom step; anything else changes nothing) and lays the
+    // window out again within the work area. The player's Ctrl+plus, Ctrl+minus and Ctrl+0.
+    void SetZoom(int percent);
     // Writes the player's letters now; see TLetterKeeper::Save.
     void SaveLetters() { letters_.Save(); }
 
@@ -103,6 +110,7 @@ class TMainForm : public QWidget, private ICommandTarget {
   signals:
     // The solving time's text, each second while the clock runs and whenever it changes.
     void ClockTextChanged(const QString& text);
+    void ZoomChanged(int percent);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -122,6 +130,8 @@ class TMainForm : public QWidget, private ICommandTarget {
     // Plays the cue when the Sounds toggle is on.
     void PlayCue(TCue cue, TPlayMode mode);
     bool SoundsOn() const;
+    // Ctrl+plus (or Ctrl+= and the keypad's plus), Ctrl+minus and Ctrl+0; true when it was one.
+    bool HandleZoomKey(const QKeyEvent& event);
     void RedrawGrid();
     void SelectCursorCell();
     // After a key, a command or a click the cursor is in view again, whatever panning did.
@@ -179,6 +189,8 @@ class TMainForm : public QWidget, private ICommandTarget {
     bool shownOnce_ = false;
     bool solvingAidsChosen_ = false;  // the player switched them this run
     bool mapped_ = false;             // between a show and a hide, the window system's too
+    int zoom_ = 100;
+    bool zoomChanged_ = false;
     TCommandActions actions_;
     TClockKeeper clock_;
     TLetterKeeper letters_;

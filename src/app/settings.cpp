@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/error.h"
+#include "display/zoom.h"
 #include "storage/keyfile.h"
 
 // Where the installed sample puzzles lie, seen from the program's folder; the install rules
@@ -26,6 +27,7 @@ const QByteArray kGeneral = QByteArrayLiteral("General");
 const QByteArray kMarkCorrect = QByteArrayLiteral("Mark correct");
 const QByteArray kSounds = QByteArrayLiteral("Sounds");
 const QByteArray kSolvingAids = QByteArrayLiteral("Solving aids");
+const QByteArray kZoom = QByteArrayLiteral("Zoom");
 const QByteArray kFolders = QByteArrayLiteral("Folders");
 const QByteArray kSolve = QByteArrayLiteral("Solve");
 
@@ -42,6 +44,14 @@ bool ReadBool(const QByteArray& text, const QByteArray& group, const QByteArray&
     bool isNumber = false;
     const qlonglong number = value->toLongLong(&isNumber, 10);
     return isNumber ? number != 0 : fallback;
+}
+
+int ReadZoom(const QByteArray& text) {
+    const std::optional<QByteArray> value = KeyFileValue(text, kGeneral, kZoom);
+    if (!value) return kNoZoom;
+    bool isNumber = false;
+    const qlonglong number = value->trimmed().toLongLong(&isNumber, 10);
+    return ZoomFromSetting(isNumber ? std::optional<long long>(number) : std::nullopt);
 }
 
 }  // namespace
@@ -73,6 +83,7 @@ void ReadSettings(TSettings& settings, const QString& programDir) {
     settings.markCorrect = ReadBool(text, kGeneral, kMarkCorrect, false);
     settings.sounds = ReadBool(text, kGeneral, kSounds, true);
     settings.solvingAids = ReadBool(text, kGeneral, kSolvingAids, false);
+    settings.zoom = ReadZoom(text);
     const std::optional<QByteArray> solve = KeyFileValue(text, kFolders, kSolve);
     if (!solve) {
         settings.solveFolder = DefaultPuzzleFolder(programDir);
@@ -100,6 +111,8 @@ void WriteSettings(const TSettings& settings) {
     text = SetKeyFileValue(text, kGeneral, kSounds, settings.sounds ? "1" : "0");
     if (settings.solvingAidsChosen)
         text = SetKeyFileValue(text, kGeneral, kSolvingAids, settings.solvingAids ? "1" : "0");
+    if (settings.zoomChanged)
+        text = SetKeyFileValue(text, kGeneral, kZoom, QByteArray::number(settings.zoom));
     text = SetKeyFileValue(text, kFolders, kSolve,
                            EscapeKeyFilePath(FolderForSettings(settings.solveFolder)));
     if (old && *old == text) return;

@@ -14,6 +14,8 @@ struct TSettings {
     // The player switched the aids this run. Only then is their line written, so that a file
     // without one stays byte for byte as it was.
     bool solvingAidsChosen = false;
+    int zoom = 100;            // the grid's and the clues' size, percent (one of kZoomSteps)
+    bool zoomChanged = false;  // the player changed the zoom: only then is it written
 };
 
 // $XDG_CONFIG_HOME/quarnel/crossword.conf
@@ -26,20 +28,21 @@ QString DefaultPuzzleFolder(const QString& programDir);
 // How a folder is stored: without a trailing separator, except for the root itself.
 QString FolderForSettings(const QString& folder);
 
-// Fills `settings` in the order "Mark correct", "Sounds", "Solving aids", "Solve". A missing or
-// non-numeric boolean gives its default; a missing "Solve" gives DefaultPuzzleFolder(programDir),
-// an empty one an empty folder. A file that cannot be read, or a "Solve" that is not UTF-8 text,
+// Fills `settings` in the order "Mark correct", "Sounds", "Solving aids", "Zoom", "Solve". A
+// missing or non-numeric boolean gives its default; a "Zoom" that is missing, not a number or not
+// one of the zoom steps gives 100; a missing "Solve" gives DefaultPuzzleFolder(programDir), an
+// empty one an empty folder. A file that cannot be read, or a "Solve" that is not UTF-8 text,
 // raises a TError of the settings kind; what was read before the failure is already in `settings`,
 // the rest keeps the value it had. Such a file is then left as it is by WriteSettings for the
 // rest of the run, unless a later read of it succeeds: the settings in hand are not the
 // player's, and the player's "Sounds off" must outlive a start that could not read it.
 void ReadSettings(TSettings& settings, const QString& programDir);
 
-// Stores the settings ("Solving aids" only once the player chose them), keeping any other lines of
-// the file. The file is replaced whole, so a failure leaves the previous settings; it raises a
-// TError of the settings kind. A file that this run could not read (see ReadSettings) is silently
-// left alone; one that cannot be read now raises the reason, as replacing it would lose whatever it
-// holds.
+// Stores the settings ("Solving aids" and "Zoom" each only once the player chose them), keeping
+// any other lines of the file. The file is replaced whole, so a failure leaves the previous
+// settings; it raises a TError of the settings kind. A file that this run could not read (see
+// ReadSettings) is silently left alone; one that cannot be read now raises the reason, as
+// replacing it would lose whatever it holds.
 void WriteSettings(const TSettings& settings);
 
 }  // namespace plenwick

@@ -7,12 +7,13 @@
 
 namespace plenwick {
 
-TWindowSplit SplitWorkArea(QSize grid, const QRect& work, const TCluePanel::THeights& panel) {
+TWindowSplit SplitWorkArea(QSize grid, const QRect& work, const TCluePanel::THeights& panel,
+                           int cell) {
     if (work.isEmpty()) return {grid, panel.whole};
     const int room = work.height();
     int view = grid.height();
     if (view + panel.least > room) {
-        const int least = std::min(grid.height(), kLeastViewRows * kCellSize + 1);
+        const int least = std::min(grid.height(), kLeastViewRows * cell + 1);
         view = std::clamp(room - panel.whole, least, grid.height());
     }
     view = std::min(view, room);
@@ -64,7 +65,7 @@ bool TWindowLayout::Apply(const TPuzzle& p, bool afresh, bool cursorPlaced) {
     // screenful of pixels.
     const TCluePanel::THeights panel =
         cursorPlaced ? panel_.Measure(p, width) : TCluePanel::THeights{1, 1};
-    const TWindowSplit split = SplitWorkArea(grid, work, panel);
+    const TWindowSplit split = SplitWorkArea(grid, work, panel, grid_.RowHeight());
     const bool viewChanged = afresh || split.view != grid_.size();
     if (viewChanged) {
         // Fixed first: the view resizes itself to its new size, which its old limits would stop.

@@ -27,7 +27,9 @@ struct TWindowSplit {
 // first line of each clue below it keeps its whole height; a taller one shows a view at least
 // kLeastViewRows rows high, which gives the panel the rows its clues need where it can. The
 // panel gets what is left of the work area. No work area (no screen): the whole grid and panel.
-TWindowSplit SplitWorkArea(QSize grid, const QRect& work, const TCluePanel::THeights& panel);
+// `cell` is how many pixels high a row of the grid is shown.
+TWindowSplit SplitWorkArea(QSize grid, const QRect& work, const TCluePanel::THeights& panel,
+                           int cell = kCellSize);
 
 // Lays the window out with Qt's layouts, and draws its grid: a row whose first column is the grid's
 // view above the clue panel (as wide as the view), with room to its right for more widgets. No

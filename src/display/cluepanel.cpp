@@ -25,13 +25,40 @@ constexpr int kGapBetweenClues = 2;
 constexpr int kBelowClues = 3;
 constexpr int kTitleStripHeight = 20;
 constexpr int kTitleLeft = 2;
-// A panel of clues, from its separator line down, is its lines and these rows.
-constexpr int kClueFrameRows = 1 + kContentTop + kGapBetweenClues + kBelowClues;
 constexpr int kClueLeft = 18;  // right of the direction icons
 // Right of the clue text's ink: two blank pixel columns, then the frame's right line. Two, so
 // that a screen that shows a pixel of the panel as one and a half keeps at least two device
 // pixels between the ink and the frame.
 constexpr int kClueRightMargin = 3;
+constexpr int kClueFontPixels = 13;
+
+// The lengths above, at a zoom: each scaled and rounded once, so that every line and margin of
+// the panel grows alike. At zoom 1 they are the lengths above.
+struct TPanelMetrics {
+    int line = 1;  // the separator and the frame lines
+    int contentTop = kContentTop;
+    int gap = kGapBetweenClues;
+    int below = kBelowClues;
+    int titleStrip = kTitleStripHeight;
+    int titleLeft = kTitleLeft;
+    int clueLeft = kClueLeft;
+    int rightMargin = kClueRightMargin;
+    int icon = 16;
+
+    static TPanelMetrics At(double zoom) {
+        const auto scaled = [zoom](int length) {
+            return std::max(1, int(std::lround(length * zoom)));
+        };
+        return {scaled(1),           scaled(kContentTop),       scaled(kGapBetweenClues),
+                scaled(kBelowClues), scaled(kTitleStripHeight), scaled(kTitleLeft),
+                scaled(kClueLeft),   scaled(kClueRightMargin),  scaled(16)};
+    }
+    // A panel of clues, from its separator line down, is its lines and these rows.
+    int FrameRows() const { return line + contentTop + gap + below; }
+    int LineWidth(int windowWidth) const {
+        return std::max(0, windowWidth - clueLeft - rightMargin);
+    }
+};
 
 // --- breaking clues into lines -----------------------------------------------------------------
 //
@@ -362,10 +389,9 @@ bool WrapInPieces(QStringView paragraph, const QFont& font, int usable, TakeLine
 
 // Calls take(line) for each display line of `text`, as WrapClue describes them.
 template <class TakeLine>
-void ForEachClueLine(const QString& text, int lineWidth, TakeLine&& take) {
+void ForEachClueLine(const QString& text, int lineWidth, const QFont& font, TakeLine&& take) {
     if (text.isEmpty()) return;
     const int usable = std::max(0, lineWidth);
-    const QFont font = TCluePanel::ClueFont();
     const QStringView all(text);
     // An empty line waits until the next one: the text's last line is dropped when it is empty
     // and the text has a line break (a paragraph ending in U+2028 ends in an empty line too).
@@ -425,16 +451,17 @@ class TPanelCanvas {
         if (r > l && b > t) g_.fillRect(l, t, r - l, b - t, colour);
     }
 
-    // Lines run along one axis and leave out their end point.
-    void Line(int x0, int y0, int x1, int y1, const QColor& pen) {
+    // Lines run along one axis and leave out their end point; a line `width` thick grows
+    // down or right of it.
+    void Line(int x0, int y0, int x1, int y1, const QColor& pen, int width = 1) {
         if (y0 == y1 && x0 != x1) {
             const int step = x1 > x0 ? 1 : -1;
             const int from = x1 > x0 ? x0 : x1 + 1;
-            g_.fillRect(from, y0, (x1 - x0) * step, 1, pen);
+            g_.fillRect(from, y0, (x1 - x0) * step, width, pen);
         } else if (x0 == x1 && y0 != y1) {
             const int step = y1 > y0 ? 1 : -1;
             const int from = y1 > y0 ? y0 : y1 + 1;
-            g_.fillRect(x0, from, 1, (y1 - y0) * step, pen);
+            g_.fillRect(x0, from, width, (y1 - y0) * step, pen);
         }
     }
 
@@ -461,6 +488,7 @@ class TPanelCanvas {
 
 // Where one pass puts its icons and lines of text, in window coordinates.
 struct TPanelLayout {
+    TPanelMetrics m;
     int top = 0;  // the first row below the separator line
     int windowHeight = 0;
     bool titleOnly = false;
@@ -484,7 +512,7 @@ void AddClue(TPanelLayout& layout, const QImage& icon, const QStringList& lines,
     layout.items.push_back({QPoint(0, y), &icon, {}, {}});
     for (qsizetype i = 0; i < lines.size(); ++i)
         layout.items.push_back(
-            {QPoint(kClueLeft, y + int(i) * lineHeight), nullptr, lines[i], colour});
+            {QPoint(layout.m.clueLeft, y + int(i) * lineHeight), nullptr, lines[i], colour});
 }
 
 // The clue of `p.words[word]`, after its number where the puzzle numbers its clues ("12 Sphere,
@@ -541,32 +569,32 @@ QString EndWithEllipsis(QString line, int room, const QFontMetrics& fm) {
 // The clue of the word across and of the word down through the cursor, the one being typed in
 // black and the other in grey, in a panel at most `mostHeight` rows high with its separator
 // line; the title alone when neither has a clue.
-TPanelLayout LayOut(const TPuzzle& p, int windowWidth, const QImage& iconAcross,
+TPanelLayout LayOut(const TPuzzle& p, int windowWidth, double zoom, const QImage& iconAcross,
                     const QImage& iconDown, TClueLines across, TClueLines down, int mostHeight) {
     TPanelLayout layout;
-    layout.top = GridBitmapSize(p).height() + 1;
+    const TPanelMetrics& m = layout.m = TPanelMetrics::At(zoom);
+    layout.top = GridBitmapSize(p).height() + m.line;
     layout.titleOnly = across.count == 0 && down.count == 0;
-    const int y = layout.top + kContentTop;
+    const int y = layout.top + m.contentTop;
     if (layout.titleOnly) {
-        layout.windowHeight = layout.top + kTitleStripHeight;
-        layout.font = TCluePanel::ClueFont(true);
+        layout.windowHeight = layout.top + m.titleStrip;
+        layout.font = TCluePanel::ClueFont(true, zoom);
         layout.background = TCluePanel::kMoneyGreen;
-        layout.items.push_back({QPoint(kTitleLeft, y), nullptr, p.title, TCluePanel::kGrey});
+        layout.items.push_back({QPoint(m.titleLeft, y), nullptr, p.title, TCluePanel::kGrey});
         return layout;
     }
-    layout.font = TCluePanel::ClueFont();
+    layout.font = TCluePanel::ClueFont(false, zoom);
     layout.background = TCluePanel::kCream;
     const QFontMetrics fm(layout.font);
     const int h = fm.height();
     const auto [acrossLines, downLines] =
-        Allot(across.count, down.count, (qint64(mostHeight) - kClueFrameRows) / h);
+        Allot(across.count, down.count, (qint64(mostHeight) - m.FrameRows()) / h);
     // A clue cut short says so at the end of its last line shown.
     const auto cut = [&](TClueLines& lines, qsizetype shown) {
         if (shown >= lines.count) return;
         if (lines.kept.size() > shown) lines.kept.resize(shown);
         if (lines.kept.size() == shown && shown > 0)
-            lines.kept.last() =
-                EndWithEllipsis(lines.kept.last(), TCluePanel::ClueLineWidth(windowWidth), fm);
+            lines.kept.last() = EndWithEllipsis(lines.kept.last(), m.LineWidth(windowWidth), fm);
     };
     cut(across, acrossLines);
     cut(down, downLines);
@@ -577,11 +605,11 @@ TPanelLayout LayOut(const TPuzzle& p, int windowWidth, const QImage& iconAcross,
     const QColor& other = TCluePanel::kGrey;
     AddClue(layout, iconAcross, across.kept, y, h, p.TypingAcross() ? typed : other);
     // No window grows past Qt's largest widget size, whatever the clue's length.
-    const qint64 downY = y + acrossLines * qint64(h) + kGapBetweenClues;
+    const qint64 downY = y + acrossLines * qint64(h) + m.gap;
     if (downY < layout.top + TCluePanel::kMaxImageHeight)
         AddClue(layout, iconDown, down.kept, int(downY), h, p.TypingAcross() ? other : typed);
-    const qint64 height = layout.top + kContentTop + (acrossLines + downLines) * qint64(h) +
-                          kGapBetweenClues + kBelowClues;
+    const qint64 height =
+        layout.top + m.contentTop + (acrossLines + downLines) * qint64(h) + m.gap + m.below;
     layout.windowHeight = int(std::min<qint64>(height, TCluePanel::kMaxWindowHeight));
     return layout;
 }
@@ -597,9 +625,10 @@ QRect Ink(const TPanelLayout& layout) {
             continue;
         }
         ink |= QRect(item.at.x(), item.at.y(), fm.horizontalAdvance(item.text), fm.height());
+        const int spare = layout.m.line;
         ink |= fm.boundingRect(item.text)
                    .translated(item.at.x(), item.at.y() + fm.ascent())
-                   .adjusted(-1, -1, 1, 1);
+                   .adjusted(-spare, -spare, spare, spare);
     }
     return ink;
 }
@@ -608,29 +637,34 @@ QRect Ink(const TPanelLayout& layout) {
 // in `pen`), and then the layout's icons and texts.
 void Paint(TPanelCanvas& canvas, const TPanelLayout& layout, int windowWidth, const QColor& pen) {
     const int top = layout.top;
-    const int bottom = layout.windowHeight - 1;
+    const int w = layout.m.line;
+    const int bottom = layout.windowHeight - w;
     canvas.Fill(0, top, windowWidth, layout.windowHeight, layout.background);
-    canvas.Line(windowWidth, top - 1, 0, top - 1, pen);
+    canvas.Line(windowWidth, top - w, 0, top - w, pen, w);
     if (!layout.titleOnly) {
-        const int frameTop = top + kContentTop;
-        canvas.Line(0, frameTop, 0, bottom, pen);
-        canvas.Line(0, bottom, windowWidth - 1, bottom, pen);
-        canvas.Line(windowWidth - 1, bottom, windowWidth - 1, frameTop, pen);
+        const int frameTop = top + layout.m.contentTop;
+        canvas.Line(0, frameTop, 0, bottom, pen, w);
+        canvas.Line(0, bottom, windowWidth - w, bottom, pen, w);
+        canvas.Line(windowWidth - w, bottom, windowWidth - w, frameTop, pen, w);
     }
     for (const TPanelLayout::TItem& item : layout.items) {
         if (item.icon)
             canvas.Icon(item.at.x(), item.at.y(), *item.icon);
         else
             canvas.Text(item.at.x(), item.at.y(), item.text, layout.font, item.colour,
-                        layout.background, layout.titleOnly ? windowWidth : windowWidth - 1);
+                        layout.background, layout.titleOnly ? windowWidth : windowWidth - w);
     }
 }
 
 }  // namespace
 
 TClueLines WrapClue(const QString& text, int lineWidth, qsizetype keep) {
+    return WrapClue(text, lineWidth, keep, TCluePanel::ClueFont());
+}
+
+TClueLines WrapClue(const QString& text, int lineWidth, qsizetype keep, const QFont& font) {
     TClueLines result;
-    ForEachClueLine(text, lineWidth, [&](QStringView line) {
+    ForEachClueLine(text, lineWidth, font, [&](QStringView line) {
         if (result.count++ < keep) result.kept << line.toString();
     });
     return result;
@@ -641,11 +675,30 @@ QStringList WrapClue(const QString& text, int lineWidth) {
 }
 
 TCluePanel::TCluePanel(QImage iconRight, QImage iconDown)
-    : iconRight_(std::move(iconRight)), iconDown_(std::move(iconDown)) {}
+    : iconRight_(std::move(iconRight)),
+      iconDown_(std::move(iconDown)),
+      shownRight_(iconRight_),
+      shownDown_(iconDown_) {}
 
-QFont TCluePanel::ClueFont(bool bold) {
+void TCluePanel::SetZoom(int percent) {
+    const double zoom = percent / 100.0;
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    // The chevrons are pictures, not drawings: smoothed when they grow by part of a pixel.
+    const int icon = TPanelMetrics::At(zoom).icon;
+    const auto grown = [&](const QImage& image) {
+        if (image.isNull() || percent == 100) return image;
+        const bool whole = percent % 100 == 0;
+        return image.scaled(icon, icon, Qt::IgnoreAspectRatio,
+                            whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+    };
+    shownRight_ = grown(iconRight_);
+    shownDown_ = grown(iconDown_);
+}
+
+QFont TCluePanel::ClueFont(bool bold, double zoom) {
     QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(13);
+    font.setPixelSize(std::max(1, int(std::lround(kClueFontPixels * zoom))));
     font.setBold(bold);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
@@ -657,38 +710,45 @@ int TCluePanel::LineHeight() {
 }
 
 int TCluePanel::ClueLineWidth(int windowWidth) {
-    return std::max(0, windowWidth - kClueLeft - kClueRightMargin);
+    return TPanelMetrics().LineWidth(windowWidth);
+}
+
+int TCluePanel::ZoomedLineHeight() const {
+    return QFontMetrics(ClueFont(false, zoom_)).height();
 }
 
 const TClueLines& TCluePanel::Wrapped(int slot, const QString& text, int lineWidth) {
     TWrapped& wrapped = wrapped_[slot];
-    if (wrapped.lineWidth != lineWidth || wrapped.text != text) {
+    if (wrapped.lineWidth != lineWidth || wrapped.zoom != zoom_ || wrapped.text != text) {
         // Lines past the image's last row are counted for the window's height but not drawn.
-        const qsizetype shown = kMaxImageHeight / LineHeight() + 2;
-        wrapped = {text, lineWidth, WrapClue(text, lineWidth, shown)};
+        const qsizetype shown = kMaxImageHeight / ZoomedLineHeight() + 2;
+        wrapped = {text, lineWidth, zoom_,
+                   WrapClue(text, lineWidth, shown, ClueFont(false, zoom_))};
     }
     return wrapped.lines;
 }
 
 TCluePanel::THeights TCluePanel::Measure(const TPuzzle& p, int windowWidth) {
+    const TPanelMetrics m = TPanelMetrics::At(zoom_);
     // The lines are drawn right of the icons, so that is the room they are broken to.
-    const int clueWidth = ClueLineWidth(windowWidth);
+    const int clueWidth = m.LineWidth(windowWidth);
     const qsizetype across = Wrapped(0, ShownClue(p, p.AcrossWordAtCursor()), clueWidth).count;
     const qsizetype down = Wrapped(1, ShownClue(p, p.DownWordAtCursor()), clueWidth).count;
-    if (across == 0 && down == 0) return {kTitleStripHeight + 1, kTitleStripHeight + 1};
-    const auto height = [](qint64 lines) {
-        return int(std::min<qint64>(lines * LineHeight() + kClueFrameRows, kMaxWindowHeight));
+    if (across == 0 && down == 0) return {m.titleStrip + m.line, m.titleStrip + m.line};
+    const int lineHeight = ZoomedLineHeight();
+    const auto height = [&](qint64 lines) {
+        return int(std::min<qint64>(lines * lineHeight + m.FrameRows(), kMaxWindowHeight));
     };
     return {height(across + qint64(down)),
             height(std::min<qsizetype>(across, 1) + std::min<qsizetype>(down, 1))};
 }
 
 int TCluePanel::Update(const TPuzzle& p, int windowWidth, int mostHeight) {
-    const int clueWidth = ClueLineWidth(windowWidth);
+    const int clueWidth = TPanelMetrics::At(zoom_).LineWidth(windowWidth);
     const TClueLines across = Wrapped(0, ShownClue(p, p.AcrossWordAtCursor()), clueWidth);
     const TClueLines down = Wrapped(1, ShownClue(p, p.DownWordAtCursor()), clueWidth);
     const TPanelLayout layout =
-        LayOut(p, windowWidth, iconRight_, iconDown_, across, down, mostHeight);
+        LayOut(p, windowWidth, zoom_, shownRight_, shownDown_, across, down, mostHeight);
     if (windowWidth <= 0) {
         image_ = QImage();
         shown_ = layout.shown;
@@ -698,7 +758,7 @@ int TCluePanel::Update(const TPuzzle& p, int windowWidth, int mostHeight) {
         return layout.windowHeight;
     }
     shown_ = layout.shown;
-    const int originY = layout.top - 1;
+    const int originY = layout.top - layout.m.line;
     const TBackdrop backdrop{
         .width = windowWidth,
         .windowHeight = layout.windowHeight,
@@ -708,6 +768,7 @@ int TCluePanel::Update(const TPuzzle& p, int windowWidth, int mostHeight) {
         .acrossLines = layout.acrossLines,
         .downLines = layout.downLines,
         .separator = (layout.titleOnly ? pen_ : kGrey).rgb(),
+        .zoom = zoom_,
     };
     const QRect ink = Ink(layout);
 

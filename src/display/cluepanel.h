@@ -33,6 +33,8 @@ struct TClueLines {
     qsizetype count = 0;  // every line, kept or not
 };
 TClueLines WrapClue(const QString& text, int lineWidth, qsizetype keep);
+// The same in another font (the clue font at a zoom).
+TClueLines WrapClue(const QString& text, int lineWidth, qsizetype keep, const QFont& font);
 
 // The strip below the grid: the clues of the words through the cursor, or the title on a block
 // cell. It is drawn into its own image, which the window shows from the grid bitmap's height
@@ -40,6 +42,10 @@ TClueLines WrapClue(const QString& text, int lineWidth, qsizetype keep);
 class TCluePanel {
   public:
     TCluePanel(QImage iconRight, QImage iconDown);
+
+    // Lays out and paints the panel `percent` of its own size from the next Measure or Update
+    // on: its font, icons, lines and margins all grow; the window's width stays the caller's.
+    void SetZoom(int percent);
 
     // How high the panel for the cursor of `p` in a window `windowWidth` wide is, from its
     // separator line down: with every line of its clues, and with only the first line of each.
@@ -74,11 +80,12 @@ class TCluePanel {
     // Verdana at 13 pixels (10 points at 96 dpi), used both to break and to draw the clues. Like
     // the grid's letters it is drawn without antialiasing and fully hinted, so the pixels are the
     // same on every machine that resolves the face to the same font file.
-    static QFont ClueFont(bool bold = false);
-    // The height of one clue line.
+    // At a zoom its pixel size grows with it.
+    static QFont ClueFont(bool bold = false, double zoom = 1);
+    // The height of one clue line (unzoomed).
     static int LineHeight();
     // How wide a clue line may be in a window `windowWidth` wide: the room right of the
-    // direction icons, two pixel columns short of the panel's right frame line.
+    // direction icons, two pixel columns short of the panel's right frame line (unzoomed).
     static int ClueLineWidth(int windowWidth);
 
     static constexpr int kMaxImageHeight = 4096;
@@ -102,6 +109,7 @@ class TCluePanel {
         qsizetype acrossLines = 0;
         qsizetype downLines = 0;
         QRgb separator = 0;  // pen of the separator line
+        double zoom = 1;
         bool operator==(const TBackdrop&) const = default;
     };
 
@@ -110,13 +118,18 @@ class TCluePanel {
     struct TWrapped {
         QString text;
         int lineWidth = -1;
+        double zoom = 1;
         TClueLines lines;
     };
     const TClueLines& Wrapped(int slot, const QString& text, int lineWidth);
+    int ZoomedLineHeight() const;
 
     TWrapped wrapped_[2];
     QImage iconRight_;
     QImage iconDown_;
+    double zoom_ = 1;
+    QImage shownRight_;  // the icons at the zoom
+    QImage shownDown_;
     QImage image_;
     QColor pen_ = Qt::black;  // the window surface's pen, kept between passes
     TShown shown_;

@@ -167,4 +167,99 @@ void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windo
     if (HasCellMarks(p)) PaintMarks(canvas, p, extent);
 }
 
+namespace {
+
+// A band of a cell's edge at a scale, from `from` for `length` device pixels along it and
+// `width` across; dotted in pieces of `width` pixels, the first in the pen and the gaps white.
+void EdgeBand(QPainter& g, bool across, int from, int at, int length, int width, bool dotted,
+              const QColor& pen) {
+    const auto piece = [&](int start, int n, const QColor& colour) {
+        if (across)
+            g.fillRect(start, at, n, width, colour);
+        else
+            g.fillRect(at, start, width, n, colour);
+    };
+    if (!dotted) return piece(from, length, pen);
+    for (int k = 0; k < length; k += width)
+        piece(from + k, std::min(width, length - k), (k / width) % 2 ? kWhite : pen);
+}
+
+}  // namespace
+
+void DrawGridReferenceView(QImage& view, const TPuzzle& p, QPoint origin, const TGridScale& s,
+                           const QColor& pen) {
+    if (view.isNull()) return;
+    const TExtent extent = DrawableExtent(p);
+    QPainter g(&view);
+    // From here on the whole grid's device pixels.
+    g.resetTransform();
+    g.translate(-origin);
+    g.fillRect(QRect(origin, view.size()), kWhite);
+    if (extent.columns <= 0 || extent.rows <= 0) return;
+
+    // The edges, a cell's top edge and then its left one; the last column's right edge. The
+    // bottom edge is the clue panel's separator line, below the view.
+    for (int c = 0; c < extent.columns; ++c)
+        for (int r = 0; r < extent.rows; ++r) {
+            const int x = c * s.cell + s.edge;
+            const int y = r * s.cell + s.edge;
+            EdgeBand(g, true, x, y, s.cell, s.line, p.HasDottedTopEdge(c, r), pen);
+            EdgeBand(g, false, y, x, s.cell, s.line, p.HasDottedLeftEdge(c, r), pen);
+        }
+    const int right = extent.columns * s.cell + s.edge;
+    g.fillRect(right, s.edge, s.line, extent.rows * s.cell, pen);
+
+    // The interiors, each clipped to itself: a view keeps every letter inside its cell.
+    QFont font = LetterFont();
+    font.setPixelSize(s.letterPixels);
+    const QImage probe(1, 1, QImage::Format_RGB32);
+    const QFontMetrics fm(font, &probe);
+    g.setFont(font);
+    for (int c = 0; c < extent.columns; ++c)
+        for (int r = 0; r < extent.rows; ++r) {
+            const QRect interior = s.Interior(c, r);
+            g.setClipRect(interior);
+            const bool cursor = p.cursor == TCell{uint8_t(c), uint8_t(r)};
+            const char16_t entry = p.entries[r][c];
+            const char16_t solution = p.solution[r][c];
+            const auto frame = [&](const QColor& inside) {
+                g.fillRect(interior, kNavy);
+                g.fillRect(interior.adjusted(s.line, s.line, -s.line, -s.line), inside);
+            };
+            if (cursor && solution == kSpace && entry == kSpace) {
+                frame(kRed);
+                continue;
+            }
+            if (!cursor && solution == kSpace) {
+                g.fillRect(interior, kWhite);
+                const QRect square = s.Block(c, r);
+                g.fillRect(square, pen);
+                g.fillRect(square.adjusted(s.line, s.line, -s.line, -s.line), kNavy);
+                continue;
+            }
+            const QColor background = cursor ? kYellow : kWhite;
+            if (cursor)
+                frame(background);
+            else
+                g.fillRect(interior, background);
+            const QString text(QChar{entry});
+            const int w = fm.horizontalAdvance(text);
+            const int h = fm.height();
+            const QPoint box(c * s.cell + s.letterOffset + (s.letterSquare - w) / 2,
+                             r * s.cell + s.letterOffset + (s.letterSquare - h) / 2);
+            g.fillRect(box.x(), box.y(), w, h, background);
+            g.setPen(MarkColour(p.markEntries, entry, solution));
+            g.drawText(box.x(), box.y() + fm.ascent(), text);
+        }
+    g.setClipping(false);
+
+    // Numbers and rings, laid out in the unscaled grid's pixels and drawn at the scale.
+    if (!HasCellMarks(p)) return;
+    g.scale(s.ratio, s.ratio);
+    for (int c = 0; c < extent.columns; ++c)
+        for (int r = 0; r < extent.rows; ++r)
+            PaintCellMarks(g, p, c, r, CellInterior(c, r),
+                           p.cursor == TCell{uint8_t(c), uint8_t(r)} ? kYellow : kWhite);
+}
+
 }  // namespace plenwick

@@ -287,6 +287,45 @@ TEST_F(SettingsTest, UnchangedSettingsAreNotRewritten) {
     EXPECT_FALSE(XdgSandbox::IsAged(ConfPath()));
 }
 
+// The zoom is written only once the player changed it: a file without it stays byte for byte.
+TEST_F(SettingsTest, ZoomIsWrittenOnlyWhenThePlayerChangedIt) {
+    const QByteArray before =
+        QByteArrayLiteral("[General]\nMark correct=1\nSounds=0\n\n[Folders]\nSolve=/p\n");
+    WriteConf(before);
+    TSettings settings = Read();
+    EXPECT_EQ(settings.zoom, 100);
+    WriteSettings(settings);
+    EXPECT_EQ(ReadConf(), before);
+
+    settings.zoom = 175;
+    settings.zoomChanged = true;
+    WriteSettings(settings);
+    EXPECT_TRUE(ReadConf().contains("[General]\nMark correct=1\nSounds=0\nZoom=175\n"))
+        << ReadConf().toStdString();
+    EXPECT_EQ(Read().zoom, 175);
+    // Back at 100 by the player's choice: kept as chosen.
+    settings.zoom = 100;
+    WriteSettings(settings);
+    EXPECT_TRUE(ReadConf().contains("Zoom=100\n"));
+}
+
+TEST_F(SettingsTest, ZoomThatIsMissingUnreadableOrNoStepGives100) {
+    const struct {
+        const char* line;
+        int zoom;
+    } cases[] = {
+        {"Zoom=250\n", 250},  {"Zoom=400\n", 400}, {"", 100},
+        {"Zoom=\n", 100},     {"Zoom=abc\n", 100}, {"Zoom=130\n", 100},
+        {"Zoom=-200\n", 100}, {"Zoom=1e3\n", 100}, {"Zoom=99999999999999999999\n", 100},
+    };
+    for (const auto& c : cases) {
+        WriteConf(QByteArrayLiteral("[General]\nSounds=0\n") + c.line);
+        const TSettings settings = Read();
+        EXPECT_EQ(settings.zoom, c.zoom) << c.line;
+        EXPECT_FALSE(settings.sounds) << c.line;
+    }
+}
+
 TEST_F(SettingsTest, SolvingAidsAreWrittenOnlyOnceThePlayerChoseThem) {
     WriteConf("[General]\nMark correct=0\nSounds=1\n\n[Folders]\nSolve=/p\n");
     const QByteArray before = ReadConf();
