@@ -103,7 +103,6 @@ class TGridRenderer {
         std::vector<TCell> dottedTopEdges;
         std::vector<uint16_t> cellNumbers;
         std::vector<uint8_t> circledCells;
-        std::vector<QRgb> backgrounds;
     };
 
     // The one pass: everything when `afresh`, otherwise only what changed, or only the cells
@@ -124,6 +123,9 @@ class TGridRenderer {
     long passes_ = 0;
     TDrawn drawn_;
     std::vector<QRgb> backgrounds_;  // by cell, row by row; empty while every cell is white
+    // The cells SetBackground changed since the last pass: a pass that paints only what changed
+    // looks at these alone, rather than comparing every cell's background with the last pass's.
+    std::vector<QPoint> backgroundChanges_;
     // The same fonts everywhere, so copies may share them.
     std::shared_ptr<TCellTiles> tiles_;
     std::shared_ptr<TCellMarkShapes> shapes_;
