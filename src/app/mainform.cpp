@@ -67,6 +67,8 @@ TMainForm::TMainForm(TMainFormOptions options)
         UpdateActions();
     });
     Action(TCommand::Sounds)->setChecked(options.settings.sounds);
+    Action(TCommand::SolvingAids)->setChecked(options.settings.solvingAids);
+    ApplySolvingAids();
     UpdateActions();
 }
 
@@ -79,7 +81,13 @@ bool TMainForm::SoundsOn() const {
 }
 
 TSettings TMainForm::CurrentSettings() const {
-    return {game_.MarkingPreference(), SoundsOn(), chooser_.Folder()};
+    TSettings settings;
+    settings.markCorrect = game_.MarkingPreference();
+    settings.sounds = SoundsOn();
+    settings.solveFolder = chooser_.Folder();
+    settings.solvingAids = SolvingAidsOn();
+    settings.solvingAidsChosen = solvingAidsChosen_;
+    return settings;
 }
 
 void TMainForm::PlayCue(TCue cue, TPlayMode mode) {
@@ -185,6 +193,16 @@ void TMainForm::ShowWebPage(const QString& address) {
             this,
             QStringLiteral("No web browser could be started to show the page %1").arg(address));
     });
+}
+
+void TMainForm::SetSolvingAids(bool on) {
+    solvingAidsChosen_ = true;
+    Action(TCommand::SolvingAids)->setChecked(on);
+    ApplySolvingAids();
+}
+
+void TMainForm::ApplySolvingAids() {
+    Action(TCommand::CheatWord)->setVisible(SolvingAidsOn());
 }
 
 void TMainForm::Print() {
@@ -316,6 +334,14 @@ void TMainForm::ToggleMarking() {
 
 void TMainForm::RevealCursorCell() {
     if (!game_.RevealCursorCell()) return;
+    letters_.Changed();
+    PlayCue(TCue::EndOfLine, TPlayMode::Sync);
+    RedrawGrid();
+    SelectCursorCell();
+}
+
+void TMainForm::RevealWord() {
+    if (!game_.RevealWord()) return;
     letters_.Changed();
     PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     RedrawGrid();
