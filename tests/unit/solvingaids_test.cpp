@@ -12,9 +12,7 @@
 
 namespace plenwick {
 
-void PrintTo(const TCell& cell, std::ostream* os) {
-    *os << "(" << int(cell.column) << ", " << int(cell.row) << ")";
-}
+void PrintTo(const TCell& cell, std::ostream* os);  // beside the game's tests
 void PrintTo(const TCursorPlace& place, std::ostream* os) {
     PrintTo(place.cell, os);
     *os << (place.direction == TDirection::Across ? " across" : " down");
