@@ -174,7 +174,7 @@ class TMainForm : public QWidget, private ICommandTarget {
     TOpeningNotice notice_;
     THandOverQueue handOver_;
     bool shownOnce_ = false;
-    bool solvingAidsChosen_ = false;  // the player switched them this run
+    bool solvingAidsChosen_ = false;       // the player switched them this run
     std::vector<QPoint> highlightedWord_;  // the cells given the word's background
     TCommandActions actions_;
     TLetterKeeper letters_;

@@ -78,9 +78,9 @@ TTypeResult TGame::TypeWithAids(char16_t ch) {
     result.outcome = next.cell == at ? TTypeOutcome::EndOfLine : TTypeOutcome::Advanced;
     const char16_t after = puzzle_.entries[at.row][at.column];
     if (after != before)
-        Record({at, next.cell, puzzle_.direction},
-               {{uint32_t(at.row) * uint32_t(puzzle_.entries.Columns()) + at.column, before,
-                 after}});
+        Record(
+            {at, next.cell, puzzle_.direction},
+            {{uint32_t(at.row) * uint32_t(puzzle_.entries.Columns()) + at.column, before, after}});
     return result;
 }
 

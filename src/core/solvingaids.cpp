@@ -50,7 +50,8 @@ TClueOrder::TClueOrder(const TPuzzle& p) {
                std::make_tuple(!p.words[b].across, numbers.ofWord[b]);
     });
     rank_.assign(size_t(count), -1);
-    for (size_t place = 0; place < words_.size(); ++place) rank_[size_t(words_[place])] = int(place);
+    for (size_t place = 0; place < words_.size(); ++place)
+        rank_[size_t(words_[place])] = int(place);
 }
 
 int TClueOrder::Step(int word, int steps) const {

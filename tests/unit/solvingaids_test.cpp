@@ -159,10 +159,12 @@ TEST(WordOfCell, IsThePuzzlesWordCoveringTheCellThatWay) {
         TCell cell;
         std::string across, down;
     } cases[] = {
-        {{0, 0}, "1A", "1D"}, {{2, 1}, "4A", "5D"}, {{3, 2}, "6A", "3D"},
-        {{3, 0}, "-", "3D"},  // a lone letter across
-        {{2, 0}, "-", "-"},   // a block cell
-        {{9, 9}, "-", "-"},   // outside the grid
+        {{0, 0}, "1A", "1D"},  // both start there
+        {{2, 1}, "4A", "5D"},  // inside one, starting the other
+        {{3, 2}, "6A", "3D"},  // both end there
+        {{3, 0}, "-", "3D"},   // a lone letter across
+        {{2, 0}, "-", "-"},    // a block cell
+        {{9, 9}, "-", "-"},    // outside the grid
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.cell));
@@ -186,9 +188,15 @@ TEST(PlaceAfterTyping, NextEmptyCellOfTheWordThenItsNextCellThenTheNextWord) {
         {"the last cell: the next word", "    |DEFG|    ", {3, 1}, kAcross, {{1, 2}, kAcross}},
         {"onto its first empty cell", "    |DEFG| H  ", {3, 1}, kAcross, {{2, 2}, kAcross}},
         {"a full next word: its first cell", "    |DEFG| HIJ", {3, 1}, kAcross, {{1, 2}, kAcross}},
-        {"from the last across word to the first down word", "    |    | HIJ", {3, 2}, kAcross,
+        {"from the last across word to the first down word",
+         "    |    | HIJ",
+         {3, 2},
+         kAcross,
          {{0, 0}, kDown}},
-        {"from the last down word round to the first across", "    |  F |  I ", {2, 2}, kDown,
+        {"from the last down word round to the first across",
+         "    |  F |  I ",
+         {2, 2},
+         kDown,
          {{0, 0}, kAcross}},
         {"down the word", "    |D   |    ", {0, 0}, kDown, {{0, 1}, kDown}},
         {"no word that way: stays", "   C|    |    ", {3, 0}, kAcross, {{3, 0}, kAcross}},
@@ -212,21 +220,49 @@ TEST(NeighbourWord, TabAndShiftTabGoRoundTheClueOrderToEachWordsStart) {
     } cases[] = {
         {"next across word", {1, 0}, kAcross, true, "    |    |    ", {{{0, 1}, kAcross}}},
         {"onto its first empty cell", {1, 0}, kAcross, true, "    |DE G|    ", {{{2, 1}, kAcross}}},
-        {"a full word: its first cell", {1, 0}, kAcross, true, "    |DEFG|    ",
+        {"a full word: its first cell",
+         {1, 0},
+         kAcross,
+         true,
+         "    |DEFG|    ",
          {{{0, 1}, kAcross}}},
         {"last across to first down", {2, 2}, kAcross, true, "    |    |    ", {{{0, 0}, kDown}}},
-        {"last down round to first across", {2, 1}, kDown, true, "    |    |    ",
+        {"last down round to first across",
+         {2, 1},
+         kDown,
+         true,
+         "    |    |    ",
          {{{0, 0}, kAcross}}},
-        {"back from the first across to the last down", {0, 0}, kAcross, false, "    |    |    ",
+        {"back from the first across to the last down",
+         {0, 0},
+         kAcross,
+         false,
+         "    |    |    ",
          {{{2, 1}, kDown}}},
-        {"back from the first down to the last across", {0, 1}, kDown, false, "    |    |    ",
+        {"back from the first down to the last across",
+         {0, 1},
+         kDown,
+         false,
+         "    |    |    ",
          {{{1, 2}, kAcross}}},
         // No across word through (3, 0): its down word, 3D, counts.
-        {"no word that way: the other way's", {3, 0}, kAcross, true, "    |    |    ",
+        {"no word that way: the other way's",
+         {3, 0},
+         kAcross,
+         true,
+         "    |    |    ",
          {{{2, 1}, kDown}}},
-        {"a block cell: the first word", {2, 0}, kAcross, true, "    |    |    ",
+        {"a block cell: the first word",
+         {2, 0},
+         kAcross,
+         true,
+         "    |    |    ",
          {{{0, 0}, kAcross}}},
-        {"a block cell, backwards: the last word", {2, 0}, kAcross, false, "    |    |    ",
+        {"a block cell, backwards: the last word",
+         {2, 0},
+         kAcross,
+         false,
+         "    |    |    ",
          {{{2, 1}, kDown}}},
     };
     for (const Case& c : cases) {
@@ -246,12 +282,12 @@ TEST(StepOverBlocks, FindsTheNextLetterCellThatWay) {
         int columns, rows;
         std::optional<TCell> expected;
     } cases[] = {
-        {{1, 0}, 1, 0, {{3, 0}}},       // over the block at (2, 0)
-        {{3, 0}, -1, 0, {{1, 0}}},      // and back
-        {{1, 1}, 0, 1, {{1, 2}}},       // a letter cell next to it
-        {{0, 1}, 0, 1, std::nullopt},   // only a block below: stays
-        {{3, 0}, 1, 0, std::nullopt},   // the grid's edge
-        {{2, 0}, 0, 1, {{2, 1}}},       // from a block cell
+        {{1, 0}, 1, 0, {{3, 0}}},      // over the block at (2, 0)
+        {{3, 0}, -1, 0, {{1, 0}}},     // and back
+        {{1, 1}, 0, 1, {{1, 2}}},      // a letter cell next to it
+        {{0, 1}, 0, 1, std::nullopt},  // only a block below: stays
+        {{3, 0}, 1, 0, std::nullopt},  // the grid's edge
+        {{2, 0}, 0, 1, {{2, 1}}},      // from a block cell
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.at) + " by " + std::to_string(c.columns) + ", " +
@@ -268,16 +304,36 @@ TEST(GameWithAids, BackspaceErasesHereOrStepsBackAndUndoTakesItBack) {
         std::string entries, after;
         std::optional<TCell> cursor;  // where the cursor goes; nothing when nothing happens
     } cases[] = {
-        {"a letter here: erased, the cursor stays", {2, 1}, kAcross, "    |DEFG|    ",
-         "    |DE G|    ", {{2, 1}}},
-        {"an empty cell: the one before is erased", {2, 1}, kAcross, "    |DE  |    ",
-         "    |D   |    ", {{1, 1}}},
+        {"a letter here: erased, the cursor stays",
+         {2, 1},
+         kAcross,
+         "    |DEFG|    ",
+         "    |DE G|    ",
+         {{2, 1}}},
+        {"an empty cell: the one before is erased",
+         {2, 1},
+         kAcross,
+         "    |DE  |    ",
+         "    |D   |    ",
+         {{1, 1}}},
         {"the same, down the word", {1, 2}, kDown, " B  | E  |    ", " B  |    |    ", {{1, 1}}},
-        {"an empty first cell: stays", {0, 1}, kAcross, "    | E  |    ", "    | E  |    ",
+        {"an empty first cell: stays",
+         {0, 1},
+         kAcross,
+         "    | E  |    ",
+         "    | E  |    ",
          {{0, 1}}},
-        {"no word that way: this cell only", {3, 0}, kAcross, "  XC|   G|    ",
-         "  X |   G|    ", {{3, 0}}},
-        {"a block cell: nothing", {2, 0}, kAcross, "AB  |    |    ", "AB  |    |    ",
+        {"no word that way: this cell only",
+         {3, 0},
+         kAcross,
+         "  XC|   G|    ",
+         "  X |   G|    ",
+         {{3, 0}}},
+        {"a block cell: nothing",
+         {2, 0},
+         kAcross,
+         "AB  |    |    ",
+         "AB  |    |    ",
          std::nullopt},
     };
     for (const Case& c : cases) {

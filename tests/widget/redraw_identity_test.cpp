@@ -420,8 +420,7 @@ void PaintWordBackground(QImage& bmp, const TPuzzle& p) {
         const QRect interior = CellInterior(cell.column, cell.row) & bmp.rect();
         for (int y = interior.top(); y <= interior.bottom(); ++y)
             for (int x = interior.left(); x <= interior.right(); ++x)
-                if (bmp.pixel(x, y) == white)
-                    bmp.setPixel(x, y, gridcolour::kWordBackground.rgb());
+                if (bmp.pixel(x, y) == white) bmp.setPixel(x, y, gridcolour::kWordBackground.rgb());
     }
 }
 

@@ -95,9 +95,7 @@ class SolvingAids : public ::testing::Test {
         return s;
     }
     TCursorPlace Place() { return {P().cursor, P().direction}; }
-    void PressOnCell(int column, int row) {
-        form->OnGridPressed(column * 20 + 11, row * 20 + 11);
-    }
+    void PressOnCell(int column, int row) { form->OnGridPressed(column * 20 + 11, row * 20 + 11); }
     long Cues(TCue cue) {
         return std::count_if(played.begin(), played.end(),
                              [cue](const TRecordingSound::TPlayed& p) { return p.cue == cue; });
@@ -236,11 +234,9 @@ TEST_F(SolvingAids, ArrowsStepOverBlocksAndCtrlArrowsStillTurn) {
         TCommand arrow;
         TCell withAids, without;
     } cases[] = {
-        {{0, 0}, TCommand::MoveRight, {2, 0}, {1, 0}},
-        {{2, 2}, TCommand::MoveLeft, {0, 2}, {1, 2}},
+        {{0, 0}, TCommand::MoveRight, {2, 0}, {1, 0}}, {{2, 2}, TCommand::MoveLeft, {0, 2}, {1, 2}},
         {{1, 1}, TCommand::MoveDown, {1, 1}, {1, 2}},  // only a block below: stays
-        {{1, 1}, TCommand::MoveUp, {1, 1}, {1, 0}},
-        {{0, 0}, TCommand::MoveDown, {0, 1}, {0, 1}},
+        {{1, 1}, TCommand::MoveUp, {1, 1}, {1, 0}},    {{0, 0}, TCommand::MoveDown, {0, 1}, {0, 1}},
     };
     const std::map<TCommand, Qt::Key> keys = {{TCommand::MoveLeft, Qt::Key_Left},
                                               {TCommand::MoveRight, Qt::Key_Right},
@@ -283,8 +279,7 @@ TEST_F(SolvingAids, TheCursorsWordStandsOutAndOnlyTheCellsThatChangedAreRepainte
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->GridImage() == Reference(true));
     EXPECT_FALSE(form->GridImage() == plain);
-    EXPECT_EQ(form->GridImage().pixel(0 * 20 + 5, 1 * 20 + 5),
-              gridcolour::kWordBackground.rgb());
+    EXPECT_EQ(form->GridImage().pixel(0 * 20 + 5, 1 * 20 + 5), gridcolour::kWordBackground.rgb());
     EXPECT_EQ(form->GridImage().pixel(1 * 20 + 5, 1 * 20 + 5), gridcolour::kYellow.rgb());
 
     // Another direction, with no word there: the old word's cells are painted again, nothing
