@@ -79,7 +79,7 @@ TTypeResult TGame::TypeWithAids(char16_t ch) {
     const char16_t after = puzzle_.entries[at.row][at.column];
     if (after != before)
         Record(
-            {at, next.cell, puzzle_.direction},
+            {at, next.cell, puzzle_.direction, next.direction},
             {{uint32_t(at.row) * uint32_t(puzzle_.entries.Columns()) + at.column, before, after}});
     return result;
 }
@@ -120,7 +120,7 @@ bool TGame::Redo() {
     const std::optional<TChangePlace> place = history_.Redo(puzzle_.entries, puzzle_.solution);
     if (!place) return false;
     puzzle_.cursor = place->cursorAfter;
-    puzzle_.direction = place->direction;
+    puzzle_.direction = place->directionAfter.value_or(place->direction);
     return true;
 }
 

@@ -376,6 +376,19 @@ TEST(GameWithAids, TypingMovesAsTheAidsSayAndRedoFollows) {
     EXPECT_EQ(TCell({uint8_t(typed.column), uint8_t(typed.row)}), TCell({3, 1}));
     EXPECT_EQ(Entries(game.Puzzle()), "    |D FG|    ");
 
+    // From the last across word on to the first down word: Redo turns downwards again.
+    game.Puzzle().cursor = {3, 2};
+    typed = game.TypeWithAids(u'j');
+    EXPECT_EQ(typed.direction, kDown);
+    game.Puzzle().cursor = {0, 0};
+    game.SetDirection(kDown);
+    ASSERT_TRUE(game.Undo());
+    EXPECT_EQ(game.Puzzle().direction, kAcross);
+    ASSERT_TRUE(game.Redo());
+    EXPECT_EQ(game.Puzzle().cursor, TCell({0, 0}));
+    EXPECT_EQ(game.Puzzle().direction, kDown);
+    ASSERT_TRUE(game.Undo());
+
     // Typed at the last cell: on to the next word; Undo comes back, Redo goes there again.
     game.Puzzle().cursor = {3, 1};
     typed = game.TypeWithAids(u'x');
