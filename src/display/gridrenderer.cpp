@@ -435,6 +435,11 @@ QRgb TGridRenderer::Background(int column, int row) const {
     return BackgroundIn(backgrounds_, column, row);
 }
 
+TCellBackground TGridRenderer::Backgrounds() const {
+    if (backgrounds_.empty()) return {};
+    return [this](int column, int row) { return Background(column, row); };
+}
+
 void TGridRenderer::FinishState(const TPuzzle& p, TExtent extent) {
     state_.brush = kWhite;
     // The last letter drawn sets the font colour, unless the cursor sets it again.
@@ -579,7 +584,7 @@ QRegion TGridRenderer::Pass(const TTarget& t, const TPuzzle& p, bool afresh,
                            AllCells(CellsUnder(piece.translated(base), extent, s)));
         });
         if (!done) {
-            DrawGridReference(image, p, t.windowWidth, t.windowHeight, state_);
+            DrawGridReference(image, p, t.windowWidth, t.windowHeight, state_, Backgrounds());
             ++passes_;
             return QRegion(image.rect());
         }
@@ -614,7 +619,7 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
         extent.rows <= 0) {
         drawn_.valid = false;
         ++passes_;
-        DrawGridReference(bmp, p, windowWidth, windowHeight, state_);
+        DrawGridReference(bmp, p, windowWidth, windowHeight, state_, Backgrounds());
         return;
     }
     Pass({bmp, QPoint(), TGridScale(), true, windowWidth, windowHeight}, p, true);

@@ -10,6 +10,7 @@
 
 #include "core/puzzle.h"
 #include "display/gridgeometry.h"
+#include "display/gridreference.h"
 #include "display/gridstyle.h"
 
 namespace plenwick {
@@ -117,6 +118,8 @@ class TGridRenderer {
     std::vector<QPoint> ChangedCells(const TPuzzle& p, size_t limit) const;
     void Remember(const TTarget& t, const TPuzzle& p, const std::vector<QPoint>* cells);
     QRgb Background(int column, int row) const;
+    // The backgrounds for the plain pass; none while every cell is white.
+    TCellBackground Backgrounds() const;
     void FinishState(const TPuzzle& p, TExtent extent);
 
     TCanvasState state_;

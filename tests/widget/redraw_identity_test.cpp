@@ -410,18 +410,17 @@ TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
 
 // --- the window --------------------------------------------------------------------------------
 
-// What the solving aids add to the plain pass: the cells of the cursor's word in the typing
-// direction, the cursor's own excepted, with the white of their interiors in the word's colour.
-void PaintWordBackground(QImage& bmp, const TPuzzle& p) {
-    const QRgb white = gridcolour::kWhite.rgb();
-    const TExtent extent = DrawableExtent(p);
-    for (const TCell cell : WordCells(p, WordOfCell(p, p.cursor, p.direction))) {
-        if (cell == p.cursor || !extent.Contains(cell.column, cell.row)) continue;
-        const QRect interior = CellInterior(cell.column, cell.row) & bmp.rect();
-        for (int y = interior.top(); y <= interior.bottom(); ++y)
-            for (int x = interior.left(); x <= interior.right(); ++x)
-                if (bmp.pixel(x, y) == white) bmp.setPixel(x, y, gridcolour::kWordBackground.rgb());
-    }
+// What the solving aids give the plain pass: the cells of the cursor's word in the typing
+// direction on the word's background.
+TCellBackground WordBackground(const TPuzzle& p) {
+    std::vector<uint8_t> inWord(size_t(p.rows) * p.columns, 0);
+    for (const TCell cell : WordCells(p, WordOfCell(p, p.cursor, p.direction)))
+        inWord[size_t(cell.row) * p.columns + cell.column] = 1;
+    const int columns = p.columns;
+    return [inWord, columns](int column, int row) {
+        return inWord[size_t(row) * columns + column] ? gridcolour::kWordBackground.rgb()
+                                                      : gridcolour::kWhite.rgb();
+    };
 }
 
 // Answers the file dialog with the next puzzle of a list.
@@ -513,8 +512,7 @@ class RedrawIdentity : public ::testing::Test {
         const char16_t latin[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
         const char16_t cyrillic[] = u"\u0410\u0411\u0416\u0428\u0409\u040A\u0402\u040B\u0427";
         const char16_t wide[] = u"AW\u2E3A\u2E3BM";
-        // With the aids, every run of letters is a word; the wide letters stay out, since a
-        // letter reaching past its cell is drawn by the plain pass, which knows no word.
+        // With the aids, every run of letters is a word.
         const auto PuzzleJson = [this](int rows, int cols, const QString& pattern, int cs,
                                        const QByteArray& dots) {
             return plenwick::PuzzleJson(rows, cols, pattern, cs, dots,
@@ -526,9 +524,8 @@ class RedrawIdentity : public ::testing::Test {
         write("cyrillic.qxv", PuzzleJson(7, 6, pattern(7, 6, cyrillic, 9, 10), 1,
                                          "DotH:[{x:2,y:2}],DotV:[{x:1,y:3},{x:5,y:6}]"));
         write("tiny.qxv", PuzzleJson(2, 3, pattern(2, 3, latin, 26, 30), 0, "DotH:[],DotV:[]"));
-        const QByteArray widePuzzle =
-            PuzzleJson(5, 8, pattern(5, 8, wide, 5, 10), 0, "DotH:[{x:1,y:1}],DotV:[{x:1,y:1}]");
-        if (!aids) write("wide.qxv", widePuzzle);
+        write("wide.qxv",
+              PuzzleJson(5, 8, pattern(5, 8, wide, 5, 10), 0, "DotH:[{x:1,y:1}],DotV:[{x:1,y:1}]"));
     }
 
     void Make(uint32_t seed) {
@@ -632,8 +629,8 @@ class RedrawIdentity : public ::testing::Test {
             }
             TCanvasState state = stateBefore;
             for (long i = 0; i < passes; ++i)
-                DrawGridReference(reference, p, form->width(), form->height(), state);
-            if (aids) PaintWordBackground(reference, p);
+                DrawGridReference(reference, p, form->width(), form->height(), state,
+                                  aids ? WordBackground(p) : TCellBackground());
             ASSERT_TRUE(after == reference) << "seed " << seed << ", step " << step << ": "
                                             << FirstDifference(after, reference);
             ASSERT_EQ(form->GridRenderer().State(), state) << "seed " << seed << ", step " << step;
@@ -658,8 +655,8 @@ TEST_F(RedrawIdentity, RandomPlayLeavesTheBitmapOfAFullPass) {
     }
 }
 
-// With the solving aids on, the cells of the cursor's word lie on their background: the
-// plain pass's pixels with the white of those interiors in the word's colour.
+// With the solving aids on, the cells of the cursor's word lie on their background, wide
+// letters reaching past their cells included.
 class RedrawIdentityWithAids : public RedrawIdentity {
   protected:
     void SetUp() override {

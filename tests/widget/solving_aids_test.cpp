@@ -102,25 +102,22 @@ class SolvingAids : public ::testing::Test {
     }
 
     // What the QPainter reference draws for the puzzle as it stands, with the cells of the
-    // cursor's word (the cursor's own excepted) on the word's background: the white of their
-    // interiors becomes the background, and the letters stay.
+    // cursor's word on the word's background when asked.
     QImage Reference(bool withWord) {
-        const QImage& shown = form->GridImage();
-        QImage reference(shown.size(), QImage::Format_RGB32);
+        std::vector<uint8_t> inWord(size_t(P().rows) * P().columns, 0);
+        if (withWord)
+            for (const TCell cell : WordCells(P(), WordOfCell(P(), P().cursor, P().direction)))
+                inWord[size_t(cell.row) * P().columns + cell.column] = 1;
+        const int columns = P().columns;
+        const TCellBackground background = [&](int column, int row) {
+            return inWord[size_t(row) * columns + column] ? gridcolour::kWordBackground.rgb()
+                                                          : gridcolour::kWhite.rgb();
+        };
+        QImage reference(form->GridImage().size(), QImage::Format_RGB32);
         reference.fill(Qt::white);
         TCanvasState state;
         for (int pass = 0; pass < 2; ++pass)  // the second pass draws in the cursor's navy
-            DrawGridReference(reference, P(), form->width(), form->height(), state);
-        if (!withWord) return reference;
-        const QRgb white = gridcolour::kWhite.rgb();
-        for (const TCell cell : WordCells(P(), WordOfCell(P(), P().cursor, P().direction))) {
-            if (cell == P().cursor) continue;
-            const QRect interior = CellInterior(cell.column, cell.row) & reference.rect();
-            for (int y = interior.top(); y <= interior.bottom(); ++y)
-                for (int x = interior.left(); x <= interior.right(); ++x)
-                    if (reference.pixel(x, y) == white)
-                        reference.setPixel(x, y, gridcolour::kWordBackground.rgb());
-        }
+            DrawGridReference(reference, P(), form->width(), form->height(), state, background);
         return reference;
     }
 };
