@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/mainform.h"
@@ -50,6 +51,12 @@ std::vector<int> ClueLines(const plenwick::TPuzzle& p) {
     return lines;
 }
 
+// Whether the cell and its right neighbour lie in the same across word.
+bool InOneWord(const plenwick::TPuzzle& p, int c, int r) {
+    const int word = p.AcrossWordAt(c, r);
+    return word >= 0 && word == p.AcrossWordAt(c + 1, r);
+}
+
 // Includes: the key event's delivery to the window and TypeCharacter (translation, the entry,
 // the cursor move), the grid bitmap's redraw, the clue panel's layout and drawing, the action
 // states, the completion check, and then the posted update request: the window's repaint of
@@ -70,13 +77,19 @@ std::vector<int> ClueLines(const plenwick::TPuzzle& p) {
 //
 // With `keysPerSave`, every that many keystrokes also pay for the save that the autosave timer
 // would make, so the time per keystroke includes its share of the saving.
-void TypeLetters(benchmark::State& state, bool resizing, int keysPerSave = 0) {
+//
+// With `aids`, the solving aids are on or off as it says, and only cells whose right neighbour
+// lies in the same across word are typed in, where the aids move the cursor one cell right as
+// typing without them does; so the two settings time the same keystrokes.
+void TypeLetters(benchmark::State& state, bool resizing, int keysPerSave = 0,
+                 std::optional<bool> aids = std::nullopt) {
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const std::unique_ptr<plenwick::TMainForm> opened =
         plenwick::bench::OpenGeneratedPuzzle(state, dir, size);
     if (!opened) return;
     plenwick::TMainForm& form = *opened;
+    if (aids.value_or(false)) form.Action(plenwick::TCommand::SolvingAids)->trigger();
     form.show();
     TPaintCounter counter;
     form.GridView()->installEventFilter(&counter);
@@ -90,6 +103,7 @@ void TypeLetters(benchmark::State& state, bool resizing, int keysPerSave = 0) {
     // keystrokes does not resize the window either.
     auto fits = [&](int c, int r) {
         if (c + 1 >= p.columns || !p.IsLetterCell(c, r) || !p.IsLetterCell(c + 1, r)) return false;
+        if (aids && !InOneWord(p, c, r)) return false;
         const size_t i = size_t(r) * p.columns + c;
         return resizing ? lines[i] != lines[i + 1] : lines[i] == 2 && lines[i + 1] == 2;
     };
@@ -155,13 +169,15 @@ BENCHMARK(BM_KeystrokeResizing)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond
 // margin before each keystroke, so that the move it makes scrolls the view by a cell; without,
 // at its left margin, so that nothing scrolls. The cursor is put there outside the timing, and
 // the panel keeps its height.
-void TypeInView(benchmark::State& state, bool scrolling) {
+// With `aids`, as for TypeLetters.
+void TypeInView(benchmark::State& state, bool scrolling, std::optional<bool> aids = std::nullopt) {
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const std::unique_ptr<plenwick::TMainForm> opened =
         plenwick::bench::OpenGeneratedPuzzle(state, dir, size);
     if (!opened) return;
     plenwick::TMainForm& form = *opened;
+    if (aids.value_or(false)) form.Action(plenwick::TCommand::SolvingAids)->trigger();
     form.show();
     TPaintCounter counter;
     form.GridView()->installEventFilter(&counter);
@@ -178,7 +194,7 @@ void TypeInView(benchmark::State& state, bool scrolling) {
         for (int c = kAway; c + 1 < p.columns - kAway; ++c) {
             const size_t i = size_t(r) * p.columns + c;
             if (p.IsLetterCell(c, r) && p.IsLetterCell(c + 1, r) && lines[i] == 2 &&
-                lines[i + 1] == 2)
+                lines[i + 1] == 2 && (!aids || InOneWord(p, c, r)))
                 starts.emplace_back(c, r);
         }
     if (starts.empty()) return state.SkipWithError("no such cell");
@@ -218,6 +234,24 @@ void BM_KeystrokeScrolling(benchmark::State& state) {
     TypeInView(state, true);
 }
 BENCHMARK(BM_KeystrokeScrolling)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+// The same keystrokes with the solving aids off (0) and on (1): the cursor's word stands out,
+// and the aids decide where the cursor goes.
+void BM_KeystrokeAids(benchmark::State& state) {
+    TypeLetters(state, false, 0, state.range(1) != 0);
+}
+BENCHMARK(BM_KeystrokeAids)
+    ->ArgsProduct({{15, 255}, {0, 1}})
+    ->ArgNames({"size", "aids"})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_KeystrokeScrollingAids(benchmark::State& state) {
+    TypeInView(state, true, state.range(1) != 0);
+}
+BENCHMARK(BM_KeystrokeScrollingAids)
+    ->ArgsProduct({{255}, {0, 1}})
+    ->ArgNames({"size", "aids"})
+    ->Unit(benchmark::kMicrosecond);
 
 // A brisk typist's ten keys a second give fifteen keystrokes in the autosave's 1.5 s: one save
 // for every fifteen keystrokes. A slower one shares each save among fewer keystrokes but has

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "core/puzzle.h"
 #include "display/gridgeometry.h"
@@ -61,6 +63,11 @@ class TGridView : public QWidget {
     const TGridScale& Scale() const { return scale_; }
     const QImage& Image() const { return image_; }
     const TGridRenderer& Renderer() const { return renderer_; }
+    // From the next Draw on, `cells` show `background` behind their letters (see
+    // TGridRenderer::SetBackground).
+    void SetBackground(const std::vector<QPoint>& cells, const QColor& background) {
+        renderer_.SetBackground(cells, background);
+    }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,7 +14,9 @@
 #include "app/puzzledetails.h"
 #include "app/windowplacement.h"
 #include "core/keys.h"
+#include "core/solvingaids.h"
 #include "core/typing.h"
+#include "display/gridstyle.h"
 #include "display/zoom.h"
 #include "formats/opening.h"
 #include "platform/resources.h"
@@ -225,6 +227,7 @@ void TMainForm::OpenRead(TPuzzle puzzle, bool progressFound) {
     completion_.Stop();
     const std::optional<TCell> first = game_.FirstLetterCell();
     if (first) game_.MoveCursor(first->column, first->row);
+    FollowWordHighlight();
     layout_.Fit(game_.Puzzle(), first.has_value());
     if (first) RedrawGrid();
     // Once the clue panel has its height, so that the whole window is centred; also after the
@@ -262,6 +265,7 @@ void TMainForm::SetSolvingAids(bool on) {
 void TMainForm::ApplySolvingAids() {
     Action(TCommand::CheatWord)->setVisible(SolvingAidsOn());
     clock_.SetAidsOn(SolvingAidsOn());
+    if (FollowWordHighlight()) RedrawGrid();
 }
 
 void TMainForm::Print() {
@@ -271,12 +275,35 @@ void TMainForm::Print() {
 // --- drawing -----------------------------------------------------------------------------------
 
 void TMainForm::SelectCell(int column, int row) {
+    SelectCellAfter(column, row, false);
+}
+
+void TMainForm::SelectCellAfter(int column, int row, bool lettersChanged) {
     const TCursorMove move = game_.MoveCursor(column, row);
-    if (move == TCursorMove::Outside) return;
-    if (move == TCursorMove::Moved || !gridView_->ShowsCursor()) RedrawGrid();
+    if (move == TCursorMove::Outside) {
+        if (lettersChanged) RedrawGrid();
+        return;
+    }
+    const bool wordChanged = FollowWordHighlight();
+    if (move == TCursorMove::Moved || wordChanged || lettersChanged || !gridView_->ShowsCursor())
+        RedrawGrid();
     layout_.ShowClues(game_.Puzzle());
     UpdateActions();
     TellGridCursor(*gridView_);
+}
+
+bool TMainForm::FollowWordHighlight() {
+    std::vector<QPoint> word;
+    if (SolvingAidsOn()) {
+        const TPuzzle& p = game_.Puzzle();
+        for (const TCell cell : WordCells(p, WordOfCell(p, p.cursor, p.direction)))
+            word.emplace_back(cell.column, cell.row);
+    }
+    if (word == highlightedWord_) return false;
+    gridView_->SetBackground(highlightedWord_, gridcolour::kWhite);
+    gridView_->SetBackground(word, gridcolour::kWordBackground);
+    highlightedWord_ = std::move(word);
+    return true;
 }
 
 void TMainForm::SelectCursorCell() {
@@ -285,6 +312,12 @@ void TMainForm::SelectCursorCell() {
 
 void TMainForm::MoveCursorBy(int columns, int rows) {
     const TCell at = game_.Puzzle().cursor;
+    if (SolvingAidsOn() && (columns != 0 || rows != 0)) {
+        // Over block cells to the next letter cell; with none that way the cursor stays.
+        if (const std::optional<TCell> to = StepOverBlocks(game_.Puzzle(), at, columns, rows))
+            SelectCell(to->column, to->row);
+        return;
+    }
     SelectCell(at.column + columns, at.row + rows);
 }
 
@@ -341,6 +374,11 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)
         return OpenContextMenuAtCursor();
     if (HandleZoomKey(*event)) return;
+    if (SolvingAidsOn() && HandleAidsKey(*event)) {
+        BringCursorIntoView();
+        UpdateActions();
+        return;
+    }
     const std::optional<char16_t> ch =
         CharacterForKey(event->nativeScanCode(), event->modifiers(), event->text());
     if (!ch) return QWidget::keyPressEvent(event);
@@ -383,7 +421,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // --- play --------------------------------------------------------------------------------------
 
 void TMainForm::TypeCharacter(char16_t ch) {
-    const TTypeResult result = game_.Type(ch);
+    const TTypeResult result = SolvingAidsOn() ? game_.TypeWithAids(ch) : game_.Type(ch);
     switch (result.outcome) {
         case TTypeOutcome::Ignored:
             return;
@@ -392,6 +430,8 @@ void TMainForm::TypeCharacter(char16_t ch) {
         case TTypeOutcome::Advanced:
             letters_.Changed();
             TellGridLetter(*gridView_, game_.Puzzle().cursor);
+            // The aids may move on to a word of the other direction.
+            if (result.direction != game_.Puzzle().direction) game_.SetDirection(result.direction);
             SelectCell(result.column, result.row);
             PlayCue(TCue::Entered, TPlayMode::Async);
             break;
@@ -404,8 +444,73 @@ void TMainForm::TypeCharacter(char16_t ch) {
     completion_.Check();
 }
 
+bool TMainForm::HandleAidsKey(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event.key()) {
+        case Qt::Key_Backspace:
+            Guard([this] { EraseBackwards(); });
+            return true;
+        case Qt::Key_Delete:
+            Guard([this] { EraseAtCursor(); });
+            return true;
+        case Qt::Key_Tab:
+            Guard([this] { GoToNeighbourWord(true); });
+            return true;
+        case Qt::Key_Backtab:
+            Guard([this] { GoToNeighbourWord(false); });
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TMainForm::EraseBackwards() {
+    const std::optional<TGame::TErasure> erased = game_.EraseBackwards();
+    if (!erased) return;
+    if (erased->changed) {
+        letters_.Changed();
+        TellGridLetter(*gridView_, erased->cursor);
+    }
+    SelectCellAfter(erased->cursor.column, erased->cursor.row, erased->changed);
+    if (!erased->changed) return;
+    PlayCue(TCue::Entered, TPlayMode::Async);
+    completion_.Check();
+}
+
+void TMainForm::EraseAtCursor() {
+    if (!game_.EraseAtCursor()) return;
+    letters_.Changed();
+    TellGridLetter(*gridView_, game_.Puzzle().cursor);
+    SelectCellAfter(game_.Puzzle().cursor.column, game_.Puzzle().cursor.row, true);
+    PlayCue(TCue::Entered, TPlayMode::Async);
+    completion_.Check();
+}
+
+void TMainForm::GoToNeighbourWord(bool forward) {
+    const TPuzzle& p = game_.Puzzle();
+    const std::optional<TCursorPlace> place =
+        NeighbourWord(p, game_.ClueOrder(), p.cursor, p.direction, forward);
+    if (place) GoTo(place->cell, place->direction);
+}
+
+void TMainForm::GoTo(TCell cell, TDirection direction) {
+    game_.SetDirection(direction);
+    SelectCell(cell.column, cell.row);
+}
+
 void TMainForm::OnGridPressed(int x, int y) {
     const QPoint cell = gridView_->CellAt(QPoint(x, y));
+    const TCell at = game_.Puzzle().cursor;
+    // With the aids, a press on the cursor cell turns the typing direction; a right button's
+    // press there only opens the menu.
+    const bool onCursor = cell == QPoint(at.column, at.row);
+    if (SolvingAidsOn() && onCursor && !(QGuiApplication::mouseButtons() & ~Qt::LeftButton)) {
+        Guard([this] {
+            SetDirection(game_.Puzzle().TypingAcross() ? TDirection::Down : TDirection::Across);
+        });
+        return;
+    }
     Guard([&] { SelectCell(cell.x(), cell.y()); });
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/clockkeeper.h"
 #include "app/cluepanelview.h"
@@ -169,6 +170,20 @@ class TMainForm : public QWidget, private ICommandTarget {
     void RevealWord() override;
     // Brings the window to what the aids' toggle says: their entries, and whatever they show.
     void ApplySolvingAids();
+    // The keys the solving aids take over from typing: Backspace, Delete, Tab and Shift+Tab.
+    // False for any other key, and for chords, which keep their shortcuts.
+    bool HandleAidsKey(const QKeyEvent& event);
+    void EraseBackwards();
+    void EraseAtCursor();
+    // Tab and Shift+Tab: the next or the previous word in clue order.
+    void GoToNeighbourWord(bool forward);
+    // Moves the cursor there, typing on that way.
+    void GoTo(TCell cell, TDirection direction);
+    // Moves the cursor as SelectCell does; the grid is drawn again also when `lettersChanged`.
+    void SelectCellAfter(int column, int row, bool lettersChanged);
+    // With the aids on, the cells of the cursor's word in the typing direction stand out; the
+    // word highlighted before loses it. True when what the grid shows changed.
+    bool FollowWordHighlight();
     void ShowWebPage(const QString& address) override;
     void Exit() override { close(); }
     // The player's letters changed: they are kept, and the grid shows them. `wholeGrid` for a
@@ -191,6 +206,7 @@ class TMainForm : public QWidget, private ICommandTarget {
     bool mapped_ = false;             // between a show and a hide, the window system's too
     int zoom_ = 100;
     bool zoomChanged_ = false;
+    std::vector<QPoint> highlightedWord_;  // the cells given the word's background
     TCommandActions actions_;
     TClockKeeper clock_;
     TLetterKeeper letters_;

@@ -21,6 +21,7 @@ void TGame::Open(TPuzzle next) {
     next.blinkTick = 0;
     puzzle_ = std::move(next);
     history_.Clear();
+    clueOrder_.reset();
 }
 
 std::optional<TCell> TGame::FirstLetterCell() const {
@@ -58,6 +59,53 @@ TTypeResult TGame::Type(char16_t ch) {
     return result;
 }
 
+const TClueOrder& TGame::ClueOrder() {
+    if (!clueOrder_) clueOrder_.emplace(puzzle_);
+    return *clueOrder_;
+}
+
+TTypeResult TGame::TypeWithAids(char16_t ch) {
+    const TCell at = puzzle_.cursor;
+    const char16_t before =
+        puzzle_.IsInside(at.column, at.row) ? puzzle_.entries[at.row][at.column] : kSpace;
+    TTypeResult result = TypeChar(puzzle_, ch);
+    if (result.outcome != TTypeOutcome::Advanced && result.outcome != TTypeOutcome::EndOfLine)
+        return result;
+    const TCursorPlace next = PlaceAfterTyping(puzzle_, ClueOrder(), at, puzzle_.direction);
+    result.column = next.cell.column;
+    result.row = next.cell.row;
+    result.direction = next.direction;
+    result.outcome = next.cell == at ? TTypeOutcome::EndOfLine : TTypeOutcome::Advanced;
+    const char16_t after = puzzle_.entries[at.row][at.column];
+    if (after != before)
+        Record(
+            {at, next.cell, puzzle_.direction, next.direction},
+            {{uint32_t(at.row) * uint32_t(puzzle_.entries.Columns()) + at.column, before, after}});
+    return result;
+}
+
+std::optional<TGame::TErasure> TGame::EraseBackwards() {
+    if (puzzle_.solved) return std::nullopt;
+    const TBackspace step = Backspace(puzzle_, puzzle_.cursor, puzzle_.direction);
+    if (!step.erase) return std::nullopt;
+    std::vector<TCellChange> changes;
+    SetEntry(size_t(step.erase->row) * puzzle_.entries.Columns() + step.erase->column, kSpace,
+             changes);
+    Record({puzzle_.cursor, step.cursor, puzzle_.direction}, changes);
+    return TErasure{step.cursor, !changes.empty()};
+}
+
+bool TGame::EraseAtCursor() {
+    const TCell at = puzzle_.cursor;
+    if (puzzle_.solved || !puzzle_.IsInside(at.column, at.row) ||
+        !puzzle_.IsLetterCell(at.column, at.row))
+        return false;
+    std::vector<TCellChange> changes;
+    SetEntry(size_t(at.row) * puzzle_.entries.Columns() + at.column, kSpace, changes);
+    Record(changes);
+    return !changes.empty();
+}
+
 bool TGame::Undo() {
     if (puzzle_.solved) return false;
     const std::optional<TChangePlace> place = history_.Undo(puzzle_.entries, puzzle_.solution);
@@ -72,7 +120,7 @@ bool TGame::Redo() {
     const std::optional<TChangePlace> place = history_.Redo(puzzle_.entries, puzzle_.solution);
     if (!place) return false;
     puzzle_.cursor = place->cursorAfter;
-    puzzle_.direction = place->direction;
+    puzzle_.direction = place->directionAfter.value_or(place->direction);
     return true;
 }
 

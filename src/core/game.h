@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/history.h"
 #include "core/puzzle.h"
+#include "core/solvingaids.h"
 #include "core/typing.h"
 
 namespace plenwick {
@@ -77,6 +78,25 @@ class TGame {
     // Enters `ch` at the cursor as typing does; the cursor stays where it is (see TypeChar).
     TTypeResult Type(char16_t ch);
 
+    // The solving aids' rules. Each changes the letters as one step that Undo takes back, and,
+    // as Type does, leaves moving the cursor to the caller, which learns where it goes.
+    //
+    // The words in clue order, built for the open puzzle on first use.
+    const TClueOrder& ClueOrder();
+    // Enters `ch` at the cursor as Type does, and says where the aids move the cursor: the
+    // outcome is Advanced when it moves (maybe onto another word, which may change the typing
+    // direction), EndOfLine when it stays.
+    TTypeResult TypeWithAids(char16_t ch);
+    // Backspace: where the cursor goes, and whether a letter was erased; nothing when the
+    // puzzle is solved or the cursor is on no letter cell.
+    struct TErasure {
+        TCell cursor;
+        bool changed = false;
+    };
+    std::optional<TErasure> EraseBackwards();
+    // Delete: empties the cursor cell; true when it held something.
+    bool EraseAtCursor();
+
     // Copies the solution into the cursor cell, a block cell too; false when the cursor lies
     // outside the grid or the answers are locked, and nothing changed.
     bool RevealCursorCell();
@@ -124,6 +144,7 @@ class TGame {
     // puzzle's own marking is the preference.
     bool preferenceWhileLocked_ = false;
     TEntryHistory history_;
+    std::optional<TClueOrder> clueOrder_;  // of the open puzzle, once asked for
 };
 
 }  // namespace plenwick

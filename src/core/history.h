@@ -24,6 +24,9 @@ struct TChangePlace {
     TCell cursorBefore;
     TCell cursorAfter;
     TDirection direction = TDirection::Across;
+    // The typing direction the change left, where it turned (a letter typed at the end of one
+    // word with the solving aids on may go on to a word of the other direction).
+    std::optional<TDirection> directionAfter;
 
     bool operator==(const TChangePlace&) const = default;
 };

@@ -8,6 +8,7 @@ TTypeResult TypeChar(TPuzzle& p, char16_t ch) {
     TTypeResult result;
     result.column = p.cursor.column;
     result.row = p.cursor.row;
+    result.direction = p.direction;
     if (p.solved) {
         result.key = ch;
         return result;

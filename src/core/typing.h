@@ -17,6 +17,7 @@ struct TTypeResult {
     char16_t key = 0;  // the character after upper-casing and translation
     int column = 0;    // where the cursor goes (Advanced) or stays
     int row = 0;
+    TDirection direction = TDirection::Across;  // the typing direction from there
 };
 
 // Upper-cases and translates `ch` for the puzzle's alphabet and, when it is valid and the

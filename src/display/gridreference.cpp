@@ -71,6 +71,10 @@ class TCanvas {
     QFontMetrics fm_;
 };
 
+QColor BackgroundOf(const TCellBackground& background, int column, int row) {
+    return background ? QColor::fromRgb(background(column, row)) : kWhite;
+}
+
 // Step 2: the edges of each cell, its top edge first.
 void PaintCellEdges(TCanvas& canvas, const TPuzzle& p, TExtent extent) {
     for (int c = 0; c < extent.columns; ++c) {
@@ -84,7 +88,8 @@ void PaintCellEdges(TCanvas& canvas, const TPuzzle& p, TExtent extent) {
 }
 
 // Step 3: a block cell's square or a letter cell's entry.
-void PaintBlocksAndLetters(TCanvas& canvas, TCanvasState& state, const TPuzzle& p, TExtent extent) {
+void PaintBlocksAndLetters(TCanvas& canvas, TCanvasState& state, const TPuzzle& p, TExtent extent,
+                           const TCellBackground& background) {
     for (int c = 0; c < extent.columns; ++c) {
         for (int r = 0; r < extent.rows; ++r) {
             const int x = c * kCellSize;
@@ -96,7 +101,11 @@ void PaintBlocksAndLetters(TCanvas& canvas, TCanvasState& state, const TPuzzle& 
                 state.brush = kWhite;
             } else {
                 state.font = MarkColour(p.markEntries, p.entries[r][c], p.solution[r][c]);
+                const QColor back = BackgroundOf(background, c, r);
+                if (back != kWhite) canvas.Painter().fillRect(CellInterior(c, r), back);
+                state.brush = back;
                 canvas.CentredLetter(x, y, p.entries[r][c]);
+                state.brush = kWhite;
             }
         }
     }
@@ -124,11 +133,14 @@ void PaintCursor(TCanvas& canvas, TCanvasState& state, const TPuzzle& p) {
 }
 
 // Step 5: every cell's number and ring.
-void PaintMarks(TCanvas& canvas, const TPuzzle& p, TExtent extent) {
+void PaintMarks(TCanvas& canvas, const TPuzzle& p, TExtent extent,
+                const TCellBackground& background) {
     for (int c = 0; c < extent.columns; ++c)
         for (int r = 0; r < extent.rows; ++r)
             PaintCellMarks(canvas.Painter(), p, c, r, CellInterior(c, r),
-                           p.cursor == TCell{uint8_t(c), uint8_t(r)} ? kYellow : kWhite);
+                           p.cursor == TCell{uint8_t(c), uint8_t(r)}
+                               ? kYellow
+                               : BackgroundOf(background, c, r));
 }
 
 }  // namespace
@@ -142,8 +154,9 @@ void PaintMarks(TCanvas& canvas, const TPuzzle& p, TExtent extent) {
 //     edge, each solid or dotted. A dotted edge's gaps are white, so a dotted edge in the first
 //     column or row interrupts the outline.
 //  3. Blocks and letters, in the same order: a navy square outlined in the pen on a block cell;
-//     on a letter cell its entry, on a white box, in its marking colour. A letter wider than its
-//     cell covers its neighbours' edges, and cells painted after it may cover it in turn.
+//     on a letter cell its entry, on a white box, in its marking colour; a letter cell with
+//     another background has its interior filled with it first, and its box in it. A letter wider
+//     than its cell covers its neighbours' edges, and cells painted after it may cover it in turn.
 //  4. The cursor, when it lies inside the grid: a yellow rectangle outlined in navy over the
 //     cell's interior, then the entry in black or in its marking colour. On a block cell without
 //     an entry the rectangle is painted again in red, and no letter.
@@ -152,7 +165,7 @@ void PaintMarks(TCanvas& canvas, const TPuzzle& p, TExtent extent) {
 // The colours each step leaves in `state` are where the next pass starts: once a cursor has
 // been painted, the next outline and edges are navy.
 void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
-                       TCanvasState& state) {
+                       TCanvasState& state, const TCellBackground& background) {
     if (bmp.isNull()) return;
     const TExtent extent = DrawableExtent(p);
     TCanvas canvas(bmp, state, LetterFont());
@@ -160,11 +173,11 @@ void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windo
     state.brush = kWhite;
     canvas.Rectangle(kEdgeOffset, kEdgeOffset, windowWidth, windowHeight);
     PaintCellEdges(canvas, p, extent);
-    PaintBlocksAndLetters(canvas, state, p, extent);
+    PaintBlocksAndLetters(canvas, state, p, extent, background);
     // A cursor left outside the grid (a puzzle without letter cells keeps the old one) has no
     // cell to highlight.
     if (extent.Contains(p.cursor.column, p.cursor.row)) PaintCursor(canvas, state, p);
-    if (HasCellMarks(p)) PaintMarks(canvas, p, extent);
+    if (HasCellMarks(p)) PaintMarks(canvas, p, extent, background);
 }
 
 namespace {

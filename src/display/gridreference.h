@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 
 #include "core/puzzle.h"
 #include "display/gridgeometry.h"
@@ -11,8 +12,12 @@ namespace plenwick {
 // The grid drawn the plain way, every step through QPainter in the painting order written out
 // at its definition. Slow on large grids; it stays as the yardstick that TGridRenderer's pixels
 // and canvas state are checked against.
+//
+// `background`, when given, is the colour behind the letter of each letter cell (column, row)
+// other than the cursor's, as TGridRenderer::SetBackground gives it; white where not given.
+using TCellBackground = std::function<QRgb(int column, int row)>;
 void DrawGridReference(QImage& bmp, const TPuzzle& p, int windowWidth, int windowHeight,
-                       TCanvasState& state);
+                       TCanvasState& state, const TCellBackground& background = {});
 
 // The part of the grid that a view at `scale` shows, its corner on the device pixel `origin` of
 // the whole grid, drawn the plain way: white around the grid, the cell edges in `pen` (dotted in

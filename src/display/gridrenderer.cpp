@@ -421,13 +421,23 @@ void TGridRenderer::SetBackground(const std::vector<QPoint>& cells, const QColor
         if (background == kWhite) return;
         backgrounds_.assign(size_t(kMaxCells) * kMaxCells, kWhiteRgb);
     }
-    for (const QPoint& cell : cells)
-        if (cell.x() >= 0 && cell.y() >= 0 && cell.x() < kMaxCells && cell.y() < kMaxCells)
-            backgrounds_[size_t(cell.y()) * kMaxCells + size_t(cell.x())] = background.rgb();
+    for (const QPoint& cell : cells) {
+        if (cell.x() < 0 || cell.y() < 0 || cell.x() >= kMaxCells || cell.y() >= kMaxCells)
+            continue;
+        QRgb& now = backgrounds_[size_t(cell.y()) * kMaxCells + size_t(cell.x())];
+        if (now == background.rgb()) continue;
+        now = background.rgb();
+        backgroundChanges_.push_back(cell);
+    }
 }
 
 QRgb TGridRenderer::Background(int column, int row) const {
     return BackgroundIn(backgrounds_, column, row);
+}
+
+TCellBackground TGridRenderer::Backgrounds() const {
+    if (backgrounds_.empty()) return {};
+    return [this](int column, int row) { return Background(column, row); };
 }
 
 void TGridRenderer::FinishState(const TPuzzle& p, TExtent extent) {
@@ -477,11 +487,9 @@ std::vector<QPoint> TGridRenderer::ChangedCells(const TPuzzle& p, size_t limit) 
     if (extent.Contains(p.cursor.column, p.cursor.row))
         cells.emplace_back(p.cursor.column, p.cursor.row);
     AddChangedEntries(p.entries, drawn_.entries, limit, cells);
-    if (backgrounds_ != drawn_.backgrounds) {
-        for (int r = 0; r < extent.rows && cells.size() <= limit; ++r)
-            for (int c = 0; c < extent.columns; ++c)
-                if (Background(c, r) != BackgroundIn(drawn_.backgrounds, c, r))
-                    cells.emplace_back(c, r);
+    for (const QPoint& cell : backgroundChanges_) {
+        if (cells.size() > limit) break;
+        if (extent.Contains(cell.x(), cell.y())) cells.push_back(cell);
     }
     return cells;
 }
@@ -493,7 +501,7 @@ void TGridRenderer::Remember(const TTarget& t, const TPuzzle& p, const std::vect
     const bool cursor = drawn_.extent.Contains(p.cursor.column, p.cursor.row);
     drawn_.cursorColumn = cursor ? p.cursor.column : -1;
     drawn_.cursorRow = cursor ? p.cursor.row : -1;
-    drawn_.backgrounds = backgrounds_;
+    backgroundChanges_.clear();
     if (cells) {
         // Nothing else changed: SameScene compared it all.
         for (const QPoint& cell : *cells)
@@ -576,7 +584,7 @@ QRegion TGridRenderer::Pass(const TTarget& t, const TPuzzle& p, bool afresh,
                            AllCells(CellsUnder(piece.translated(base), extent, s)));
         });
         if (!done) {
-            DrawGridReference(image, p, t.windowWidth, t.windowHeight, state_);
+            DrawGridReference(image, p, t.windowWidth, t.windowHeight, state_, Backgrounds());
             ++passes_;
             return QRegion(image.rect());
         }
@@ -611,7 +619,7 @@ void TGridRenderer::DrawGrid(QImage& bmp, const TPuzzle& p, int windowWidth, int
         extent.rows <= 0) {
         drawn_.valid = false;
         ++passes_;
-        DrawGridReference(bmp, p, windowWidth, windowHeight, state_);
+        DrawGridReference(bmp, p, windowWidth, windowHeight, state_, Backgrounds());
         return;
     }
     Pass({bmp, QPoint(), TGridScale(), true, windowWidth, windowHeight}, p, true);

@@ -10,6 +10,7 @@
 
 #include "core/puzzle.h"
 #include "display/gridgeometry.h"
+#include "display/gridreference.h"
 #include "display/gridstyle.h"
 
 namespace plenwick {
@@ -103,7 +104,6 @@ class TGridRenderer {
         std::vector<TCell> dottedTopEdges;
         std::vector<uint16_t> cellNumbers;
         std::vector<uint8_t> circledCells;
-        std::vector<QRgb> backgrounds;
     };
 
     // The one pass: everything when `afresh`, otherwise only what changed, or only the cells
@@ -118,12 +118,17 @@ class TGridRenderer {
     std::vector<QPoint> ChangedCells(const TPuzzle& p, size_t limit) const;
     void Remember(const TTarget& t, const TPuzzle& p, const std::vector<QPoint>* cells);
     QRgb Background(int column, int row) const;
+    // The backgrounds for the plain pass; none while every cell is white.
+    TCellBackground Backgrounds() const;
     void FinishState(const TPuzzle& p, TExtent extent);
 
     TCanvasState state_;
     long passes_ = 0;
     TDrawn drawn_;
     std::vector<QRgb> backgrounds_;  // by cell, row by row; empty while every cell is white
+    // The cells SetBackground changed since the last pass: a pass that paints only what changed
+    // looks at these alone, rather than comparing every cell's background with the last pass's.
+    std::vector<QPoint> backgroundChanges_;
     // The same fonts everywhere, so copies may share them.
     std::shared_ptr<TCellTiles> tiles_;
     std::shared_ptr<TCellMarkShapes> shapes_;

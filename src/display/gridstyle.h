@@ -27,6 +27,9 @@ inline const QColor kBlue{0x00, 0x00, 0xFF};
 // A cell's number, and the ring some cells carry, in grey so that the letters stand out.
 inline const QColor kNumber{0x00, 0x00, 0x00};
 inline const QColor kRing{0x80, 0x80, 0x80};
+// Behind the letters of the word being typed, while the solving aids are on: pale enough that
+// black letters stand out over 4.5:1, and the blue and red of the marking over 3:1.
+inline const QColor kWordBackground{0xDC, 0xEE, 0xFF};
 }  // namespace gridcolour
 
 // A letter's colour: black, or while the entries are marked, blue when it is the solution's

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/mainform.h"
+#include "core/solvingaids.h"
 #include "display/cluepanel.h"
 #include "display/gridreference.h"
 #include "display/gridrenderer.h"
@@ -409,6 +410,19 @@ TEST(CluePanelRedraw, AnySequenceOfCursorMovesGivesTheFullPixels) {
 
 // --- the window --------------------------------------------------------------------------------
 
+// What the solving aids give the plain pass: the cells of the cursor's word in the typing
+// direction on the word's background.
+TCellBackground WordBackground(const TPuzzle& p) {
+    std::vector<uint8_t> inWord(size_t(p.rows) * p.columns, 0);
+    for (const TCell cell : WordCells(p, WordOfCell(p, p.cursor, p.direction)))
+        inWord[size_t(cell.row) * p.columns + cell.column] = 1;
+    const int columns = p.columns;
+    return [inWord, columns](int column, int row) {
+        return inWord[size_t(row) * columns + column] ? gridcolour::kWordBackground.rgb()
+                                                      : gridcolour::kWhite.rgb();
+    };
+}
+
 // Answers the file dialog with the next puzzle of a list.
 class TPickingDialogs : public IDialogs {
   public:
@@ -433,13 +447,40 @@ class TPaintLog : public QObject {
     }
 };
 
-QByteArray PuzzleJson(int rows, int cols, const QString& pattern, int cs, const QByteArray& dots) {
+const QByteArray kOneWord = "{h:true,x:0,y:0,length:2,txt:\"a clue\"}";
+
+// A word for each run of two letters or more, across and down, as a file gives them.
+QByteArray RunWords(int rows, int cols, const QString& pattern) {
+    const auto letter = [&](int r, int c) {
+        return r >= 0 && c >= 0 && r < rows && c < cols && pattern[r * cols + c] != u' ';
+    };
+    QByteArray words;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (!letter(r, c)) continue;
+            for (const bool across : {true, false}) {
+                const int dr = across ? 0 : 1, dc = across ? 1 : 0;
+                if (letter(r - dr, c - dc)) continue;
+                int n = 0;
+                while (letter(r + n * dr, c + n * dc)) ++n;
+                if (n < 2) continue;
+                if (!words.isEmpty()) words += ',';
+                words += QByteArray("{h:") + (across ? "true" : "false") +
+                         ",x:" + QByteArray::number(r) + ",y:" + QByteArray::number(c) +
+                         ",length:" + QByteArray::number(n) + ",txt:\"a clue\"}";
+            }
+        }
+    return words;
+}
+
+QByteArray PuzzleJson(int rows, int cols, const QString& pattern, int cs, const QByteArray& dots,
+                      const QByteArray& words = kOneWord) {
     QByteArray escaped;
     for (QChar ch : pattern)
         escaped += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QChar(u'0')).toLatin1();
     return "{mx:" + QByteArray::number(rows) + ",my:" + QByteArray::number(cols) + ",pattern:\"" +
-           escaped + "\",cs:" + QByteArray::number(cs) + ",title:\"t\"," + dots +
-           ",words:[{h:true,x:0,y:0,length:2,txt:\"a clue\"}]}";
+           escaped + "\",cs:" + QByteArray::number(cs) + ",title:\"t\"," + dots + ",words:[" +
+           words + "]}";
 }
 
 class RedrawIdentity : public ::testing::Test {
@@ -450,6 +491,7 @@ class RedrawIdentity : public ::testing::Test {
     TPaintLog paints;       // the grid area's
     TPaintLog panelPaints;  // the clue panel's
     TRandom rnd{0};
+    bool aids = false;  // the solving aids are on, and the player uses their keys too
 
     void SetUp() override {
         auto write = [&](const QString& name, const QByteArray& json) {
@@ -470,6 +512,12 @@ class RedrawIdentity : public ::testing::Test {
         const char16_t latin[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
         const char16_t cyrillic[] = u"\u0410\u0411\u0416\u0428\u0409\u040A\u0402\u040B\u0427";
         const char16_t wide[] = u"AW\u2E3A\u2E3BM";
+        // With the aids, every run of letters is a word.
+        const auto PuzzleJson = [this](int rows, int cols, const QString& pattern, int cs,
+                                       const QByteArray& dots) {
+            return plenwick::PuzzleJson(rows, cols, pattern, cs, dots,
+                                        aids ? RunWords(rows, cols, pattern) : kOneWord);
+        };
         write("latin.qxv", PuzzleJson(9, 12, pattern(9, 12, latin, 26, 15), 0,
                                       "DotH:[{x:0,y:2},{x:3,y:1},{x:11,y:4}],"
                                       "DotV:[{x:0,y:0},{x:4,y:0},{x:2,y:5},{x:40,y:40}]"));
@@ -487,6 +535,7 @@ class RedrawIdentity : public ::testing::Test {
             [this] { return puzzles[size_t(rnd.Below(int(puzzles.size())))]; });
         form = std::make_unique<TMainForm>(std::move(options));
         form->Initialize({puzzles[0]});
+        if (aids) Action(TCommand::SolvingAids)->trigger();
         form->show();
         form->GridView()->installEventFilter(&paints);
         form->CluePanel()->installEventFilter(&panelPaints);
@@ -505,6 +554,20 @@ class RedrawIdentity : public ::testing::Test {
     // One random action of the player, and whether it loaded a puzzle.
     TLoad Step() {
         TPuzzle& p = form->Puzzle();
+        if (aids && rnd.Chance(20)) {
+            static const int keys[] = {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Tab,
+                                       Qt::Key_Backtab};
+            const int what = rnd.Below(6);
+            if (what < 4) {
+                QKeyEvent event(QEvent::KeyPress, keys[what], Qt::NoModifier, 0, 0, 0, QString());
+                QCoreApplication::sendEvent(form.get(), &event);
+            } else if (what == 4) {
+                Action(TCommand::CheatWord)->trigger();
+            } else {
+                form->OnGridPressed(p.cursor.column * 20 + 5, p.cursor.row * 20 + 5);
+            }
+            return TLoad::None;
+        }
         const int what = rnd.Below(100);
         if (what < 40) {
             static const char16_t keys[] = u"abcwmqyxz[];'\\ 0123ABCZ\b\t.,-";
@@ -566,7 +629,8 @@ class RedrawIdentity : public ::testing::Test {
             }
             TCanvasState state = stateBefore;
             for (long i = 0; i < passes; ++i)
-                DrawGridReference(reference, p, form->width(), form->height(), state);
+                DrawGridReference(reference, p, form->width(), form->height(), state,
+                                  aids ? WordBackground(p) : TCellBackground());
             ASSERT_TRUE(after == reference) << "seed " << seed << ", step " << step << ": "
                                             << FirstDifference(after, reference);
             ASSERT_EQ(form->GridRenderer().State(), state) << "seed " << seed << ", step " << step;
@@ -586,6 +650,24 @@ class RedrawIdentity : public ::testing::Test {
 TEST_F(RedrawIdentity, RandomPlayLeavesTheBitmapOfAFullPass) {
     for (uint32_t seed : {17u, 4242u, 90210u}) {
         Run(seed, 2000);
+        if (HasFatalFailure()) return;
+        form.reset();
+    }
+}
+
+// With the solving aids on, the cells of the cursor's word lie on their background, wide
+// letters reaching past their cells included.
+class RedrawIdentityWithAids : public RedrawIdentity {
+  protected:
+    void SetUp() override {
+        aids = true;
+        RedrawIdentity::SetUp();
+    }
+};
+
+TEST_F(RedrawIdentityWithAids, RandomPlayLeavesTheBitmapOfAFullPassWithTheWordOnItsBackground) {
+    for (uint32_t seed : {5u, 777u}) {
+        Run(seed, 1500);
         if (HasFatalFailure()) return;
         form.reset();
     }
