@@ -54,7 +54,7 @@ TTypeResult TGame::Type(char16_t ch) {
     const char16_t after = puzzle_.entries[at.row][at.column];
     if (after == before) return result;
     const uint32_t index = uint32_t(at.row) * uint32_t(puzzle_.entries.Columns()) + at.column;
-    Record({at, {uint8_t(result.column), uint8_t(result.row)}, puzzle_.direction},
+    Record({at, {uint8_t(result.column), uint8_t(result.row)}, puzzle_.direction, std::nullopt},
            {{index, before, after}});
     return result;
 }
@@ -91,7 +91,7 @@ std::optional<TGame::TErasure> TGame::EraseBackwards() {
     std::vector<TCellChange> changes;
     SetEntry(size_t(step.erase->row) * puzzle_.entries.Columns() + step.erase->column, kSpace,
              changes);
-    Record({puzzle_.cursor, step.cursor, puzzle_.direction}, changes);
+    Record({puzzle_.cursor, step.cursor, puzzle_.direction, std::nullopt}, changes);
     return TErasure{step.cursor, !changes.empty()};
 }
 
@@ -239,7 +239,7 @@ void TGame::SetEntry(size_t index, char16_t letter, std::vector<TCellChange>& ch
 
 void TGame::Record(const std::vector<TCellChange>& changes) {
     const TCell at = puzzle_.cursor;
-    Record({at, at, puzzle_.direction}, changes);
+    Record({at, at, puzzle_.direction, std::nullopt}, changes);
 }
 
 void TGame::Record(const TChangePlace& place, const std::vector<TCellChange>& changes) {
