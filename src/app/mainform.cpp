@@ -10,6 +10,7 @@
 #include "app/printing.h"
 #include "app/puzzledetails.h"
 #include "app/windowplacement.h"
+#include "core/clueentries.h"
 #include "core/keys.h"
 #include "core/typing.h"
 #include "formats/opening.h"
@@ -166,6 +167,36 @@ void TMainForm::OpenRead(TPuzzle puzzle) {
     // player dragged it elsewhere.
     CentreOnScreen(*this);
     UpdateActions();
+}
+
+void TMainForm::ShowClueLists(bool shown) {
+    if (shown == (ClueLists() != nullptr)) return;
+    TClueLists* before = ClueLists();
+    layout_.SetClueLists(shown ? new TClueLists(
+                                     [this](int word) {
+                                         Guard([&] { GoToWord(word); });
+                                         UpdateActions();
+                                     },
+                                     this)
+                               : nullptr);
+    if (ClueLists()) ClueLists()->show();
+    delete before;
+    layout_.Fit(game_.Puzzle(), game_.FirstLetterCell().has_value());
+    RedrawGrid();
+    // The window grows rightwards; where the screen ends, it moves back onto it.
+    KeepInsideWorkArea(*this);
+}
+
+void TMainForm::GoToWord(int word) {
+    const TPuzzle& p = game_.Puzzle();
+    if (word < 0 || size_t(word) >= p.words.size()) return;
+    const TCell cell = FirstCellToFill(p, word);
+    const TDirection direction =
+        p.words[size_t(word)].across ? TDirection::Across : TDirection::Down;
+    const bool turned = direction != p.direction;
+    game_.SetDirection(direction);
+    SelectCell(cell.column, cell.row);
+    if (turned) RedrawGrid();
 }
 
 void TMainForm::OpenChosen(const QString& path) {

@@ -68,6 +68,13 @@ class TMainForm : public QWidget, private ICommandTarget {
     // The file of the open puzzle only brings the window to the front.
     void OpenHandedOver(const QString& path) { handOver_.Offer(path); }
 
+    // Shows the clue lists right of the grid and its panel, or takes them away; the window is
+    // laid out again at once and stays on its screen. Without them it is exactly as it was.
+    void ShowClueLists(bool shown);
+    TClueLists* ClueLists() const { return layout_.ClueLists(); }
+    // Puts the cursor where words[word] is to be filled (see FirstCellToFill), typing its way.
+    void GoToWord(int word);
+
     // What the player's keys, clicks and the blink timer do; tests drive them directly.
     void TypeCharacter(char16_t ch);
     // Any button selects the cell under the pixel; the right one then opens the menu.
