@@ -41,6 +41,12 @@ TCommandActions::TCommandActions(QWidget* window) {
         {TCommand::Undo, "undo", "Undo", {ctrlZ}},
         {TCommand::Redo, "redo", "Redo", {ctrlShiftZ, ctrlY}},
         {TCommand::Print, "print", "Print...", {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        {TCommand::SolvingAids, "solvingAids", "Solving aids", {}},
+        {TCommand::CheatWord,
+         "cheatWord",
+         "Cheat the word",
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter)}},
         {TCommand::Exit, "exit", "Exit", {QKeySequence(Qt::ALT | Qt::Key_F4)}},
     };
     for (const TCommandLook& look : looks) {
@@ -51,14 +57,15 @@ TCommandActions::TCommandActions(QWidget* window) {
         window->addAction(action);
         actions_[size_t(look.command)] = action;
     }
-    for (TCommand toggle :
-         {TCommand::TypeAcross, TCommand::TypeDown, TCommand::MarkEntries, TCommand::Sounds})
+    for (TCommand toggle : {TCommand::TypeAcross, TCommand::TypeDown, TCommand::MarkEntries,
+                            TCommand::Sounds, TCommand::SolvingAids})
         Action(toggle)->setCheckable(true);
     // Which direction is checked comes from the game, so the group does not switch them itself.
     auto* directions = new QActionGroup(window);
     directions->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     directions->addAction(Action(TCommand::TypeAcross));
     directions->addAction(Action(TCommand::TypeDown));
+    Action(TCommand::CheatWord)->setVisible(false);
     CreateContextMenu(window);
 }
 
@@ -76,7 +83,8 @@ void TCommandActions::CreateContextMenu(QWidget* window) {
     addGroup({TCommand::TypeAcross, TCommand::TypeDown});
     // Entries added over time go just above Exit, so that every older one keeps its place
     // counted from the top.
-    addGroup({TCommand::AboutPuzzle, TCommand::Undo, TCommand::Print, TCommand::Exit});
+    addGroup({TCommand::AboutPuzzle, TCommand::Undo, TCommand::SolvingAids, TCommand::CheatWord,
+              TCommand::Print, TCommand::Exit});
 }
 
 void TCommandActions::Apply(const TCommandStates& states) {
@@ -92,6 +100,7 @@ void TCommandActions::Apply(const TCommandStates& states) {
     Action(TCommand::MarkEntries)->setEnabled(!states.answersLocked);
     Action(TCommand::RevealCell)->setEnabled(states.canRevealCell);
     Action(TCommand::RevealAll)->setEnabled(!states.answersLocked);
+    Action(TCommand::CheatWord)->setEnabled(states.canRevealWord);
     Action(TCommand::Undo)->setEnabled(states.canUndo);
     Action(TCommand::Redo)->setEnabled(states.canRedo);
 }

@@ -29,6 +29,8 @@ enum class TCommand {
     Undo,
     Redo,  // by its shortcuts only
     Print,
+    SolvingAids,
+    CheatWord,  // present only while the solving aids are on
     Exit,
 };
 inline constexpr size_t kCommandCount = size_t(TCommand::Exit) + 1;

@@ -31,6 +31,9 @@ void WireCommands(const TCommandActions& actions, QObject& receiver, ICommandTar
     on(TCommand::Undo, [t] { t->Undo(); });
     on(TCommand::Redo, [t] { t->Redo(); });
     on(TCommand::Print, [t] { t->Print(); });
+    QAction* aids = actions.Action(TCommand::SolvingAids);
+    on(TCommand::SolvingAids, [t, aids] { t->SetSolvingAids(aids->isChecked()); });
+    on(TCommand::CheatWord, [t] { t->RevealWord(); });
     on(TCommand::Exit, [t] { t->Exit(); });
 }
 

@@ -24,6 +24,9 @@ class ICommandTarget {
     virtual void Undo() = 0;
     virtual void Redo() = 0;
     virtual void Print() = 0;
+    virtual void SetSolvingAids(bool on) = 0;
+    // Fills the word through the cursor in the typing direction with its answer.
+    virtual void RevealWord() = 0;
     // Says so in a box when no web browser could show the page.
     virtual void ShowWebPage(const QString& address) = 0;
     virtual void Exit() = 0;

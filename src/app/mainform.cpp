@@ -68,6 +68,8 @@ TMainForm::TMainForm(TMainFormOptions options)
         UpdateActions();
     });
     Action(TCommand::Sounds)->setChecked(options.settings.sounds);
+    Action(TCommand::SolvingAids)->setChecked(options.settings.solvingAids);
+    ApplySolvingAids();
     UpdateActions();
 }
 
@@ -80,7 +82,13 @@ bool TMainForm::SoundsOn() const {
 }
 
 TSettings TMainForm::CurrentSettings() const {
-    return {game_.MarkingPreference(), SoundsOn(), chooser_.Folder()};
+    TSettings settings;
+    settings.markCorrect = game_.MarkingPreference();
+    settings.sounds = SoundsOn();
+    settings.solveFolder = chooser_.Folder();
+    settings.solvingAids = SolvingAidsOn();
+    settings.solvingAidsChosen = solvingAidsChosen_;
+    return settings;
 }
 
 void TMainForm::PlayCue(TCue cue, TPlayMode mode) {
@@ -218,6 +226,16 @@ void TMainForm::ShowWebPage(const QString& address) {
     });
 }
 
+void TMainForm::SetSolvingAids(bool on) {
+    solvingAidsChosen_ = true;
+    Action(TCommand::SolvingAids)->setChecked(on);
+    ApplySolvingAids();
+}
+
+void TMainForm::ApplySolvingAids() {
+    Action(TCommand::CheatWord)->setVisible(SolvingAidsOn());
+}
+
 void TMainForm::Print() {
     PrintFromWindow(BoxParent(), *dialogs_, game_.Puzzle());
 }
@@ -347,6 +365,14 @@ void TMainForm::ToggleMarking() {
 
 void TMainForm::RevealCursorCell() {
     if (!game_.RevealCursorCell()) return;
+    letters_.Changed();
+    PlayCue(TCue::EndOfLine, TPlayMode::Sync);
+    RedrawGrid();
+    SelectCursorCell();
+}
+
+void TMainForm::RevealWord() {
+    if (!game_.RevealWord()) return;
     letters_.Changed();
     PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     RedrawGrid();

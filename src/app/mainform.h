@@ -82,6 +82,8 @@ class TMainForm : public QWidget, private ICommandTarget {
     // After the last tick the player is offered another puzzle; declining ends the program.
     void OnBlinkTick();
 
+    bool SolvingAidsOn() const { return Action(TCommand::SolvingAids)->isChecked(); }
+
     // The settings to keep for the next run.
     TSettings CurrentSettings() const;
     // Writes the player's letters now; see TLetterKeeper::Save.
@@ -143,6 +145,10 @@ class TMainForm : public QWidget, private ICommandTarget {
     void Undo() override { FollowHistoryStep(game_.Undo()); }
     void Redo() override { FollowHistoryStep(game_.Redo()); }
     void Print() override;
+    void SetSolvingAids(bool on) override;
+    void RevealWord() override;
+    // Brings the window to what the aids' toggle says: their entries, and whatever they show.
+    void ApplySolvingAids();
     void ShowWebPage(const QString& address) override;
     void Exit() override { close(); }
     // The player's letters changed: they are kept, and the grid shows them.
@@ -160,6 +166,7 @@ class TMainForm : public QWidget, private ICommandTarget {
     TOpeningNotice notice_;
     THandOverQueue handOver_;
     bool shownOnce_ = false;
+    bool solvingAidsChosen_ = false;  // the player switched them this run
     TCommandActions actions_;
     TLetterKeeper letters_;
     TCompletion completion_;

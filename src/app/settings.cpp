@@ -25,6 +25,7 @@ constexpr qint64 kMaxSettingsSize = 1024 * 1024;
 const QByteArray kGeneral = QByteArrayLiteral("General");
 const QByteArray kMarkCorrect = QByteArrayLiteral("Mark correct");
 const QByteArray kSounds = QByteArrayLiteral("Sounds");
+const QByteArray kSolvingAids = QByteArrayLiteral("Solving aids");
 const QByteArray kFolders = QByteArrayLiteral("Folders");
 const QByteArray kSolve = QByteArrayLiteral("Solve");
 
@@ -71,6 +72,7 @@ void ReadSettings(TSettings& settings, const QString& programDir) {
     const QByteArray text = ReadSmallFile(path, kMaxSettingsSize).value_or(QByteArray());
     settings.markCorrect = ReadBool(text, kGeneral, kMarkCorrect, false);
     settings.sounds = ReadBool(text, kGeneral, kSounds, true);
+    settings.solvingAids = ReadBool(text, kGeneral, kSolvingAids, false);
     const std::optional<QByteArray> solve = KeyFileValue(text, kFolders, kSolve);
     if (!solve) {
         settings.solveFolder = DefaultPuzzleFolder(programDir);
@@ -96,6 +98,8 @@ void WriteSettings(const TSettings& settings) {
     QByteArray text = old.value_or(QByteArray());
     text = SetKeyFileValue(text, kGeneral, kMarkCorrect, settings.markCorrect ? "1" : "0");
     text = SetKeyFileValue(text, kGeneral, kSounds, settings.sounds ? "1" : "0");
+    if (settings.solvingAidsChosen)
+        text = SetKeyFileValue(text, kGeneral, kSolvingAids, settings.solvingAids ? "1" : "0");
     text = SetKeyFileValue(text, kFolders, kSolve,
                            EscapeKeyFilePath(FolderForSettings(settings.solveFolder)));
     if (old && *old == text) return;

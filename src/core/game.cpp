@@ -86,6 +86,24 @@ bool TGame::RevealCursorCell() {
     return true;
 }
 
+bool TGame::RevealWord() {
+    if (puzzle_.answersLocked || !Commands().canRevealWord) return false;
+    const int index =
+        puzzle_.TypingAcross() ? puzzle_.AcrossWordAtCursor() : puzzle_.DownWordAtCursor();
+    const TWord& word = puzzle_.words[size_t(index)];
+    const int columns = puzzle_.entries.Columns();
+    std::vector<TCellChange> changes;
+    // Row by row, the order the history keeps its changes in, whichever way the word runs.
+    for (int i = 0; i < word.length; ++i) {
+        const int column = word.column + (word.across ? i : 0);
+        const int row = word.row + (word.across ? 0 : i);
+        if (!puzzle_.IsInside(column, row)) break;
+        SetEntry(size_t(row) * columns + column, puzzle_.solution[row][column], changes);
+    }
+    Record(changes);
+    return true;
+}
+
 bool TGame::RevealAll() {
     if (puzzle_.answersLocked) return false;
     std::vector<char16_t>& entries = puzzle_.entries.Cells();
@@ -142,6 +160,10 @@ TCommandStates TGame::Commands() const {
     states.canChooseDown = p.TypingAcross();
     states.markingEntries = p.markEntries;
     states.canRevealCell = onOpenGrid && p.IsLetterCell(at.column, at.row) && !p.answersLocked;
+    const int word = !onOpenGrid        ? -1
+                     : p.TypingAcross() ? p.AcrossWordAtCursor()
+                                        : p.DownWordAtCursor();
+    states.canRevealWord = word >= 0 && !p.answersLocked;
     states.answersLocked = p.answersLocked;
     states.canUndo = !p.solved && history_.CanUndo();
     states.canRedo = !p.solved && history_.CanRedo();

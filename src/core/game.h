@@ -22,6 +22,7 @@ struct TCommandStates {
     bool canChooseDown = false;
     bool markingEntries = false;
     bool canRevealCell = false;  // the cursor is on a letter cell of an open puzzle
+    bool canRevealWord = false;  // a word runs through the cursor in the typing direction
     // The puzzle's answers are locked: nothing may reveal or check a letter, so both cheats and
     // the marking are off while it is open.
     bool answersLocked = false;
@@ -79,6 +80,9 @@ class TGame {
     // Copies the solution into the cursor cell, a block cell too; false when the cursor lies
     // outside the grid or the answers are locked, and nothing changed.
     bool RevealCursorCell();
+    // Copies the solution into each cell of the word through the cursor in the typing
+    // direction; false, changing nothing, when no word runs there or the answers are locked.
+    bool RevealWord();
     // Copies the whole solution into the entries. It does not count as solving the puzzle
     // until the completion check says so. False, changing nothing, when the answers are locked.
     bool RevealAll();
@@ -87,8 +91,8 @@ class TGame {
     // False, changing nothing, when the answers are locked.
     bool ToggleMarking();
 
-    // Type, RevealCursorCell, RevealAll and ClearAll each make one step that Undo takes back
-    // whole and Redo makes again, when they change a letter; one that changes none is no step.
+    // Type, RevealCursorCell, RevealWord, RevealAll and ClearAll each make one step that Undo takes
+    // back whole and Redo makes again, when they change a letter; one that changes none is no step.
     // Undo puts the cursor and the typing direction back where they were when the step was
     // made, Redo where the step left them (for a typed letter, the next cell). Both say false
     // and change nothing when there is no step, or when the puzzle is solved.

@@ -193,49 +193,54 @@ class Parser {
                  QStringLiteral("arrays and objects are nested more than %1 deep").arg(kMaxDepth));
     }
 
-    void ParseArray(uint32_t index) {
+    // The items of an array or the members of an object, after its opening bracket and up to
+    // its closing one; a comma may stand after the last. Returns how many there were.
+    template <class TParseItem>
+    uint32_t ParseItems(char16_t closer, const QString& endsInside, const QString& expected,
+                        TParseItem parseItem) {
         Enter(p_);
         ++p_;
         uint32_t count = 0;
         SkipSpace();
-        if (p_ != end_ && *p_ == u']') {
+        if (p_ != end_ && *p_ == closer) {
             ++p_;
         } else {
             for (;;) {
-                if (p_ == end_) Fail(p_, QStringLiteral("the file ends inside an array"));
-                ParseValue(0, 0);
+                if (p_ == end_) Fail(p_, endsInside);
+                parseItem();
                 ++count;
                 SkipSpace();
-                if (p_ == end_) Fail(p_, QStringLiteral("the file ends inside an array"));
-                if (*p_ == u']') {
+                if (p_ == end_) Fail(p_, endsInside);
+                if (*p_ == closer) {
                     ++p_;
                     break;
                 }
-                if (*p_ != u',') Fail(p_, QStringLiteral("',' or ']' is expected here"));
+                if (*p_ != u',') Fail(p_, expected);
                 ++p_;
                 SkipSpace();
-                if (p_ != end_ && *p_ == u']') {
+                if (p_ != end_ && *p_ == closer) {
                     ++p_;
                     break;
                 }
             }
         }
         --depth_;
+        return count;
+    }
+
+    void ParseArray(uint32_t index) {
+        const uint32_t count =
+            ParseItems(u']', QStringLiteral("the file ends inside an array"),
+                       QStringLiteral("',' or ']' is expected here"), [this] { ParseValue(0, 0); });
         Document::Node& n = nodes_[index];
         n.type = Type::kArray;
         n.len = count;
     }
 
     void ParseObject(uint32_t index) {
-        Enter(p_);
-        ++p_;
-        uint32_t count = 0;
-        SkipSpace();
-        if (p_ != end_ && *p_ == u'}') {
-            ++p_;
-        } else {
-            for (;;) {
-                if (p_ == end_) Fail(p_, QStringLiteral("the file ends inside an object"));
+        const QString endsInside = QStringLiteral("the file ends inside an object");
+        const uint32_t count =
+            ParseItems(u'}', endsInside, QStringLiteral("',' or '}' is expected here"), [&] {
                 uint32_t nameOfs, nameLen;
                 const char16_t c = *p_;
                 if (c == u'"' || c == u'\'') {
@@ -256,25 +261,9 @@ class Parser {
                 }
                 ++p_;  // the colon
                 SkipSpace();
-                if (p_ == end_) Fail(p_, QStringLiteral("the file ends inside an object"));
+                if (p_ == end_) Fail(p_, endsInside);
                 ParseValue(nameOfs, nameLen);
-                ++count;
-                SkipSpace();
-                if (p_ == end_) Fail(p_, QStringLiteral("the file ends inside an object"));
-                if (*p_ == u'}') {
-                    ++p_;
-                    break;
-                }
-                if (*p_ != u',') Fail(p_, QStringLiteral("',' or '}' is expected here"));
-                ++p_;
-                SkipSpace();
-                if (p_ != end_ && *p_ == u'}') {
-                    ++p_;
-                    break;
-                }
-            }
-        }
-        --depth_;
+            });
         Document::Node& n = nodes_[index];
         n.type = Type::kObject;
         n.len = count;

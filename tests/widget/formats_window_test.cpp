@@ -117,13 +117,13 @@ TEST_F(FormatsWindowTest, AboutThisPuzzleComesJustBeforeExit) {
     Make();
     form->Initialize({WriteQxv()});
     const QList<QAction*> items = form->ContextMenu()->actions();
-    ASSERT_EQ(items.size(), 19);
+    ASSERT_EQ(items.size(), 21);
     EXPECT_EQ(items[14]->isSeparator(), true);
     EXPECT_EQ(items[15], Action(TCommand::AboutPuzzle));
     EXPECT_EQ(items[15]->text(), QStringLiteral("About this puzzle"));
     EXPECT_EQ(items[16], Action(TCommand::Undo));
-    EXPECT_EQ(items[17], Action(TCommand::Print));
-    EXPECT_EQ(items[18], Action(TCommand::Exit));
+    EXPECT_EQ(items[19], Action(TCommand::Print));
+    EXPECT_EQ(items[20], Action(TCommand::Exit));
 }
 
 // "Print..." hands the print dialog the open puzzle: its title, a PDF of its name, the solution

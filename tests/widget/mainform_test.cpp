@@ -446,6 +446,8 @@ TEST_F(TFormFixture, MenuListsTheCommandsInOrder) {
         {"", {}, false},
         {"About this puzzle", {}, false},
         {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
+        {"Solving aids", {}, true},
+        {"Cheat the word", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return), false},
         {"Print...", QKeySequence(Qt::CTRL | Qt::Key_P), false},
         {"Exit", QKeySequence(Qt::ALT | Qt::Key_F4), false},
     };
@@ -1167,4 +1169,41 @@ TEST_F(TFormFixture, AWidgetBesideTheGridLeavesTheGridAndPanelAsTheyAre) {
     EXPECT_EQ(form->CluePanel()->geometry(), panel);
     EXPECT_EQ(list->geometry(), QRect(82, 0, 120, 40));
     EXPECT_EQ(form->size(), QSize(82 + 120, panel.bottom() + 1));
+}
+
+TEST_F(TFormFixture, SolvingAidsSwitchBringsCheatTheWordThatFillsTheWordAsOneStep) {
+    Open(Write("la.qxv", kLatin));
+    EXPECT_FALSE(form->SolvingAidsOn());
+    EXPECT_FALSE(Action(TCommand::CheatWord)->isVisible());
+    EXPECT_FALSE(form->CurrentSettings().solvingAidsChosen);
+
+    Action(TCommand::SolvingAids)->trigger();
+    EXPECT_TRUE(form->SolvingAidsOn());
+    EXPECT_TRUE(Action(TCommand::CheatWord)->isVisible());
+    EXPECT_TRUE(form->CurrentSettings().solvingAids);
+    EXPECT_TRUE(form->CurrentSettings().solvingAidsChosen);
+
+    form->SelectCell(1, 1);
+    Action(TCommand::TypeAcross)->trigger();
+    Action(TCommand::CheatWord)->trigger();
+    EXPECT_EQ(Row(1), "DEFG");
+    EXPECT_EQ(Row(0), "    ");
+    Action(TCommand::TypeDown)->trigger();
+    form->SelectCell(0, 0);
+    Action(TCommand::CheatWord)->trigger();
+    EXPECT_EQ(Row(0), "A   ");
+    EXPECT_EQ(Row(2), "H   ");
+    Action(TCommand::Undo)->trigger();
+    EXPECT_EQ(Row(0), "    ");
+    EXPECT_EQ(Row(1), "DEFG");
+    Action(TCommand::Undo)->trigger();
+    EXPECT_EQ(Row(1), "    ");
+
+    // On a block cell no word runs, and there is nothing to cheat.
+    form->SelectCell(3, 0);
+    EXPECT_FALSE(Action(TCommand::CheatWord)->isEnabled());
+
+    Action(TCommand::SolvingAids)->trigger();
+    EXPECT_FALSE(Action(TCommand::CheatWord)->isVisible());
+    EXPECT_FALSE(form->CurrentSettings().solvingAids);
 }

@@ -287,5 +287,30 @@ TEST_F(SettingsTest, UnchangedSettingsAreNotRewritten) {
     EXPECT_FALSE(XdgSandbox::IsAged(ConfPath()));
 }
 
+TEST_F(SettingsTest, SolvingAidsAreWrittenOnlyOnceThePlayerChoseThem) {
+    WriteConf("[General]\nMark correct=0\nSounds=1\n\n[Folders]\nSolve=/p\n");
+    const QByteArray before = ReadConf();
+    TSettings settings = Read();
+    EXPECT_FALSE(settings.solvingAids);
+    WriteSettings(settings);
+    EXPECT_EQ(ReadConf(), before);
+
+    settings.solvingAids = true;
+    settings.solvingAidsChosen = true;
+    WriteSettings(settings);
+    EXPECT_TRUE(ReadConf().contains("[General]\nMark correct=0\nSounds=1\nSolving aids=1\n"));
+    EXPECT_TRUE(Read().solvingAids);
+
+    // A later run that leaves them alone keeps the player's choice.
+    TSettings later = Read();
+    EXPECT_FALSE(later.solvingAidsChosen);
+    later.solvingAids = false;
+    WriteSettings(later);
+    EXPECT_TRUE(Read().solvingAids);
+
+    WriteConf("[General]\nSolving aids=yes\n");
+    EXPECT_FALSE(Read().solvingAids);
+}
+
 }  // namespace
 }  // namespace plenwick
