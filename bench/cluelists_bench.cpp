@@ -43,7 +43,7 @@ void BM_OpenPuzzleShown(benchmark::State& state) {
     options.dialogs = std::make_unique<TQuietDialogs>();
     plenwick::TMainForm form(std::move(options));
     form.Initialize({path});
-    if (state.range(1) != 0) form.ShowClueLists(true);
+    if (state.range(1) != 0) form.Action(plenwick::TCommand::SolvingAids)->trigger();
     form.show();
     TPaintCounter counter;
     form.GridView()->installEventFilter(&counter);
@@ -75,7 +75,7 @@ void BM_ClueListPageScroll(benchmark::State& state) {
         plenwick::bench::OpenGeneratedPuzzle(state, dir, size);
     if (!opened) return;
     plenwick::TMainForm& form = *opened;
-    form.ShowClueLists(true);
+    form.Action(plenwick::TCommand::SolvingAids)->trigger();
     form.show();
     QCoreApplication::processEvents();
     plenwick::TClueLists& lists = *form.ClueLists();

@@ -68,17 +68,16 @@ std::vector<int> ClueLines(const plenwick::TPuzzle& p) {
 //   --benchmark_filter=Keystroke
 //
 // With `keysPerSave`, every that many keystrokes also pay for the save that the autosave timer
-// would make, so the time per keystroke includes its share of the saving. With `clueLists`, the
-// window shows the clue lists beside the grid.
-void TypeLetters(benchmark::State& state, bool resizing, int keysPerSave = 0,
-                 bool clueLists = false) {
+// would make, so the time per keystroke includes its share of the saving. With `aids`, the
+// solving aids are on: the clue lists beside the grid among them.
+void TypeLetters(benchmark::State& state, bool resizing, int keysPerSave = 0, bool aids = false) {
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const std::unique_ptr<plenwick::TMainForm> opened =
         plenwick::bench::OpenGeneratedPuzzle(state, dir, size);
     if (!opened) return;
     plenwick::TMainForm& form = *opened;
-    if (clueLists) form.ShowClueLists(true);
+    if (aids) form.Action(plenwick::TCommand::SolvingAids)->trigger();
     form.show();
     TPaintCounter counter;
     form.GridView()->installEventFilter(&counter);
@@ -136,12 +135,12 @@ void BM_Keystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_Keystroke)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
 
-// BM_Keystroke with the clue lists beside the grid: each keystroke also sets off the cursor's
-// clues in them and keeps those in view.
-void BM_KeystrokeWithClueLists(benchmark::State& state) {
+// BM_Keystroke with the solving aids on: each keystroke also sets off the cursor's clues in the
+// clue lists and keeps those in view.
+void BM_KeystrokeWithSolvingAids(benchmark::State& state) {
     TypeLetters(state, false, 0, true);
 }
-BENCHMARK(BM_KeystrokeWithClueLists)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWithSolvingAids)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
 
 void BM_KeystrokeResizing(benchmark::State& state) {
     TypeLetters(state, true);

@@ -95,20 +95,26 @@ void TClueListView::UpdateRange() {
     measuring_ = false;
 }
 
-void TClueListView::MeasureAround() {
-    if (rows_.Count() == 0) return UpdateRange();
+bool TClueListView::MeasureAround() {
+    if (rows_.Count() == 0) {
+        UpdateRange();
+        return false;
+    }
     const int view = std::max(1, viewport()->height());
     const int anchor = rows_.RowAt(Scrolled());
     const int offset = Scrolled() - rows_.Top(anchor);
     // A page above, so that scrolling back up shows rows at their true heights; rows measured
     // above the anchor move it, and the view moves with it.
+    bool moved = false;
     for (int row = anchor - 1; row >= 0 && rows_.Top(anchor) - rows_.Top(row) < view; --row)
-        rows_.Measure(row);
+        moved |= rows_.Measure(row) != 0;
     // The view and a page below it.
     const int end = rows_.Top(anchor) + offset + 2 * view;
-    for (int row = anchor; row < rows_.Count() && rows_.Top(row) < end; ++row) rows_.Measure(row);
+    for (int row = anchor; row < rows_.Count() && rows_.Top(row) < end; ++row)
+        moved |= rows_.Measure(row) != 0;
     UpdateRange();
     SetScrolled(rows_.Top(anchor) + std::min(offset, std::max(0, rows_.Height(anchor) - 1)));
+    return moved;
 }
 
 void TClueListView::ScrollToShow(int row) {
@@ -127,8 +133,7 @@ void TClueListView::ScrollToShow(int row) {
     else if (bottom > scrolled + view)
         scrolled = bottom - view;
     SetScrolled(scrolled);
-    MeasureAround();
-    viewport()->update();
+    if (MeasureAround()) viewport()->update();
 }
 
 void TClueListView::Mark(int row, TClueEmphasis emphasis) {
@@ -136,13 +141,22 @@ void TClueListView::Mark(int row, TClueEmphasis emphasis) {
         row = -1;
         emphasis = TClueEmphasis::None;
     }
-    if (row == marked_ && emphasis == emphasis_) return;
-    if (marked_ >= 0) viewport()->update(RowRect(marked_));
-    marked_ = row;
-    emphasis_ = emphasis;
-    if (row < 0) return;
-    viewport()->update(RowRect(row));
-    ScrollToShow(row);
+    if (row != marked_ || emphasis != emphasis_) {
+        if (marked_ >= 0) viewport()->update(RowRect(marked_));
+        marked_ = row;
+        emphasis_ = emphasis;
+        if (row >= 0) viewport()->update(RowRect(row));
+    }
+    // Also when the player scrolled it away since.
+    if (row >= 0 && !ShowsWhole(row)) ScrollToShow(row);
+}
+
+bool TClueListView::ShowsWhole(int row) const {
+    const QRect rect = RowRect(row);
+    const QRect view = viewport()->rect();
+    // A row taller than the view fills it.
+    return rect.height() > view.height() ? rect.top() <= 0 && rect.bottom() >= view.bottom()
+                                         : view.contains(rect);
 }
 
 QRect TClueListView::RowRect(int row) const {
@@ -166,7 +180,7 @@ void TClueListView::resizeEvent(QResizeEvent* event) {
         if (anchor >= 0) SetScrolled(rows_.Top(anchor));
     }
     MeasureAround();
-    if (marked_ >= 0) ScrollToShow(marked_);
+    if (marked_ >= 0 && !ShowsWhole(marked_)) ScrollToShow(marked_);
 }
 
 void TClueListView::scrollContentsBy(int, int) {

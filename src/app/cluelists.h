@@ -23,8 +23,10 @@ class TClueListView : public QAbstractScrollArea {
 
     // Shows `entries`, which must outlive the list or the next call, from the top.
     void SetEntries(const std::vector<TClueEntry>* entries);
-    // Sets `row` off (-1: none); when the row or how it is set off changed, scrolls it into view.
+    // Sets `row` off (-1: none) and scrolls it into view when it is not wholly there.
     void Mark(int row, TClueEmphasis emphasis);
+    // The row is wholly in view, or, taller than the view, fills it.
+    bool ShowsWhole(int row) const;
     // Scrolls as little as brings the whole row into view; the top of a row taller than the view.
     void ScrollToShow(int row);
 
@@ -47,8 +49,8 @@ class TClueListView : public QAbstractScrollArea {
   private:
     int Scrolled() const;
     // Lays out the rows in view and a page above and below, keeping the row at the top of the
-    // view where it is, and sets the scroll bar's range.
-    void MeasureAround();
+    // view where it is, and sets the scroll bar's range; true when a row's height changed.
+    bool MeasureAround();
     void UpdateRange();
     void SetScrolled(int y);
 

@@ -189,6 +189,8 @@ void TMainForm::ShowClueLists(bool shown) {
                                : nullptr);
     if (ClueLists()) ClueLists()->show();
     delete before;
+    // Before the first puzzle there is nothing to lay out; opening it lays the lists out too.
+    if (game_.Puzzle().rows == 0) return;
     layout_.Fit(game_.Puzzle(), game_.FirstLetterCell().has_value());
     RedrawGrid();
     // The window grows rightwards; where the screen ends, it moves back onto it.
@@ -234,6 +236,7 @@ void TMainForm::SetSolvingAids(bool on) {
 
 void TMainForm::ApplySolvingAids() {
     Action(TCommand::CheatWord)->setVisible(SolvingAidsOn());
+    ShowClueLists(SolvingAidsOn());
 }
 
 void TMainForm::Print() {

@@ -68,9 +68,7 @@ class TMainForm : public QWidget, private ICommandTarget {
     // The file of the open puzzle only brings the window to the front.
     void OpenHandedOver(const QString& path) { handOver_.Offer(path); }
 
-    // Shows the clue lists right of the grid and its panel, or takes them away; the window is
-    // laid out again at once and stays on its screen. Without them it is exactly as it was.
-    void ShowClueLists(bool shown);
+    // The clue lists right of the grid and its panel, there while the solving aids are on.
     TClueLists* ClueLists() const { return layout_.ClueLists(); }
     // Puts the cursor where words[word] is to be filled (see FirstCellToFill), typing its way.
     void GoToWord(int word);
@@ -149,6 +147,9 @@ class TMainForm : public QWidget, private ICommandTarget {
     void RevealWord() override;
     // Brings the window to what the aids' toggle says: their entries, and whatever they show.
     void ApplySolvingAids();
+    // Shows the clue lists, or takes them away; the window is laid out again at once and stays
+    // on its screen. Without them it is exactly as it was.
+    void ShowClueLists(bool shown);
     void ShowWebPage(const QString& address) override;
     void Exit() override { close(); }
     // The player's letters changed: they are kept, and the grid shows them.

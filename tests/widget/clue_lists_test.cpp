@@ -63,8 +63,13 @@ struct TListsFixture : public ::testing::Test {
         form = std::make_unique<TMainForm>(std::move(options));
         form->Initialize({Write(QStringLiteral("p.qxv"), json)});
         form->show();
-        if (lists) form->ShowClueLists(true);
+        if (lists) SetAids(true);
         QCoreApplication::processEvents();
+    }
+    // As the player switches the solving aids from the menu.
+    void SetAids(bool on) {
+        if (form->SolvingAidsOn() != on) form->Action(TCommand::SolvingAids)->trigger();
+        ASSERT_EQ(form->SolvingAidsOn(), on);
     }
     TClueLists& Lists() { return *form->ClueLists(); }
     TClueListView& List(TDirection d) { return Lists().List(d); }
@@ -205,6 +210,21 @@ TEST_F(TListsFixture, AClickOnAClueTakesTheCursorToItsWordAndLeavesTheFocusOnThe
     EXPECT_TRUE(focused == nullptr || !Lists().isAncestorOf(focused));
 }
 
+TEST_F(TListsFixture, AidsKeptOnFromTheLastRunShowTheListsWithTheFirstPuzzle) {
+    TMainFormOptions options;
+    options.dialogs = std::make_unique<TScriptedDialogs>();
+    options.settings.solvingAids = true;
+    form = std::make_unique<TMainForm>(std::move(options));
+    form->Initialize({Write(QStringLiteral("p.qxv"), SmallJson("first across"))});
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(form->ClueLists(), nullptr);
+    EXPECT_EQ(List(TDirection::Across).Rows().Count(), 3);
+    EXPECT_EQ(List(TDirection::Down).Rows().Count(), 3);
+    EXPECT_EQ(List(TDirection::Across).MarkedRow(), 0);
+    EXPECT_EQ(form->width(), form->GridView()->width() + Lists().width());
+}
+
 TEST(ClueListsWidth, EachListIsAtLeast200AndBothAtMostAbout40PercentOfTheWorkArea) {
     struct TCase {
         int workWidth;
@@ -269,11 +289,11 @@ TEST_F(TListsFixture, WithoutTheListsTheWindowIsExactlyAsItWas) {
         const QImage grid = form->GridImage().copy();
         const QImage panel = form->PanelImage().copy();
         const QImage window = form->grab().toImage();
-        form->ShowClueLists(true);
+        SetAids(true);
         QCoreApplication::processEvents();
         ASSERT_NE(form->ClueLists(), nullptr);
         EXPECT_TRUE(form->ClueLists()->isVisible());
-        form->ShowClueLists(false);
+        SetAids(false);
         QCoreApplication::processEvents();
         EXPECT_EQ(form->ClueLists(), nullptr);
         EXPECT_EQ(form->size(), geometry.size());
