@@ -62,7 +62,10 @@ TClueListView::TClueListView(std::function<void(int word)> onClicked, QWidget* p
     palette.setColor(QPalette::WindowText, kFrameGrey);
     palette.setColor(QPalette::Base, Qt::white);
     setPalette(palette);
-    viewport()->setAutoFillBackground(true);
+    // The list paints its own white background, in bands (see FillInBands), and nothing of the
+    // window beneath it needs painting first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(TCluePanel::LineHeight());
     rows_.Reset(nullptr, 0);
 }
@@ -183,13 +186,16 @@ void TClueListView::resizeEvent(QResizeEvent* event) {
     if (marked_ >= 0 && !ShowsWhole(marked_)) ScrollToShow(marked_);
 }
 
-void TClueListView::scrollContentsBy(int, int) {
-    if (!measuring_) MeasureAround();
-    viewport()->update();
+void TClueListView::scrollContentsBy(int dx, int dy) {
+    // Rows laid out anew may have moved what is in view; otherwise the pixels shown move and
+    // only what comes into view is painted.
+    if (!measuring_ && MeasureAround()) return viewport()->update();
+    viewport()->scroll(dx, dy);
 }
 
 void TClueListView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
+    for (const QRect& rect : event->region()) FillInBands(painter, rect, Qt::white);
     const QRect clip = event->rect();
     const int scrolled = Scrolled();
     bool measured = false;

@@ -18,6 +18,13 @@ constexpr int kLeastLineWidth = 24;
 
 }  // namespace
 
+void FillInBands(QPainter& painter, const QRect& rect, const QColor& colour) {
+    constexpr int kRowsPerFill = 32;
+    for (int top = rect.top(); top <= rect.bottom(); top += kRowsPerFill)
+        painter.fillRect(rect.left(), top, rect.width(),
+                         std::min(kRowsPerFill, rect.bottom() + 1 - top), colour);
+}
+
 QFont TClueRows::NumberFont() {
     return TCluePanel::ClueFont(true);
 }
@@ -29,12 +36,15 @@ void TClueRows::Reset(const std::vector<TClueEntry>* entries, int width) {
     if (entries) {
         for (const TClueEntry& entry : *entries) widest = std::max(widest, entry.number);
     }
-    const QFontMetrics numbers(NumberFont());
-    textLeft_ = kLeft + numbers.horizontalAdvance(QString::number(widest)) + kGapAfterNumber;
-    const QFontMetrics text(TCluePanel::ClueFont());
-    lineHeight_ = std::max(1, text.height());
-    ascent_ = text.ascent();
-    averageCharWidth_ = std::max(1, text.averageCharWidth());
+    textFont_ = TCluePanel::ClueFont();
+    numberFont_ = NumberFont();
+    textMetrics_ = QFontMetrics(textFont_);
+    numberMetrics_ = QFontMetrics(numberFont_);
+    overhang_ = std::max(0, -textMetrics_.minRightBearing());
+    textLeft_ = kLeft + numberMetrics_.horizontalAdvance(QString::number(widest)) + kGapAfterNumber;
+    lineHeight_ = std::max(1, textMetrics_.height());
+    ascent_ = textMetrics_.ascent();
+    averageCharWidth_ = std::max(1, textMetrics_.averageCharWidth());
     heights_.assign(count, 0);
     measured_.assign(count, 0);
     lines_.assign(count, QStringList());
@@ -100,9 +110,7 @@ int TClueRows::RowAt(int y) const {
 
 int TClueRows::Measure(int row) {
     if (Measured(row)) return 0;
-    const qsizetype keep = (kMostRowHeight - kRowPadding) / lineHeight_;
-    TClueLines wrapped = WrapClue(Entry(row).text, LineWidth(), keep);
-    lines_[size_t(row)] = std::move(wrapped.kept);
+    lines_[size_t(row)] = Wrap(Entry(row).text);
     measured_[size_t(row)] = 1;
     const int lines = std::max<int>(1, int(lines_[size_t(row)].size()));
     const int height = lines * lineHeight_ + kRowPadding;
@@ -110,6 +118,16 @@ int TClueRows::Measure(int row) {
     heights_[size_t(row)] = height;
     if (delta != 0) Add(row, delta);
     return delta;
+}
+
+QStringList TClueRows::Wrap(const QString& text) const {
+    constexpr qsizetype kShortClue = 200;
+    if (text.isEmpty()) return {};
+    if (text.size() <= kShortClue && !text.contains(u'\n') && !text.contains(u'\r') &&
+        textMetrics_.horizontalAdvance(text) + overhang_ <= LineWidth())
+        return {text};
+    const qsizetype keep = (kMostRowHeight - kRowPadding) / lineHeight_;
+    return WrapClue(text, LineWidth(), keep).kept;
 }
 
 void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
@@ -123,12 +141,12 @@ void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasi
     const int firstBaseline = top + kRowPadding / 2 + ascent_;
     const TClueEntry& entry = Entry(row);
     if (entry.number > 0) {
-        painter.setFont(NumberFont());
+        painter.setFont(numberFont_);
         const QString number = QString::number(entry.number);
-        const int advance = QFontMetrics(painter.font()).horizontalAdvance(number);
+        const int advance = numberMetrics_.horizontalAdvance(number);
         painter.drawText(textLeft_ - kGapAfterNumber - advance, firstBaseline, number);
     }
-    painter.setFont(TCluePanel::ClueFont());
+    painter.setFont(textFont_);
     const QStringList& lines = Lines(row);
     // Only the lines that meet the clip: a long clue's row may be far taller than the view.
     const int lineTop = top + kRowPadding / 2;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStringList>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "core/clueentries.h"
 
 namespace plenwick {
+
+// Fills `rect` in bands of a few rows: QPainter shares a fill of many rows out among threads
+// and waits for them, which costs far more than the fill itself when the cores are busy.
+void FillInBands(QPainter& painter, const QRect& rect, const QColor& colour);
 
 // How a clue of the lists is set off from the others.
 enum class TClueEmphasis : uint8_t {
@@ -71,9 +76,18 @@ class TClueRows {
 
   private:
     int Guess(int row) const;
+    // The lines of a row's text: a short clue that fits on one line is measured by its advance
+    // alone, which costs a fraction of breaking it.
+    QStringList Wrap(const QString& text) const;
     void Add(int row, int delta);
     void BuildTree();
 
+    QFont textFont_;
+    QFont numberFont_;
+    QFontMetrics textMetrics_{textFont_};
+    QFontMetrics numberMetrics_{numberFont_};
+    // How far a line's ink may reach past its advance.
+    int overhang_ = 0;
     const std::vector<TClueEntry>* entries_ = nullptr;
     int width_ = 0;
     int textLeft_ = kLeft;
