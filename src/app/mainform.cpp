@@ -13,6 +13,7 @@
 #include "app/printing.h"
 #include "app/puzzledetails.h"
 #include "app/windowplacement.h"
+#include "core/clueentries.h"
 #include "core/keys.h"
 #include "core/solvingaids.h"
 #include "core/typing.h"
@@ -237,6 +238,38 @@ void TMainForm::OpenRead(TPuzzle puzzle, bool progressFound) {
     TellGridOpened(*gridView_);
 }
 
+void TMainForm::ShowClueLists(bool shown) {
+    if (shown == (ClueLists() != nullptr)) return;
+    TClueLists* before = ClueLists();
+    layout_.SetClueLists(shown ? new TClueLists(
+                                     [this](int word) {
+                                         Guard([&] { GoToWord(word); });
+                                         UpdateActions();
+                                     },
+                                     this)
+                               : nullptr);
+    if (ClueLists()) ClueLists()->show();
+    delete before;
+    // Before the first puzzle there is nothing to lay out; opening it lays the lists out too.
+    if (game_.Puzzle().rows == 0) return;
+    layout_.Fit(game_.Puzzle(), game_.FirstLetterCell().has_value());
+    RedrawGrid();
+    // The window grows rightwards; where the screen ends, it moves back onto it.
+    KeepInsideWorkArea(*this);
+}
+
+void TMainForm::GoToWord(int word) {
+    const TPuzzle& p = game_.Puzzle();
+    if (word < 0 || size_t(word) >= p.words.size()) return;
+    const TCell cell = FirstCellToFill(p, word);
+    const TDirection direction =
+        p.words[size_t(word)].across ? TDirection::Across : TDirection::Down;
+    const bool turned = direction != p.direction;
+    game_.SetDirection(direction);
+    SelectCell(cell.column, cell.row);
+    if (turned) RedrawGrid();
+}
+
 void TMainForm::OpenChosen(const QString& path) {
     // A damaged progress file is reported once its puzzle is open: the grid must show it
     // behind the box.
@@ -266,6 +299,7 @@ void TMainForm::ApplySolvingAids() {
     Action(TCommand::CheatWord)->setVisible(SolvingAidsOn());
     clock_.SetAidsOn(SolvingAidsOn());
     if (FollowWordHighlight()) RedrawGrid();
+    ShowClueLists(SolvingAidsOn());
 }
 
 void TMainForm::Print() {

@@ -70,6 +70,11 @@ class TMainForm : public QWidget, private ICommandTarget {
     // The file of the open puzzle only brings the window to the front.
     void OpenHandedOver(const QString& path) { handOver_.Offer(path); }
 
+    // The clue lists right of the grid and its panel, there while the solving aids are on.
+    TClueLists* ClueLists() const { return layout_.ClueLists(); }
+    // Puts the cursor where words[word] is to be filled (see FirstCellToFill), typing its way.
+    void GoToWord(int word);
+
     // What the player's keys, clicks and the blink timer do; tests drive them directly.
     void TypeCharacter(char16_t ch);
     // Any button selects the cell under the pixel; the right one then opens the menu.
@@ -184,6 +189,9 @@ class TMainForm : public QWidget, private ICommandTarget {
     // With the aids on, the cells of the cursor's word in the typing direction stand out; the
     // word highlighted before loses it. True when what the grid shows changed.
     bool FollowWordHighlight();
+    // Shows the clue lists, or takes them away; the window is laid out again at once and stays
+    // on its screen. Without them it is exactly as it was.
+    void ShowClueLists(bool shown);
     void ShowWebPage(const QString& address) override;
     void Exit() override { close(); }
     // The player's letters changed: they are kept, and the grid shows them. `wholeGrid` for a

@@ -36,19 +36,31 @@ TWindowLayout::TWindowLayout(QWidget& window, TGridView& grid, TCluePanelView& p
     column_->addWidget(&panel, 0, Qt::AlignLeft | Qt::AlignTop);
 }
 
+void TWindowLayout::SetClueLists(TClueLists* lists) {
+    if (lists == lists_) return;
+    if (lists_) row_->removeWidget(lists_);
+    lists_ = lists;
+    if (lists_) row_->addWidget(lists_);
+}
+
 void TWindowLayout::Fit(const TPuzzle& p, bool cursorPlaced) {
+    if (lists_) lists_->Open(p);
     Apply(p, true, cursorPlaced);
+    if (lists_) lists_->FollowCursor(p);
 }
 
 void TWindowLayout::ShowClues(const TPuzzle& p) {
     // A taller panel may leave the grid's view less room, so that the window stays on screen.
-    if (Apply(p, false, true)) RedrawGrid();
+    const bool viewChanged = Apply(p, false, true);
+    if (lists_) lists_->FollowCursor(p);
+    if (viewChanged) RedrawGrid();
 }
 
 void TWindowLayout::DrawGrid() {
     grid_.FollowCursor();
-    // Where the outline of a whole grid falls depends on the window's size.
-    grid_.Draw(window_.width(), window_.height());
+    // Where the outline of a whole grid falls depends on the window's size: at its right edge
+    // the grid's own, not the lists beside it.
+    grid_.Draw(lists_ ? grid_.width() : window_.width(), window_.height());
 }
 
 void TWindowLayout::RedrawGrid() {
@@ -58,7 +70,11 @@ void TWindowLayout::RedrawGrid() {
 
 bool TWindowLayout::Apply(const TPuzzle& p, bool afresh, bool cursorPlaced) {
     const QSize grid = grid_.GridSize();
-    const QRect work = WorkAreaFor(window_);
+    const QRect screen = WorkAreaFor(window_);
+    // The grid and its panel get what the clue lists leave of the work area's width.
+    QRect work = screen;
+    if (lists_ && !work.isEmpty())
+        work.setWidth(std::max(1, work.width() - TClueLists::WidthFor(screen)));
     const int width = work.isEmpty() ? grid.width() : std::min(grid.width(), work.width());
     // The panel is measured first, for the cursor's clues at the view's width, so that the
     // grid's view is made and painted once, at the height it keeps: for a large grid that is a
@@ -74,7 +90,8 @@ bool TWindowLayout::Apply(const TPuzzle& p, bool afresh, bool cursorPlaced) {
     }
     const bool panelChanged =
         cursorPlaced ? panel_.Show(p, width, split.panelMost) : panel_.ShowSeparator(width);
-    if (viewChanged || panelChanged) {
+    const bool listsChanged = lists_ && lists_->FitTo(screen);
+    if (viewChanged || panelChanged || listsChanged) {
         // At once, not when the event loop comes round: the grid is drawn next, and where its
         // outline falls depends on the window's size.
         row_->invalidate();

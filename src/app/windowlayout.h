@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/cluelists.h"
 #include "app/cluepanelview.h"
 #include "app/gridview.h"
 #include "core/puzzle.h"
@@ -51,6 +52,13 @@ class TWindowLayout {
     void DrawGrid();
     void RedrawGrid();
 
+    // Puts the clue lists right of the grid and its panel, or takes them away (null; the
+    // caller deletes them). The next Fit lays the window out with or without them: the grid's
+    // view gives up what width the work area lacks for them, and the window is at least as
+    // high as they are.
+    void SetClueLists(TClueLists* lists);
+    TClueLists* ClueLists() const { return lists_; }
+
     // Where a widget beside the grid and its panel goes.
     QHBoxLayout& Row() { return *row_; }
 
@@ -62,6 +70,7 @@ class TWindowLayout {
     TCluePanelView& panel_;
     QHBoxLayout* row_;
     QVBoxLayout* column_;
+    TClueLists* lists_ = nullptr;
 };
 
 }  // namespace plenwick

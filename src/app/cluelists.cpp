@@ -1,0 +1,329 @@
+#include "app/cluelists.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "display/cluepanel.h"
+
+namespace plenwick {
+
+namespace {
+
+// The lists' room: each list at least kLeastListWidth wide and at most kMostListWidth, the two
+// together with their margins at most kShareOfWorkArea of the work area's width where that
+// leaves each its least width.
+constexpr int kLeastListWidth = 200;
+constexpr int kMostListWidth = 300;
+constexpr double kShareOfWorkArea = 0.4;
+constexpr int kLeastHeight = 300;
+// Between the grid's column and the first list, between the lists, right of the second and
+// below both.
+constexpr int kLeftMargin = 8;
+constexpr int kBetweenLists = 8;
+constexpr int kRightMargin = 4;
+constexpr int kBottomMargin = 4;
+constexpr int kMargins = kLeftMargin + kBetweenLists + kRightMargin;
+// Above and below the text of the header line and of each list's heading.
+constexpr int kHeaderPadding = 8;
+constexpr int kHeadingPadding = 4;
+
+const QColor kFrameGrey{0xA0, 0xA0, 0xA0};
+
+int HeaderHeight() {
+    return TCluePanel::LineHeight() + kHeaderPadding;
+}
+
+int HeadingHeight() {
+    return TCluePanel::LineHeight() + kHeadingPadding;
+}
+
+}  // namespace
+
+// --- one list ----------------------------------------------------------------------------------
+
+TClueListView::TClueListView(std::function<void(int word)> onClicked, QWidget* parent)
+    : QAbstractScrollArea(parent), onClicked_(std::move(onClicked)) {
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setFocusPolicy(Qt::NoFocus);
+    verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    // Always there, so that the width the clues wrap to does not depend on how long they are.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, kFrameGrey);
+    palette.setColor(QPalette::Base, Qt::white);
+    setPalette(palette);
+    // The list paints its own white background, in bands (see FillInBands), and nothing of the
+    // window beneath it needs painting first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(TCluePanel::LineHeight());
+    rows_.Reset(nullptr, 0);
+}
+
+void TClueListView::SetEntries(const std::vector<TClueEntry>* entries) {
+    rows_.Reset(entries, viewport()->width());
+    marked_ = -1;
+    emphasis_ = TClueEmphasis::None;
+    SetScrolled(0);
+    MeasureAround();
+    viewport()->update();
+}
+
+int TClueListView::Scrolled() const {
+    return verticalScrollBar()->value();
+}
+
+void TClueListView::SetScrolled(int y) {
+    measuring_ = true;
+    verticalScrollBar()->setValue(y);
+    measuring_ = false;
+}
+
+void TClueListView::UpdateRange() {
+    const int view = viewport()->height();
+    QScrollBar& bar = *verticalScrollBar();
+    measuring_ = true;
+    bar.setRange(0, std::max(0, rows_.Total() - view));
+    bar.setPageStep(std::max(1, view));
+    measuring_ = false;
+}
+
+bool TClueListView::MeasureAround() {
+    if (rows_.Count() == 0) {
+        UpdateRange();
+        return false;
+    }
+    const int view = std::max(1, viewport()->height());
+    const int anchor = rows_.RowAt(Scrolled());
+    const int offset = Scrolled() - rows_.Top(anchor);
+    // A page above, so that scrolling back up shows rows at their true heights; rows measured
+    // above the anchor move it, and the view moves with it.
+    bool moved = false;
+    for (int row = anchor - 1; row >= 0 && rows_.Top(anchor) - rows_.Top(row) < view; --row)
+        moved |= rows_.Measure(row) != 0;
+    // The view and a page below it.
+    const int end = rows_.Top(anchor) + offset + 2 * view;
+    for (int row = anchor; row < rows_.Count() && rows_.Top(row) < end; ++row)
+        moved |= rows_.Measure(row) != 0;
+    UpdateRange();
+    SetScrolled(rows_.Top(anchor) + std::min(offset, std::max(0, rows_.Height(anchor) - 1)));
+    return moved;
+}
+
+void TClueListView::ScrollToShow(int row) {
+    if (row < 0 || row >= rows_.Count()) return;
+    const int view = std::max(1, viewport()->height());
+    rows_.Measure(row);
+    // The rows that share the view with it above, so that they do not push it down once shown.
+    for (int above = row - 1; above >= 0 && rows_.Top(row) - rows_.Top(above) < view; --above)
+        rows_.Measure(above);
+    UpdateRange();
+    const int top = rows_.Top(row);
+    const int bottom = top + rows_.Height(row);
+    int scrolled = Scrolled();
+    if (top < scrolled || rows_.Height(row) > view)
+        scrolled = top;
+    else if (bottom > scrolled + view)
+        scrolled = bottom - view;
+    SetScrolled(scrolled);
+    if (MeasureAround()) viewport()->update();
+}
+
+void TClueListView::Mark(int row, TClueEmphasis emphasis) {
+    if (row < 0 || row >= rows_.Count()) {
+        row = -1;
+        emphasis = TClueEmphasis::None;
+    }
+    if (row != marked_ || emphasis != emphasis_) {
+        if (marked_ >= 0) viewport()->update(RowRect(marked_));
+        marked_ = row;
+        emphasis_ = emphasis;
+        if (row >= 0) viewport()->update(RowRect(row));
+    }
+    // Also when the player scrolled it away since.
+    if (row >= 0 && !ShowsWhole(row)) ScrollToShow(row);
+}
+
+bool TClueListView::ShowsWhole(int row) const {
+    const QRect rect = RowRect(row);
+    const QRect view = viewport()->rect();
+    // A row taller than the view fills it.
+    return rect.height() > view.height() ? rect.top() <= 0 && rect.bottom() >= view.bottom()
+                                         : view.contains(rect);
+}
+
+QRect TClueListView::RowRect(int row) const {
+    return {0, rows_.Top(row) - Scrolled(), viewport()->width(), rows_.Height(row)};
+}
+
+int TClueListView::RowAt(QPoint pixel) const {
+    const int y = pixel.y() + Scrolled();
+    if (pixel.y() < 0 || y >= rows_.Total()) return -1;
+    return rows_.RowAt(y);
+}
+
+void TClueListView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    const int width = viewport()->width();
+    if (width != rows_.Width()) {
+        // Every row wraps anew; the row at the top stays there.
+        const int anchor = rows_.RowAt(Scrolled());
+        rows_.SetWidth(width);
+        UpdateRange();
+        if (anchor >= 0) SetScrolled(rows_.Top(anchor));
+    }
+    MeasureAround();
+    if (marked_ >= 0 && !ShowsWhole(marked_)) ScrollToShow(marked_);
+}
+
+void TClueListView::scrollContentsBy(int dx, int dy) {
+    // Rows laid out anew may have moved what is in view; otherwise the pixels shown move and
+    // only what comes into view is painted.
+    if (!measuring_ && MeasureAround()) return viewport()->update();
+    viewport()->scroll(dx, dy);
+}
+
+void TClueListView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    for (const QRect& rect : event->region()) FillInBands(painter, rect, Qt::white);
+    const QRect clip = event->rect();
+    const int scrolled = Scrolled();
+    bool measured = false;
+    for (int row = rows_.RowAt(scrolled + clip.top()); row >= 0 && row < rows_.Count(); ++row) {
+        // Rows come into view already laid out, unless the view grew since.
+        measured |= rows_.Measure(row) != 0;
+        const int top = rows_.Top(row) - scrolled;
+        if (top > clip.bottom()) break;
+        rows_.Paint(painter, row, top, row == marked_ ? emphasis_ : TClueEmphasis::None, clip.top(),
+                    clip.bottom());
+    }
+    if (measured) UpdateRange();
+}
+
+void TClueListView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return event->ignore();
+    const int row = RowAt(event->position().toPoint());
+    if (row >= 0 && onClicked_) onClicked_(rows_.Entry(row).word);
+    event->accept();
+}
+
+// --- the lists and their header ----------------------------------------------------------------
+
+TClueLists::TClueLists(std::function<void(int word)> onClicked, QWidget* parent)
+    : QWidget(parent),
+      across_(new TClueListView(onClicked, this)),
+      down_(new TClueListView(onClicked, this)) {
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    across_->setObjectName(QStringLiteral("acrossClues"));
+    down_->setObjectName(QStringLiteral("downClues"));
+    FitTo(QRect());
+}
+
+QString TClueLists::DirectionName(TDirection direction) {
+    return direction == TDirection::Across ? QStringLiteral("Across") : QStringLiteral("Down");
+}
+
+int TClueLists::ListWidthFor(const QRect& work) {
+    if (work.isEmpty()) return kMostListWidth;
+    const int share = int(std::floor((work.width() * kShareOfWorkArea - kMargins) / 2));
+    return std::clamp(share, kLeastListWidth, kMostListWidth);
+}
+
+int TClueLists::WidthFor(const QRect& work) {
+    return 2 * ListWidthFor(work) + kMargins;
+}
+
+int TClueLists::LeastHeightFor(const QRect& work) {
+    return work.isEmpty() ? kLeastHeight : std::min(kLeastHeight, work.height());
+}
+
+bool TClueLists::FitTo(const QRect& work) {
+    const QSize least(WidthFor(work), LeastHeightFor(work));
+    if (least == minimumSize() && maximumWidth() == least.width()) return false;
+    setMinimumSize(least);
+    setMaximumWidth(least.width());
+    updateGeometry();
+    listWidth_ = ListWidthFor(work);
+    PlaceLists();
+    return true;
+}
+
+void TClueLists::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceLists();
+}
+
+void TClueLists::PlaceLists() {
+    // The lists' height follows the window's, which the grid and its panel decide.
+    const int top = HeaderHeight() + HeadingHeight();
+    const int height = std::max(0, this->height() - top - kBottomMargin);
+    across_->setGeometry(kLeftMargin, top, listWidth_, height);
+    down_->setGeometry(kLeftMargin + listWidth_ + kBetweenLists, top, listWidth_, height);
+}
+
+void TClueLists::Open(const TPuzzle& p) {
+    entries_ = ListClues(p);
+    title_ = p.title;
+    across_->SetEntries(&entries_.across);
+    down_->SetEntries(&entries_.down);
+    FollowCursor(p);
+    update();
+}
+
+void TClueLists::FollowCursor(const TPuzzle& p) {
+    const bool inside = p.IsInside(p.cursor.column, p.cursor.row);
+    const auto rowOf = [&](int word) {
+        return inside && word >= 0 && size_t(word) < entries_.rowOfWord.size()
+                   ? int(entries_.rowOfWord[size_t(word)])
+                   : -1;
+    };
+    const bool across = p.TypingAcross();
+    across_->Mark(rowOf(p.AcrossWordAtCursor()),
+                  across ? TClueEmphasis::Current : TClueEmphasis::Crossing);
+    down_->Mark(rowOf(p.DownWordAtCursor()),
+                across ? TClueEmphasis::Crossing : TClueEmphasis::Current);
+}
+
+void TClueLists::SetClockText(const QString& text) {
+    if (text == clock_) return;
+    clock_ = text;
+    update(0, 0, width(), HeaderHeight());
+}
+
+void TClueLists::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(TClueRows::kText);
+    const int lineTop = kHeaderPadding / 2;
+    const int right = width() - kRightMargin;
+    // The clock keeps its place at the right; the title gets what is left.
+    painter.setFont(TCluePanel::ClueFont());
+    const QFontMetrics clockMetrics(painter.font());
+    const int clockWidth = clockMetrics.horizontalAdvance(clock_);
+    painter.drawText(QRect(right - clockWidth, lineTop, clockWidth, TCluePanel::LineHeight()),
+                     Qt::AlignLeft | Qt::AlignVCenter, clock_);
+    painter.setFont(TCluePanel::ClueFont(true));
+    const QFontMetrics titleMetrics(painter.font());
+    const int titleRoom = std::max(0, right - clockWidth - kBetweenLists - kLeftMargin);
+    painter.drawText(QRect(kLeftMargin, lineTop, titleRoom, TCluePanel::LineHeight()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(title_, Qt::ElideRight, titleRoom));
+    for (const TDirection direction : {TDirection::Across, TDirection::Down}) {
+        const QRect list = List(direction).geometry();
+        painter.drawText(
+            QRect(list.left(), list.top() - HeadingHeight(), list.width(), HeadingHeight()),
+            Qt::AlignLeft | Qt::AlignVCenter, DirectionName(direction));
+    }
+}
+
+}  // namespace plenwick

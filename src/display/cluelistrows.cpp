@@ -1,0 +1,159 @@
+#include "display/cluelistrows.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+#include <cmath>
+
+#include "display/cluepanel.h"
+
+namespace plenwick {
+
+namespace {
+
+// A clue of megabytes would give a row millions of pixels high; past this many its lines are
+// left out, and the row's scroll range with them.
+constexpr int kMostRowHeight = 1 << 22;
+// Lines narrower than this would wrap a clue to a letter or two each.
+constexpr int kLeastLineWidth = 24;
+
+}  // namespace
+
+void FillInBands(QPainter& painter, const QRect& rect, const QColor& colour) {
+    constexpr int kRowsPerFill = 32;
+    for (int top = rect.top(); top <= rect.bottom(); top += kRowsPerFill)
+        painter.fillRect(rect.left(), top, rect.width(),
+                         std::min(kRowsPerFill, rect.bottom() + 1 - top), colour);
+}
+
+QFont TClueRows::NumberFont() {
+    return TCluePanel::ClueFont(true);
+}
+
+void TClueRows::Reset(const std::vector<TClueEntry>* entries, int width) {
+    entries_ = entries;
+    const size_t count = entries ? entries->size() : 0;
+    int widest = 0;
+    if (entries) {
+        for (const TClueEntry& entry : *entries) widest = std::max(widest, entry.number);
+    }
+    textFont_ = TCluePanel::ClueFont();
+    numberFont_ = NumberFont();
+    textMetrics_ = QFontMetrics(textFont_);
+    numberMetrics_ = QFontMetrics(numberFont_);
+    overhang_ = std::max(0, -textMetrics_.minRightBearing());
+    textLeft_ = kLeft + numberMetrics_.horizontalAdvance(QString::number(widest)) + kGapAfterNumber;
+    lineHeight_ = std::max(1, textMetrics_.height());
+    ascent_ = textMetrics_.ascent();
+    averageCharWidth_ = std::max(1, textMetrics_.averageCharWidth());
+    heights_.assign(count, 0);
+    measured_.assign(count, 0);
+    lines_.assign(count, QStringList());
+    width_ = -1;
+    SetWidth(width);
+}
+
+void TClueRows::SetWidth(int width) {
+    if (width == width_) return;
+    width_ = width;
+    std::fill(measured_.begin(), measured_.end(), 0);
+    for (QStringList& lines : lines_) lines = QStringList();
+    for (size_t row = 0; row < heights_.size(); ++row) heights_[row] = Guess(int(row));
+    BuildTree();
+}
+
+int TClueRows::LineWidth() const {
+    return std::max(kLeastLineWidth, width_ - textLeft_ - kRight);
+}
+
+int TClueRows::Guess(int row) const {
+    // From the text's length alone: measuring the text is what laying it out costs.
+    const double ink = double(Entry(row).text.size()) * averageCharWidth_;
+    const double lines = std::clamp(std::ceil(ink / LineWidth()), 1.0, double(kMostRowHeight));
+    return int(std::min<double>(lines * lineHeight_ + kRowPadding, kMostRowHeight));
+}
+
+void TClueRows::BuildTree() {
+    const size_t n = heights_.size();
+    tree_.assign(n + 1, 0);
+    for (size_t i = 1; i <= n; ++i) {
+        tree_[i] += heights_[i - 1];
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= n) tree_[parent] += tree_[i];
+    }
+}
+
+void TClueRows::Add(int row, int delta) {
+    for (size_t i = size_t(row) + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+}
+
+int TClueRows::Top(int row) const {
+    int sum = 0;
+    for (size_t i = size_t(row); i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+}
+
+int TClueRows::RowAt(int y) const {
+    const size_t n = heights_.size();
+    if (n == 0) return -1;
+    if (y < 0) return 0;
+    // The most rows whose heights add up to no more than y.
+    size_t at = 0;
+    size_t step = 1;
+    while (step * 2 <= n) step *= 2;
+    for (; step > 0; step /= 2)
+        if (at + step <= n && tree_[at + step] <= y) {
+            at += step;
+            y -= tree_[at];
+        }
+    return int(std::min(at, n - 1));
+}
+
+int TClueRows::Measure(int row) {
+    if (Measured(row)) return 0;
+    lines_[size_t(row)] = Wrap(Entry(row).text);
+    measured_[size_t(row)] = 1;
+    const int lines = std::max<int>(1, int(lines_[size_t(row)].size()));
+    const int height = lines * lineHeight_ + kRowPadding;
+    const int delta = height - heights_[size_t(row)];
+    heights_[size_t(row)] = height;
+    if (delta != 0) Add(row, delta);
+    return delta;
+}
+
+QStringList TClueRows::Wrap(const QString& text) const {
+    constexpr qsizetype kShortClue = 200;
+    if (text.isEmpty()) return {};
+    if (text.size() <= kShortClue && !text.contains(u'\n') && !text.contains(u'\r') &&
+        textMetrics_.horizontalAdvance(text) + overhang_ <= LineWidth())
+        return {text};
+    const qsizetype keep = (kMostRowHeight - kRowPadding) / lineHeight_;
+    return WrapClue(text, LineWidth(), keep).kept;
+}
+
+void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
+                      int clipBottom) const {
+    const int height = Height(row);
+    if (emphasis != TClueEmphasis::None)
+        painter.fillRect(
+            0, top, width_, height,
+            emphasis == TClueEmphasis::Current ? kCurrentBackground : kCrossingBackground);
+    painter.setPen(emphasis == TClueEmphasis::Current ? kCurrentText : kText);
+    const int firstBaseline = top + kRowPadding / 2 + ascent_;
+    const TClueEntry& entry = Entry(row);
+    if (entry.number > 0) {
+        painter.setFont(numberFont_);
+        const QString number = QString::number(entry.number);
+        const int advance = numberMetrics_.horizontalAdvance(number);
+        painter.drawText(textLeft_ - kGapAfterNumber - advance, firstBaseline, number);
+    }
+    painter.setFont(textFont_);
+    const QStringList& lines = Lines(row);
+    // Only the lines that meet the clip: a long clue's row may be far taller than the view.
+    const int lineTop = top + kRowPadding / 2;
+    const int first = std::max(0, (clipTop - lineTop) / lineHeight_ - 1);
+    const int last = std::min<int>(int(lines.size()) - 1, (clipBottom - lineTop) / lineHeight_ + 1);
+    for (int i = first; i <= last; ++i)
+        painter.drawText(textLeft_, firstBaseline + i * lineHeight_, lines[i]);
+}
+
+}  // namespace plenwick

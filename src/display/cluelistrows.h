@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStringList>
+#include <vector>
+
+#include "core/clueentries.h"
+
+namespace plenwick {
+
+// Fills `rect` in bands of a few rows: QPainter shares a fill of many rows out among threads
+// and waits for them, which costs far more than the fill itself when the cores are busy.
+void FillInBands(QPainter& painter, const QRect& rect, const QColor& colour);
+
+// How a clue of the lists is set off from the others.
+enum class TClueEmphasis : uint8_t {
+    None,
+    Crossing,  // the word through the cursor the other way: lightly
+    Current,   // the word being typed: strongly
+};
+
+// The rows of one clue list: each clue its number and its text, wrapped to the list's width.
+//
+// A list may hold 20,000 clues, so a row is laid out only when it is asked for (Measure), as it
+// comes into view; until then it counts at a height guessed from its text's length. The rows'
+// tops come from a tree of sums, so finding the row at a pixel and the top of a row take a few
+// steps whatever the list's length, and a row measured anew moves the rows after it at once.
+class TClueRows {
+  public:
+    // The rows of `entries` (which must outlive them, or the next Reset), `width` pixels wide.
+    void Reset(const std::vector<TClueEntry>* entries, int width);
+    // Another width: every row is laid out again when asked for.
+    void SetWidth(int width);
+
+    int Count() const { return int(heights_.size()); }
+    int Width() const { return width_; }
+    // Pixels from the list's top, rows not measured yet at their guess.
+    int Top(int row) const;
+    int Height(int row) const { return heights_[size_t(row)]; }
+    int Total() const { return Top(Count()); }
+    // The row that covers the pixel `y` from the list's top: the first for y < 0, the last for
+    // y at or past the end; -1 for no rows.
+    int RowAt(int y) const;
+
+    // Lays the row out; how much its height changed (0 when it was measured already).
+    int Measure(int row);
+    bool Measured(int row) const { return measured_[size_t(row)] != 0; }
+    // The lines of a measured row's text.
+    const QStringList& Lines(int row) const { return lines_[size_t(row)]; }
+    const TClueEntry& Entry(int row) const { return (*entries_)[size_t(row)]; }
+
+    // Paints a measured row with its top at `top`, only its lines that meet the rows from
+    // `clipTop` to `clipBottom` (painter coordinates, inclusive).
+    void Paint(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
+               int clipBottom) const;
+
+    // Where the text of every row starts, right of the numbers.
+    int TextLeft() const { return textLeft_; }
+    // How wide a line of text may be.
+    int LineWidth() const;
+
+    static QFont NumberFont();
+    // Around each row's lines, above and below together.
+    static constexpr int kRowPadding = 4;
+    static constexpr int kLeft = 4;
+    static constexpr int kGapAfterNumber = 6;
+    static constexpr int kRight = 4;
+
+    static inline const QColor kCurrentBackground{0x2B, 0x5C, 0xB8};
+    static inline const QColor kCurrentText{0xFF, 0xFF, 0xFF};
+    static inline const QColor kCrossingBackground{0xDC, 0xE8, 0xF8};
+    static inline const QColor kText{0x00, 0x00, 0x00};
+
+  private:
+    int Guess(int row) const;
+    // The lines of a row's text: a short clue that fits on one line is measured by its advance
+    // alone, which costs a fraction of breaking it.
+    QStringList Wrap(const QString& text) const;
+    void Add(int row, int delta);
+    void BuildTree();
+
+    QFont textFont_;
+    QFont numberFont_;
+    QFontMetrics textMetrics_{textFont_};
+    QFontMetrics numberMetrics_{numberFont_};
+    // How far a line's ink may reach past its advance.
+    int overhang_ = 0;
+    const std::vector<TClueEntry>* entries_ = nullptr;
+    int width_ = 0;
+    int textLeft_ = kLeft;
+    int lineHeight_ = 1;
+    int ascent_ = 0;
+    double averageCharWidth_ = 1;
+    std::vector<int> heights_;
+    std::vector<uint8_t> measured_;
+    std::vector<QStringList> lines_;
+    std::vector<int> tree_;  // Fenwick tree over heights_, 1-based
+};
+
+}  // namespace plenwick
