@@ -248,7 +248,11 @@ void TMainForm::ShowClueLists(bool shown) {
                                      },
                                      this)
                                : nullptr);
-    if (ClueLists()) ClueLists()->show();
+    if (TClueLists* lists = ClueLists()) {
+        lists->SetClockText(ClockText());
+        connect(this, &TMainForm::ClockTextChanged, lists, &TClueLists::SetClockText);
+        lists->show();
+    }
     delete before;
     // Before the first puzzle there is nothing to lay out; opening it lays the lists out too.
     if (game_.Puzzle().rows == 0) return;
@@ -261,13 +265,8 @@ void TMainForm::ShowClueLists(bool shown) {
 void TMainForm::GoToWord(int word) {
     const TPuzzle& p = game_.Puzzle();
     if (word < 0 || size_t(word) >= p.words.size()) return;
-    const TCell cell = FirstCellToFill(p, word);
-    const TDirection direction =
-        p.words[size_t(word)].across ? TDirection::Across : TDirection::Down;
-    const bool turned = direction != p.direction;
-    game_.SetDirection(direction);
-    SelectCell(cell.column, cell.row);
-    if (turned) RedrawGrid();
+    if (const std::optional<TCursorPlace> place = WordStart(p, word))
+        GoTo(place->cell, place->direction);
 }
 
 void TMainForm::OpenChosen(const QString& path) {

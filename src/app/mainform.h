@@ -72,7 +72,7 @@ class TMainForm : public QWidget, private ICommandTarget {
 
     // The clue lists right of the grid and its panel, there while the solving aids are on.
     TClueLists* ClueLists() const { return layout_.ClueLists(); }
-    // Puts the cursor where words[word] is to be filled (see FirstCellToFill), typing its way.
+    // Puts the cursor where words[word] is to be filled (see WordStart), typing its way.
     void GoToWord(int word);
 
     // What the player's keys, clicks and the blink timer do; tests drive them directly.

@@ -29,15 +29,4 @@ TClueEntries ListClues(const TPuzzle& p) {
     return entries;
 }
 
-TCell FirstCellToFill(const TPuzzle& p, int word) {
-    const TWord& w = p.words[size_t(word)];
-    for (int k = 0; k < w.length; ++k) {
-        const int column = w.across ? w.column + k : w.column;
-        const int row = w.across ? w.row : w.row + k;
-        if (!p.IsInside(column, row)) break;
-        if (p.entries[row][column] == kSpace) return {uint8_t(column), uint8_t(row)};
-    }
-    return {w.column, w.row};
-}
-
 }  // namespace plenwick

@@ -33,8 +33,4 @@ struct TClueEntries {
 // without a clue has an empty text.
 TClueEntries ListClues(const TPuzzle& p);
 
-// Where the cursor goes to fill words[word]: its first empty cell, or its first cell when every
-// cell is filled. A word reaching past the grid counts only its cells inside it.
-TCell FirstCellToFill(const TPuzzle& p, int word);
-
 }  // namespace plenwick

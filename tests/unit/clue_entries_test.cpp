@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/clueentries.h"
+#include "core/solvingaids.h"
 
 namespace plenwick {
 namespace {
@@ -86,7 +87,9 @@ TEST(ClueEntries, TheCursorGoesToTheFirstEmptyCellOrTheFirstCellOfAFullWord) {
         SCOPED_TRACE(c.name);
         TPuzzle p = SmallPuzzle();
         for (const TCell cell : c.filled) p.entries[cell.row][cell.column] = u'X';
-        EXPECT_EQ(FirstCellToFill(p, c.word), c.expected);
+        const std::optional<TCursorPlace> place = WordStart(p, c.word);
+        ASSERT_TRUE(place.has_value());
+        EXPECT_EQ(place->cell, c.expected);
     }
 }
 
