@@ -12,6 +12,7 @@
 #   255x255             a 255x255 puzzle, likewise
 #   first start         the 15x15 puzzle with an empty XDG data and config home each time, so
 #                       that the start finds no settings and registers the file type
+#   255x255 aids on     the 255x255 puzzle with the solving aids kept on, its clue lists shown
 set -euo pipefail
 build=$(cd "${1:?bench build folder}" && pwd)
 rounds=${2:-${STARTUP_ROUNDS:-20}}
@@ -24,12 +25,14 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 tools=$build/bench/startup
 "$tools/make_puzzle" 15 "$work/p15.qxv"
 "$tools/make_puzzle" 255 "$work/p255.qxv"
+mkdir -p "$work/aids/quarnel"
+printf '[General]\nSolving aids=1\n' > "$work/aids/quarnel/crossword.conf"
 program=$build/plenwick
 
 inner=$(mktemp "$work/inner.XXXX")
 cat > "$inner" <<INNER
 set -euo pipefail
-names=("minimal Qt window" "15x15" "255x255" "first start")
+names=("minimal Qt window" "15x15" "255x255" "first start" "255x255 aids on")
 # Prints the launch-to-window milliseconds of one start of case \$1.
 start_once() {
   case \$1 in
@@ -42,6 +45,8 @@ start_once() {
        # The desktop's cache tools that the registration started go on by themselves; the
        # next start is not to share the machine with them.
        while pgrep -f -- "\$fresh" > /dev/null; do sleep 0.05; done ;;
+    4) XDG_CONFIG_HOME="$work/aids" \
+         "$tools/wait_for_window" --time Plenwick -- "$program" "$work/p255.qxv" ;;
   esac
 }
 # A start that registers the file type, so that the other cases find it registered.
@@ -51,11 +56,11 @@ sleep 1; kill \$pid; wait \$waiter; exec 3<&-
 [[ -e $work/data/applications/quarnel-plenwick.desktop ]] || { echo "the file type was not registered"; exit 1; }
 echo "load average before: \$(cut -d' ' -f1-3 /proc/loadavg)"
 for ((w = 0; w < $warmups; w++)); do
-  for c in 0 1 2 3; do start_once \$c > /dev/null; done
+  for c in 0 1 2 3 4; do start_once \$c > /dev/null; done
 done
 for ((r = 0; r < $rounds; r++)); do
-  for ((k = 0; k < 4; k++)); do
-    c=\$(((r + k) % 4))   # each case leads in turn
+  for ((k = 0; k < 5; k++)); do
+    c=\$(((r + k) % 5))   # each case leads in turn
     start_once \$c >> "$work/times.\$c"
   done
 done
@@ -64,7 +69,7 @@ median() { sort -n "\$1" | awk '{v[NR] = \$1} END {print (NR % 2) ? v[(NR + 1) /
 base=\$(median "$work/times.0")
 echo "launch to window, $rounds starts of each case taking turns after $warmups warm-ups:"
 printf '  %-18s %9s %9s %9s   %s\n' case "median ms" "min ms" "max ms" "median / minimal Qt window"
-for c in 0 1 2 3; do
+for c in 0 1 2 3 4; do
   m=\$(median "$work/times.\$c")
   printf '  %-18s %9.1f %9.1f %9.1f   %.2f\n' "\${names[c]}" "\$m" \
     "\$(sort -n "$work/times.\$c" | head -1)" "\$(sort -n "$work/times.\$c" | tail -1)" \
@@ -74,11 +79,14 @@ done
 registered=\$(find "$work" -path '*/fresh.*/data/applications/quarnel-plenwick.desktop' | wc -l)
 echo "  first starts that registered the file type before they were stopped: \$registered of $((rounds + warmups))"
 
-for n in 15 255; do
-  exec 3< <("$tools/wait_for_window" --keep Plenwick -- "$program" "$work/p\$n.qxv"); waiter=\$!
+for run in 15 255 "255 aids"; do
+  n=\${run%% *}
+  config=$work/config
+  [[ \$run == *aids ]] && config=$work/aids
+  exec 3< <(XDG_CONFIG_HOME=\$config "$tools/wait_for_window" --keep Plenwick -- "$program" "$work/p\$n.qxv"); waiter=\$!
   read -r w pid <&3   # fails the run if the window never showed
   xdotool key --window "\$w" 38 38 38; sleep 1
-  echo "peak resident memory, \${n}x\${n}: \$(awk '/VmHWM/ {print \$2, \$3}' /proc/\$pid/status)"
+  echo "peak resident memory, \${n}x\${n}\${run#\$n}: \$(awk '/VmHWM/ {print \$2, \$3}' /proc/\$pid/status)"
   kill \$pid; wait \$waiter; exec 3<&-
 done
 INNER
