@@ -14,6 +14,7 @@
 
 #include "app/mainform.h"
 #include "formsupport.h"
+#include "listening.h"
 #include "puzzlegen.h"
 
 namespace {
@@ -146,6 +147,17 @@ void BM_Keystroke(benchmark::State& state) {
     TypeLetters(state, false);
 }
 BENCHMARK(BM_Keystroke)->Arg(15)->Arg(255)->Unit(benchmark::kMicrosecond);
+
+// The same keystroke with assistive technology listening: the letter's cell is told its new
+// name, the next cell the focus, and the grid's cells are made as the events ask for them. No
+// bridge runs on the offscreen platform, so this is what the program itself adds.
+void BM_KeystrokeAccessible(benchmark::State& state) {
+    if (!plenwick::SetScreenReaderListening(true))
+        return state.SkipWithError("the platform has no accessibility");
+    TypeLetters(state, false);
+    plenwick::SetScreenReaderListening(false);
+}
+BENCHMARK(BM_KeystrokeAccessible)->Arg(255)->Unit(benchmark::kMicrosecond);
 
 void BM_KeystrokeResizing(benchmark::State& state) {
     TypeLetters(state, true);

@@ -1,5 +1,6 @@
 #include "app/cluepanelview.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 
@@ -17,6 +18,9 @@ bool TCluePanelView::Show(const TPuzzle& p, int width, int mostHeight) {
     // The panel lays itself out below the whole grid; it is shown below the grid's view.
     const int gridHeight = GridBitmapSize(p).height();
     const int height = std::min(panel_.Update(p, width, mostHeight) - gridHeight, mostHeight);
+    title_ = p.title;
+    separatorOnly_ = false;
+    TellIfChanged();
     if (Resize(QSize(width, height))) return true;
     // The panel keeps its layout from one cell to the next; only its texts change.
     update(panel_.Changed().translated(0, -gridHeight));
@@ -24,7 +28,32 @@ bool TCluePanelView::Show(const TPuzzle& p, int width, int mostHeight) {
 }
 
 bool TCluePanelView::ShowSeparator(int width) {
+    separatorOnly_ = true;
+    TellIfChanged();
     return Resize(QSize(width, 1));
+}
+
+QString TCluePanelView::AccessibleText() const {
+    if (separatorOnly_) return {};
+    const TCluePanel::TShown& shown = panel_.Shown();
+    if (shown.across.isEmpty() && shown.down.isEmpty()) return title_;
+    const auto clue = [](const QString& direction, const QStringList& lines) {
+        QStringList words;
+        for (const QString& line : lines) words << line.trimmed();
+        return direction + QStringLiteral(": ") + words.join(u' ');
+    };
+    QStringList clues;
+    if (!shown.across.isEmpty()) clues << clue(QStringLiteral("Across"), shown.across);
+    if (!shown.down.isEmpty()) clues << clue(QStringLiteral("Down"), shown.down);
+    return clues.join(u'\n');
+}
+
+void TCluePanelView::TellIfChanged() {
+    if (!QAccessible::isActive()) return;
+    QString text = AccessibleText();
+    if (text == toldText_) return;
+    toldText_ = std::move(text);
+    TellTextChanged(*this);
 }
 
 bool TCluePanelView::Resize(QSize size) {

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include "app/accessibility.h"
 #include "core/puzzle.h"
 #include "display/cluepanel.h"
 
@@ -11,8 +12,9 @@ namespace plenwick {
 
 // The clue panel below the grid's view, as wide as it: the panel TCluePanel paints, from its
 // separator line down. It takes no mouse presses, so that a press on it reaches the window,
-// which a drag then moves, and a right click opens the window's menu.
-class TCluePanelView : public QWidget {
+// which a drag then moves, and a right click opens the window's menu. To assistive technology
+// it is the text it shows.
+class TCluePanelView : public QWidget, public IAccessibleText {
   public:
     TCluePanelView(QImage iconRight, QImage iconDown, QWidget* parent);
 
@@ -28,14 +30,21 @@ class TCluePanelView : public QWidget {
     const QImage& Image() const { return panel_.Image(); }
     const TCluePanel::TShown& Shown() const { return panel_.Shown(); }
     QSize sizeHint() const override { return size_; }
+    // The clues as shown, each after its direction ("Across: Took a seat"), one a line; the
+    // title when the panel shows it.
+    QString AccessibleText() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     bool Resize(QSize size);
+    void TellIfChanged();
 
     TCluePanel panel_;
+    QString title_;
+    bool separatorOnly_ = true;
+    QString toldText_;  // what assistive technology last heard, when it listens
     QSize size_{0, 0};
 };
 

@@ -50,6 +50,12 @@ class TFolderForDialog {
     }
 };
 
+// A box with OK alone: Enter and Escape both close it, as the keyboard alone must be able to.
+void AnswerableByKeyboard(QMessageBox& box) {
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+}
+
 }  // namespace
 
 QString TDialogs::OpenPuzzle(QWidget* parent, const QString& folder, const QString& lastFile) {
@@ -84,18 +90,21 @@ bool TDialogs::ConfirmTryAnother(QWidget* parent) {
 void TDialogs::Message(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
+    AnswerableByKeyboard(box);
     box.exec();
 }
 
 void TDialogs::Error(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
+    AnswerableByKeyboard(box);
     box.exec();
 }
 
 void TDialogs::Warning(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
+    AnswerableByKeyboard(box);
     // Texts taken from a puzzle file must not become markup, links or images.
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -104,6 +113,7 @@ void TDialogs::Warning(QWidget* parent, const QString& text) {
 void TDialogs::AboutPuzzle(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("About this puzzle"), text,
                     QMessageBox::Ok, parent);
+    AnswerableByKeyboard(box);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -1,11 +1,15 @@
 #include "app/gridview.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+
+#include "app/gridaccessible.h"
 
 namespace plenwick {
 
@@ -33,6 +37,9 @@ TGridView::TGridView(const TPuzzle& puzzle, std::function<void(QPoint)> onPresse
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The keyboard focus rests on the grid, so that assistive technology follows its cursor
+    // cell; the keys it does not take go on to the window.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize TGridView::DeviceGridSize() const {
@@ -132,14 +139,20 @@ QRect TGridView::ToWidget(const QRect& devicePixels) const {
         .toAlignedRect();
 }
 
-QRect TGridView::CursorCell() const {
+QRect TGridView::DeviceCell(int column, int row) const {
     // From the cell's left and top edges through the next cells'; the grid's bottom edge is the
     // clue panel's separator line, below the view.
-    const TCell cursor = puzzle_.cursor;
-    const QRect cell(cursor.column * scale_.cell + scale_.edge,
-                     cursor.row * scale_.cell + scale_.edge, scale_.cell + scale_.line,
-                     scale_.cell + scale_.line);
+    const QRect cell(column * scale_.cell + scale_.edge, row * scale_.cell + scale_.edge,
+                     scale_.cell + scale_.line, scale_.cell + scale_.line);
     return cell & QRect(QPoint(), DeviceGridSize());
+}
+
+QRect TGridView::CursorCell() const {
+    return DeviceCell(puzzle_.cursor.column, puzzle_.cursor.row);
+}
+
+QRect TGridView::CellRect(int column, int row) const {
+    return ToWidget(DeviceCell(column, row).translated(-origin_));
 }
 
 bool TGridView::ShowsCursor() const {
@@ -216,6 +229,18 @@ void TGridView::paintEvent(QPaintEvent* event) {
                           part.width(), part.height(), image_.bytesPerLine(), image_.format());
         painter.drawImage(part.topLeft(), view);
     }
+}
+
+void TGridView::focusInEvent(QFocusEvent*) {
+    // The grid shows no focus of its own: where Qt would repaint the widget, nothing is. Qt
+    // tells of the grid as a whole taking the focus after this; a listener then wants to hear
+    // the cell it lands on.
+    if (QAccessible::isActive())
+        QTimer::singleShot(0, this, [this] { TellGridCursor(*this, true); });
+}
+
+void TGridView::focusOutEvent(QFocusEvent*) {
+    // Nor when it loses the focus.
 }
 
 void TGridView::mousePressEvent(QMouseEvent* event) {

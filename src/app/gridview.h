@@ -44,6 +44,11 @@ class TGridView : public QWidget {
 
     // The cell (column, row) under a pixel of this widget; outside the grid when none is.
     QPoint CellAt(QPoint pixel) const;
+    // Where a cell lies in this widget's pixels, from its left and top edges through the next
+    // cells'; outside the widget when the view does not show it.
+    QRect CellRect(int column, int row) const;
+
+    const TPuzzle& Puzzle() const { return puzzle_; }
 
     bool ShowsWholeGrid() const { return whole_; }
     // Where the view lies over the grid, in device pixels of the whole grid.
@@ -62,10 +67,13 @@ class TGridView : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     QSize DeviceGridSize() const;
-    QRect CursorCell() const;  // device pixels of the whole grid
+    QRect DeviceCell(int column, int row) const;  // device pixels of the whole grid
+    QRect CursorCell() const;
     // Keeps the view over the grid.
     void MoveTo(QPoint origin);
     // Makes the next Repaint move what the widget shows by the image's move.

@@ -29,6 +29,8 @@ void ShowApplicationError(const TError& error) {
                         QDir::toNativeSeparators(QCoreApplication::applicationFilePath()) +
                         QStringLiteral(":\n") + error.message(),
                     QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
     box.exec();
 }
 

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QUrl>
 #include <utility>
 
+#include "app/accessibility.h"
+#include "app/gridaccessible.h"
 #include "app/printing.h"
 #include "app/puzzledetails.h"
 #include "app/windowplacement.h"
@@ -51,12 +54,17 @@ TMainForm::TMainForm(TMainFormOptions options)
       letters_(game_, *dialogs_, this),
       completion_(
           game_, letters_, [this](TCue cue, TPlayMode mode) { PlayCue(cue, mode); },
-          [this] { RedrawGrid(); }) {
+          [this] {
+              RedrawGrid();
+              TellGridLetters(*gridView_, true);
+          }) {
+    InstallAccessibility();
     setObjectName(QStringLiteral("MainForm"));
     ApplyPlayingWindowLook(*this);
     EnableMoving(*this);
     gridView_->setObjectName(QStringLiteral("gridView"));
     panel_->setObjectName(QStringLiteral("cluePanel"));
+    gridView_->setFocus();
 
     connect(&completion_.Timer(), &QTimer::timeout, this,
             [this] { Guard([this] { OnBlinkTick(); }); });
@@ -177,6 +185,7 @@ void TMainForm::OpenRead(TPuzzle puzzle) {
     // player dragged it elsewhere.
     CentreOnScreen(*this);
     UpdateActions();
+    TellGridOpened(*gridView_);
 }
 
 void TMainForm::OpenChosen(const QString& path) {
@@ -230,6 +239,7 @@ void TMainForm::SelectCellAfter(int column, int row, bool lettersChanged) {
         RedrawGrid();
     layout_.ShowClues(game_.Puzzle());
     UpdateActions();
+    TellGridCursor(*gridView_);
 }
 
 bool TMainForm::FollowWordHighlight() {
@@ -295,6 +305,9 @@ bool TMainForm::focusNextPrevChild(bool) {
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // The menu key opens the menu through a context menu event of its own.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)
+        return OpenContextMenuAtCursor();
     if (SolvingAidsOn() && HandleAidsKey(*event)) {
         BringCursorIntoView();
         UpdateActions();
@@ -309,8 +322,26 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) return OpenContextMenuAtCursor();
     UpdateActions();
     ContextMenu()->exec(event->globalPos());
+}
+
+void TMainForm::OpenContextMenuAtCursor() {
+    BringCursorIntoView();
+    UpdateActions();
+    const TCell cursor = game_.Puzzle().cursor;
+    const QRect cell = gridView_->CellRect(cursor.column, cursor.row) & gridView_->rect();
+    const QPoint at = gridView_->mapToGlobal(cell.isEmpty() ? QPoint() : cell.center());
+    // Opened from the keyboard, the menu starts on its first entry, which a screen reader then
+    // speaks; from the mouse nothing is chosen until the pointer moves.
+    QMenu* menu = ContextMenu();
+    QTimer::singleShot(0, menu, [menu] {
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isVisible() && action->isEnabled())
+                return menu->setActiveAction(action);
+    });
+    menu->exec(at);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -334,6 +365,7 @@ void TMainForm::TypeCharacter(char16_t ch) {
             letters_.Changed();
             // The aids may move on to a word of the other direction.
             if (result.direction != game_.Puzzle().direction) game_.SetDirection(result.direction);
+            TellGridLetter(*gridView_, game_.Puzzle().cursor);
             SelectCell(result.column, result.row);
             PlayCue(TCue::Entered, TPlayMode::Async);
             break;
@@ -370,7 +402,10 @@ bool TMainForm::HandleAidsKey(const QKeyEvent& event) {
 void TMainForm::EraseBackwards() {
     const std::optional<TGame::TErasure> erased = game_.EraseBackwards();
     if (!erased) return;
-    if (erased->changed) letters_.Changed();
+    if (erased->changed) {
+        letters_.Changed();
+        TellGridLetter(*gridView_, erased->cursor);
+    }
     SelectCellAfter(erased->cursor.column, erased->cursor.row, erased->changed);
     if (!erased->changed) return;
     PlayCue(TCue::Entered, TPlayMode::Async);
@@ -380,6 +415,7 @@ void TMainForm::EraseBackwards() {
 void TMainForm::EraseAtCursor() {
     if (!game_.EraseAtCursor()) return;
     letters_.Changed();
+    TellGridLetter(*gridView_, game_.Puzzle().cursor);
     SelectCellAfter(game_.Puzzle().cursor.column, game_.Puzzle().cursor.row, true);
     PlayCue(TCue::Entered, TPlayMode::Async);
     completion_.Check();
@@ -436,6 +472,7 @@ void TMainForm::ToggleMarking() {
 void TMainForm::RevealCursorCell() {
     if (!game_.RevealCursorCell()) return;
     letters_.Changed();
+    TellGridLetter(*gridView_, game_.Puzzle().cursor);
     PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     RedrawGrid();
     SelectCursorCell();
@@ -446,21 +483,23 @@ void TMainForm::RevealWord() {
     letters_.Changed();
     PlayCue(TCue::EndOfLine, TPlayMode::Sync);
     RedrawGrid();
+    TellGridLetters(*gridView_);
     SelectCursorCell();
 }
 
 void TMainForm::RevealAll() {
-    if (game_.RevealAll()) ShowChangedLetters();
+    if (game_.RevealAll()) ShowChangedLetters(true);
 }
 
 void TMainForm::ClearAll() {
     game_.ClearAll();
-    ShowChangedLetters();
+    ShowChangedLetters(true);
 }
 
-void TMainForm::ShowChangedLetters() {
+void TMainForm::ShowChangedLetters(bool wholeGrid) {
     letters_.Changed();
     RedrawGrid();
+    TellGridLetters(*gridView_, wholeGrid);
 }
 
 void TMainForm::FollowHistoryStep(bool changed) {

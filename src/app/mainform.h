@@ -126,6 +126,9 @@ class TMainForm : public QWidget, private ICommandTarget {
     void OpenRead(TPuzzle puzzle);
     // Closes the window without writing progress and ends the program.
     void CloseQuietly();
+    // The context menu from the keyboard (the menu key, Shift+F10): at the cursor cell, with
+    // its first entry chosen.
+    void OpenContextMenuAtCursor();
 
     // Commands.
     void MoveCursorBy(int columns, int rows) override;
@@ -159,8 +162,9 @@ class TMainForm : public QWidget, private ICommandTarget {
     bool FollowWordHighlight();
     void ShowWebPage(const QString& address) override;
     void Exit() override { close(); }
-    // The player's letters changed: they are kept, and the grid shows them.
-    void ShowChangedLetters();
+    // The player's letters changed: they are kept, and the grid shows them. `wholeGrid` for a
+    // command over the whole grid, which a listener hears of as one change.
+    void ShowChangedLetters(bool wholeGrid = false);
     // After Undo or Redo, `changed` when it changed the letters.
     void FollowHistoryStep(bool changed);
 
