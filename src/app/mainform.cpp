@@ -17,6 +17,7 @@
 #include "core/keys.h"
 #include "core/solvingaids.h"
 #include "core/typing.h"
+#include "core/wordnumbers.h"
 #include "display/gridstyle.h"
 #include "display/zoom.h"
 #include "formats/opening.h"
@@ -220,6 +221,7 @@ void TMainForm::OpenPuzzle(TPuzzle puzzle) {
 
 void TMainForm::OpenRead(TPuzzle puzzle, bool progressFound) {
     game_.Open(std::move(puzzle));
+    FollowOwnNumbers();
     clock_.Opened(game_.Puzzle(), progressFound);
     notice_.Opened(game_.Puzzle());
     // What was pending or reported belonged to the previous puzzle.
@@ -297,8 +299,20 @@ void TMainForm::SetSolvingAids(bool on) {
 void TMainForm::ApplySolvingAids() {
     Action(TCommand::CheatWord)->setVisible(SolvingAidsOn());
     clock_.SetAidsOn(SolvingAidsOn());
-    if (FollowWordHighlight()) RedrawGrid();
+    const bool numbersChanged = FollowOwnNumbers();
+    if (FollowWordHighlight() || numbersChanged) RedrawGrid();
     ShowClueLists(SolvingAidsOn());
+}
+
+bool TMainForm::FollowOwnNumbers() {
+    TPuzzle& p = game_.Puzzle();
+    // Only puzzles whose file prints no numbers; the classic window draws them without any.
+    if (p.format != TPuzzleFormat::Qxv) return false;
+    std::vector<uint16_t> numbers;
+    if (SolvingAidsOn()) numbers = NumberWords(p).ofCell;
+    if (numbers == p.cellNumbers) return false;
+    p.cellNumbers = std::move(numbers);
+    return true;
 }
 
 void TMainForm::Print() {

@@ -189,6 +189,9 @@ class TMainForm : public QWidget, private ICommandTarget {
     // With the aids on, the cells of the cursor's word in the typing direction stand out; the
     // word highlighted before loses it. True when what the grid shows changed.
     bool FollowWordHighlight();
+    // With the aids on, a puzzle whose file prints no numbers shows its own, as its clue lists
+    // do; true when they changed.
+    bool FollowOwnNumbers();
     // Shows the clue lists, or takes them away; the window is laid out again at once and stays
     // on its screen. Without them it is exactly as it was.
     void ShowClueLists(bool shown);

@@ -326,3 +326,18 @@ TEST(WordBackground, KeepsLettersAndMarksReadable) {
     EXPECT_GE(contrast(MarkColour(true, u'A', u'A'), word), 3.0);
     EXPECT_GE(contrast(MarkColour(true, u'B', u'A'), word), 3.0);
 }
+
+TEST_F(SolvingAids, AQxvPuzzleShowsItsOwnNumbersOnlyWhileTheAidsAreOn) {
+    Open(kLatin, false);
+    EXPECT_TRUE(P().cellNumbers.empty());
+    form->Action(TCommand::SolvingAids)->trigger();
+    QCoreApplication::processEvents();
+    // Reading order: 1 starts the first across and the down word, 2 the second across.
+    const std::vector<uint16_t> numbered = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(P().cellNumbers, numbered);
+    EXPECT_TRUE(form->GridImage() == Reference(true));
+    form->Action(TCommand::SolvingAids)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(P().cellNumbers.empty());
+    EXPECT_TRUE(form->GridImage() == Reference(false));
+}
