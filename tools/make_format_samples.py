@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the bundled sample puzzle "Sandy" as .puz, .ipuz and .jpz into Data/, and small seed
-files for the fuzz harnesses of those readers into fuzz/corpus/. Run from the repository root;
-the output is the same on every run."""
+"""Writes the bundled sample puzzle "Sandy" as .puz, .ipuz and .jpz into Data/, the full-size
+sample WIDE_NAME.puz, and small seed files for the fuzz harnesses of those readers into
+fuzz/corpus/. Run from the repository root; the output is the same on every run."""
 
 import io
 import json
@@ -194,8 +194,152 @@ def sandy_jpz(zipped=False):
     return out.getvalue()
 
 
+# A 15x15 American-style crossword; '.' is a block. The fill was found once by a search over a
+# word list and is kept here as it is, so that every run writes the same bytes.
+WIDE_NAME = "Tidewater"
+WIDE_TITLE = "Tidewater"
+WIDE_GRID = [
+    "HIPS.ORCS.ANGST",
+    "AGUE.WHOA.VALOR",
+    "YULE.LONG.ABACI",
+    "MASKS..DELI.DIM",
+    "ONE.ALSO.ELIDE.",
+    "WASHBOWL.ASSETS",
+    "...ORGIES..SNAP",
+    "ENDLESS.PIOUSLY",
+    "DEED..HOODIE...",
+    "SUBURB.FIENDISH",
+    ".TAPER.FLAK.SPA",
+    "BET.NAME..SHOOS",
+    "ARISE.ANEW.ABUT",
+    "RENEW.ISLE.LASE",
+    "EDGES.MELT.ORES",
+]
+# The clue of each answer, across and down alike.
+WIDE_CLUES = {
+    "HIPS": "Joints that sway in a dance",
+    "ORCS": "Goblin soldiers of fantasy",
+    "ANGST": "Teenage dread",
+    "AGUE": "Fever with chills",
+    "WHOA": "\"Slow down, horse!\"",
+    "VALOR": "Courage in battle",
+    "YULE": "Christmastime",
+    "LONG": "Yearn (for)",
+    "ABACI": "Bead counting frames",
+    "MASKS": "Masquerade wear",
+    "DELI": "Sandwich shop",
+    "DIM": "Not bright",
+    "ONE": "Single",
+    "ALSO": "Too",
+    "ELIDE": "Slur over, as a syllable",
+    "WASHBOWL": "Basin for the face and hands",
+    "ASSETS": "Things owned of value",
+    "ORGIES": "Wild sprees",
+    "SNAP": "Break with a crack",
+    "ENDLESS": "Never stopping",
+    "PIOUSLY": "In a devout way",
+    "DEED": "Act or exploit",
+    "HOODIE": "Sweatshirt with a cowl",
+    "SUBURB": "Town outside a city",
+    "FIENDISH": "Devilishly clever",
+    "TAPER": "Thin candle",
+    "FLAK": "Harsh criticism",
+    "SPA": "Resort with springs",
+    "BET": "Wager",
+    "NAME": "Call, as a baby",
+    "SHOOS": "Drives off, as a cat",
+    "ARISE": "Get up",
+    "ANEW": "Once more, from the start",
+    "ABUT": "Border on",
+    "RENEW": "Extend, as a library loan",
+    "ISLE": "Small island",
+    "LASE": "Act like a laser",
+    "EDGES": "Borders",
+    "MELT": "Thaw",
+    "ORES": "Mined rocks",
+    "HAYMOW": "Barn loft for fodder",
+    "EDS": "Newspaper bosses, for short",
+    "BARE": "Naked",
+    "IGUANA": "Big lizard of the tropics",
+    "NEUTERED": "Fixed, as a pet",
+    "PULSES": "Heartbeats",
+    "DEBATING": "Arguing formally",
+    "SEEK": "Look for",
+    "HOLDUP": "Robbery, or a delay",
+    "SEE": "Notice",
+    "SABRE": "Cavalry sword, in Britain",
+    "RENEWS": "Makes like new again",
+    "OWL": "Night hooter",
+    "LOGS": "Firewood pieces",
+    "BRA": "Undergarment with cups",
+    "RHO": "Greek letter after pi",
+    "SWISH": "Sound of a clean basket",
+    "MAIM": "Injure badly",
+    "CONDOLE": "Express sympathy",
+    "OFFENSE": "The team with the ball",
+    "SAGE": "Wise one, or an herb",
+    "SPOIL": "Go bad",
+    "ELL": "Building wing at a right angle",
+    "LEA": "Meadow",
+    "IDEA": "Bright thought",
+    "WET": "Damp",
+    "AVAILS": "Is of use",
+    "OINKS": "Sty sounds",
+    "NAB": "Catch in the act",
+    "ISSUED": "Gave out",
+    "HALO": "Angel's ring",
+    "GLADDENS": "Cheers up",
+    "ISOBAR": "Weather map line",
+    "SOCIETAL": "Of the community at large",
+    "SPOUSE": "Husband or wife",
+    "TRIM": "Neat and slim",
+    "SPY": "Secret agent",
+    "HASTES": "Hurries",
+}
+
+
+def numbered_words(grid):
+    """(number, across?, answer) of every word, in clue order: by number, across first."""
+    height, width = len(grid), len(grid[0])
+
+    def letter(r, c):
+        return 0 <= r < height and 0 <= c < width and grid[r][c] != "."
+
+    words, number = [], 0
+    for r in range(height):
+        for c in range(width):
+            if not letter(r, c):
+                continue
+            starts_across = not letter(r, c - 1) and letter(r, c + 1)
+            starts_down = not letter(r - 1, c) and letter(r + 1, c)
+            if not (starts_across or starts_down):
+                continue
+            number += 1
+            for across, starts in ((True, starts_across), (False, starts_down)):
+                if not starts:
+                    continue
+                k, answer = 0, ""
+                while letter(r + (0 if across else k), c + (k if across else 0)):
+                    answer += grid[r + (0 if across else k)][c + (k if across else 0)]
+                    k += 1
+                words.append((number, across, answer))
+    return words
+
+
+def wide_puz():
+    words = numbered_words(WIDE_GRID)
+    assert all(len(answer) >= 3 for _, _, answer in words)
+    assert len({answer for _, _, answer in words}) == len(words), "an answer is used twice"
+    assert set(WIDE_CLUES) == {answer for _, _, answer in words}, "clues and answers differ"
+    assert all((a == ".") == (b == ".") for row, mirror in zip(WIDE_GRID, reversed(WIDE_GRID))
+               for a, b in zip(row, reversed(mirror))), "blocks are not symmetric"
+    clues = [WIDE_CLUES[answer] for _, _, answer in words]
+    return puz([list(row) for row in WIDE_GRID], clues, WIDE_TITLE, AUTHOR, COPYRIGHT, "")
+
+
 def main():
     Path("Data/Sandy.puz").write_bytes(sandy_puz())
+    Path(f"Data/{WIDE_NAME}.puz").write_bytes(wide_puz())
     Path("Data/Sandy.ipuz").write_bytes(sandy_ipuz())
     Path("Data/Sandy.jpz").write_bytes(sandy_jpz())
     seeds = {

@@ -25,6 +25,7 @@ const TSample kSamples[] = {
     {"Sandy.puz", TAlphabet::Latin, TPuzzleFormat::AcrossLite},
     {"Sandy.ipuz", TAlphabet::Latin, TPuzzleFormat::Ipuz},
     {"Sandy.jpz", TAlphabet::Latin, TPuzzleFormat::Jpz},
+    {"Tidewater.puz", TAlphabet::Latin, TPuzzleFormat::AcrossLite},
 };
 
 QString SamplePath(const char* file) {
@@ -179,11 +180,11 @@ TEST(SamplePuzzles, CyrillicIsUtf16AndLatinIsPlainAscii) {
     }
 }
 
-// The samples of the other formats are one puzzle, with a rebus, a ring and, in the ipuz, markup.
+// The three Sandy samples are one puzzle, with a rebus, a ring and, in the ipuz, markup.
 TEST(SamplePuzzles, TheOtherFormatsHoldTheSamePuzzle) {
     std::vector<TPuzzle> read;
     for (const TSample& sample : kSamples) {
-        if (sample.format == TPuzzleFormat::Qxv) continue;
+        if (!QByteArray(sample.file).startsWith("Sandy.")) continue;
         SCOPED_TRACE(sample.file);
         TPuzzle p;
         p = TPuzzle(ReadPuzzleFile(SamplePath(sample.file)));
