@@ -628,8 +628,10 @@ class RedrawIdentity : public ::testing::Test {
                 reference.fill(Qt::white);
             }
             TCanvasState state = stateBefore;
+            // With the clue lists beside it, the grid's outline ends at the grid.
+            const int width = form->ClueLists() ? form->GridView()->width() : form->width();
             for (long i = 0; i < passes; ++i)
-                DrawGridReference(reference, p, form->width(), form->height(), state,
+                DrawGridReference(reference, p, width, form->height(), state,
                                   aids ? WordBackground(p) : TCellBackground());
             ASSERT_TRUE(after == reference) << "seed " << seed << ", step " << step << ": "
                                             << FirstDifference(after, reference);

@@ -116,8 +116,10 @@ class SolvingAids : public ::testing::Test {
         QImage reference(form->GridImage().size(), QImage::Format_RGB32);
         reference.fill(Qt::white);
         TCanvasState state;
+        // With the clue lists beside it, the grid's outline ends at the grid, not the window.
+        const int width = form->ClueLists() ? form->GridView()->width() : form->width();
         for (int pass = 0; pass < 2; ++pass)  // the second pass draws in the cursor's navy
-            DrawGridReference(reference, P(), form->width(), form->height(), state, background);
+            DrawGridReference(reference, P(), width, form->height(), state, background);
         return reference;
     }
 };
