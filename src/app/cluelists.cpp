@@ -98,7 +98,7 @@ void TClueListView::UpdateRange() {
     measuring_ = false;
 }
 
-bool TClueListView::MeasureAround() {
+bool TClueListView::MeasureAround(bool ahead) {
     if (rows_.Count() == 0) {
         UpdateRange();
         return false;
@@ -109,10 +109,12 @@ bool TClueListView::MeasureAround() {
     // A page above, so that scrolling back up shows rows at their true heights; rows measured
     // above the anchor move it, and the view moves with it.
     bool moved = false;
-    for (int row = anchor - 1; row >= 0 && rows_.Top(anchor) - rows_.Top(row) < view; --row)
-        moved |= rows_.Measure(row) != 0;
+    if (ahead) {
+        for (int row = anchor - 1; row >= 0 && rows_.Top(anchor) - rows_.Top(row) < view; --row)
+            moved |= rows_.Measure(row) != 0;
+    }
     // The view and a page below it.
-    const int end = rows_.Top(anchor) + offset + 2 * view;
+    const int end = rows_.Top(anchor) + offset + (ahead ? 2 : 1) * view;
     for (int row = anchor; row < rows_.Count() && rows_.Top(row) < end; ++row)
         moved |= rows_.Measure(row) != 0;
     UpdateRange();
@@ -136,7 +138,9 @@ void TClueListView::ScrollToShow(int row) {
     else if (bottom > scrolled + view)
         scrolled = bottom - view;
     SetScrolled(scrolled);
-    if (MeasureAround()) viewport()->update();
+    // Only what the view shows: when typing across, the crossing clue jumps far down its list
+    // on nearly every key, and the pages around it are laid out once the player scrolls there.
+    if (MeasureAround(false)) viewport()->update();
 }
 
 void TClueListView::Mark(int row, TClueEmphasis emphasis) {
@@ -199,13 +203,21 @@ void TClueListView::paintEvent(QPaintEvent* event) {
     const QRect clip = event->rect();
     const int scrolled = Scrolled();
     bool measured = false;
-    for (int row = rows_.RowAt(scrolled + clip.top()); row >= 0 && row < rows_.Count(); ++row) {
-        // Rows come into view already laid out, unless the view grew since.
-        measured |= rows_.Measure(row) != 0;
-        const int top = rows_.Top(row) - scrolled;
-        if (top > clip.bottom()) break;
-        rows_.Paint(painter, row, top, row == marked_ ? emphasis_ : TClueEmphasis::None, clip.top(),
-                    clip.bottom());
+    // The rows under each part of the region, each once (its text drawn twice would darken its
+    // edges): the old and the new marked row may lie far apart, and the rows between them are
+    // left as they are.
+    int painted = -1;
+    for (const QRect& rect : event->region()) {
+        int row = std::max(painted + 1, rows_.RowAt(scrolled + rect.top()));
+        for (; row >= 0 && row < rows_.Count(); ++row) {
+            // Rows come into view already laid out, unless the view grew since.
+            measured |= rows_.Measure(row) != 0;
+            const int top = rows_.Top(row) - scrolled;
+            if (top > rect.bottom()) break;
+            rows_.Paint(painter, row, top, row == marked_ ? emphasis_ : TClueEmphasis::None,
+                        clip.top(), clip.bottom());
+            painted = row;
+        }
     }
     if (measured) UpdateRange();
 }

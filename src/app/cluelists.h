@@ -48,9 +48,10 @@ class TClueListView : public QAbstractScrollArea {
 
   private:
     int Scrolled() const;
-    // Lays out the rows in view and a page above and below, keeping the row at the top of the
-    // view where it is, and sets the scroll bar's range; true when a row's height changed.
-    bool MeasureAround();
+    // Lays out the rows in view and, with `ahead`, a page above and below, keeping the row at
+    // the top of the view where it is, and sets the scroll bar's range; true when a row's
+    // height changed.
+    bool MeasureAround(bool ahead = true);
     void UpdateRange();
     void SetScrolled(int y);
 

@@ -133,10 +133,10 @@ QStringList TClueRows::Wrap(const QString& text) const {
 void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
                       int clipBottom) const {
     const int height = Height(row);
+    // A clue's row may be taller than a band.
     if (emphasis != TClueEmphasis::None)
-        painter.fillRect(
-            0, top, width_, height,
-            emphasis == TClueEmphasis::Current ? kCurrentBackground : kCrossingBackground);
+        FillInBands(painter, QRect(0, top, width_, height),
+                    emphasis == TClueEmphasis::Current ? kCurrentBackground : kCrossingBackground);
     painter.setPen(emphasis == TClueEmphasis::Current ? kCurrentText : kText);
     const int firstBaseline = top + kRowPadding / 2 + ascent_;
     const TClueEntry& entry = Entry(row);
