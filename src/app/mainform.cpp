@@ -119,6 +119,7 @@ void TMainForm::SetZoom(int percent) {
     zoomChanged_ = true;
     gridView_->SetZoom(percent);
     panel_->SetZoom(percent);
+    if (ClueLists()) ClueLists()->SetZoom(percent);
     const TPuzzle& p = game_.Puzzle();
     const bool cursorPlaced = p.IsInside(p.cursor.column, p.cursor.row);
     // The view and the panel are made afresh at the new size; the window grows or shrinks from
@@ -248,7 +249,10 @@ void TMainForm::ShowClueLists(bool shown) {
                                      },
                                      this)
                                : nullptr);
-    if (ClueLists()) ClueLists()->show();
+    if (ClueLists()) {
+        ClueLists()->SetZoom(zoom_);
+        ClueLists()->show();
+    }
     delete before;
     // Before the first puzzle there is nothing to lay out; opening it lays the lists out too.
     if (game_.Puzzle().rows == 0) return;
