@@ -272,7 +272,11 @@ int TClueLists::ListWidthFor(const QRect& work, int percent) {
     if (work.isEmpty()) return most;
     const int margins = Scaled(kMargins, percent);
     const int share = int(std::floor((work.width() * kShareOfWorkArea - margins) / 2));
-    return std::clamp(share, Scaled(kLeastListWidth, percent), most);
+    // Zoomed, a list's least width grows too, as long as both leave the grid half the work area.
+    const int halfShare = int(std::floor((work.width() * 0.5 - margins) / 2));
+    const int least =
+        std::max(kLeastListWidth, std::min(Scaled(kLeastListWidth, percent), halfShare));
+    return std::clamp(share, least, std::max(least, most));
 }
 
 int TClueLists::WidthFor(const QRect& work, int percent) {

@@ -291,7 +291,13 @@ TEST_F(TListsFixture, ZoomedListsGrowWithTheGridAndStayInTheWorkArea) {
     form->SetZoom(200);
     QCoreApplication::processEvents();
     const int zoomedRow = List(TDirection::Across).Rows().Height(1);
-    EXPECT_NEAR(zoomedRow, 2.0 * rowHeight, 0.15 * rowHeight) << rowHeight << " " << zoomedRow;
+    // Each line twice as tall; the clue may wrap once more in a list not twice as wide.
+    const int lines = int(List(TDirection::Across).Rows().Lines(1).size());
+    ASSERT_GE(lines, 1);
+    const int padding = TClueRows::kRowPadding;
+    EXPECT_NEAR(double(zoomedRow - 2 * padding) / lines, 2.0 * (rowHeight - padding),
+                0.15 * rowHeight)
+        << rowHeight << " " << zoomedRow;
     EXPECT_EQ(Lists().width(), TClueLists::WidthFor(Work(), 200));
     EXPECT_GT(Lists().width(), listsWidth);
     EXPECT_GT(List(TDirection::Across).y(), listGeometry.y());
@@ -312,13 +318,14 @@ TEST_F(TListsFixture, ZoomedListsGrowWithTheGridAndStayInTheWorkArea) {
     EXPECT_EQ(List(TDirection::Across).geometry(), listGeometry);
 }
 
-// Zoomed, the lists' bounds grow with the zoom: a narrow work area still gives each list its
-// least width at that zoom.
+// Zoomed, the lists' bounds grow with the zoom, as long as they leave the grid half the work
+// area.
 TEST(ClueListsWidth, BoundsGrowWithTheZoom) {
     const QRect work(0, 0, 1920, 1080);
     EXPECT_EQ(TClueLists::ListWidthFor(work, 100), TClueLists::ListWidthFor(work));
     EXPECT_EQ(TClueLists::ListWidthFor(QRect(), 200), 600);
-    EXPECT_EQ(TClueLists::ListWidthFor(QRect(0, 0, 800, 600), 200), 400);
+    EXPECT_EQ(TClueLists::ListWidthFor(QRect(0, 0, 800, 600), 200), 200);
+    EXPECT_EQ(TClueLists::ListWidthFor(QRect(0, 0, 1600, 900), 200), 380);
     EXPECT_EQ(TClueLists::LeastHeightFor(QRect(), 200), 600);
 }
 
