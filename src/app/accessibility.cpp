@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "app/cluelistsaccessible.h"
 #include "app/gridaccessible.h"
 
 namespace plenwick {
@@ -62,6 +63,7 @@ class TTextWidgetAccessible : public QAccessibleWidget, public QAccessibleTextIn
 
 QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
     if (QAccessibleInterface* grid = MakeGridAccessible(object)) return grid;
+    if (QAccessibleInterface* list = MakeClueListAccessible(object)) return list;
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (dynamic_cast<const IAccessibleText*>(widget)) return new TTextWidgetAccessible(widget);

@@ -15,8 +15,9 @@ class IAccessibleText {
     virtual QString AccessibleText() const = 0;
 };
 
-// Makes the window's own widgets known to assistive technology: the grid as a table, and every
-// widget implementing IAccessibleText as text. Once per application; later calls do nothing.
+// Makes the window's own widgets known to assistive technology: the grid as a table, the clue
+// lists as lists, and every widget implementing IAccessibleText as text. Once per application;
+// later calls do nothing.
 void InstallAccessibility();
 
 // The text of `widget` (an IAccessibleText) is no longer what a listener last heard. Nothing is

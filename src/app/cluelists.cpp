@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/cluelistsaccessible.h"
 #include "display/cluepanel.h"
 
 namespace plenwick {
@@ -35,12 +36,24 @@ constexpr int kHeadingPadding = 4;
 
 const QColor kFrameGrey{0xA0, 0xA0, 0xA0};
 
-int HeaderHeight() {
-    return TCluePanel::LineHeight() + kHeaderPadding;
+double Factor(int percent) {
+    return percent / 100.0;
 }
 
-int HeadingHeight() {
-    return TCluePanel::LineHeight() + kHeadingPadding;
+int Scaled(int pixels, int percent) {
+    return int(std::lround(pixels * Factor(percent)));
+}
+
+int LineHeight(int percent) {
+    return QFontMetrics(TCluePanel::ClueFont(false, Factor(percent))).height();
+}
+
+int HeaderHeight(int percent) {
+    return LineHeight(percent) + Scaled(kHeaderPadding, percent);
+}
+
+int HeadingHeight(int percent) {
+    return LineHeight(percent) + Scaled(kHeadingPadding, percent);
 }
 
 }  // namespace
@@ -71,12 +84,31 @@ TClueListView::TClueListView(std::function<void(int word)> onClicked, QWidget* p
 }
 
 void TClueListView::SetEntries(const std::vector<TClueEntry>* entries) {
-    rows_.Reset(entries, viewport()->width());
+    rows_.Reset(entries, viewport()->width(), Factor(zoom_));
     marked_ = -1;
     emphasis_ = TClueEmphasis::None;
     SetScrolled(0);
     MeasureAround();
     viewport()->update();
+    TellClueListOpened(*this);
+}
+
+void TClueListView::SetZoom(int percent) {
+    if (percent == zoom_) return;
+    zoom_ = percent;
+    verticalScrollBar()->setSingleStep(LineHeight(percent));
+    if (!rows_.Entries()) return;
+    const int anchor = rows_.RowAt(Scrolled());
+    rows_.Reset(rows_.Entries(), viewport()->width(), Factor(percent));
+    UpdateRange();
+    if (anchor >= 0) SetScrolled(rows_.Top(anchor));
+    MeasureAround();
+    if (marked_ >= 0 && !ShowsWhole(marked_)) ScrollToShow(marked_);
+    viewport()->update();
+}
+
+void TClueListView::Activate(int row) {
+    if (row >= 0 && row < rows_.Count() && onClicked_) onClicked_(rows_.Entry(row).word);
 }
 
 int TClueListView::Scrolled() const {
@@ -224,8 +256,7 @@ void TClueListView::paintEvent(QPaintEvent* event) {
 
 void TClueListView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
-    const int row = RowAt(event->position().toPoint());
-    if (row >= 0 && onClicked_) onClicked_(rows_.Entry(row).word);
+    Activate(RowAt(event->position().toPoint()));
     event->accept();
 }
 
@@ -239,6 +270,8 @@ TClueLists::TClueLists(std::function<void(int word)> onClicked, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     across_->setObjectName(QStringLiteral("acrossClues"));
     down_->setObjectName(QStringLiteral("downClues"));
+    across_->setAccessibleName(DirectionName(TDirection::Across));
+    down_->setAccessibleName(DirectionName(TDirection::Down));
     FitTo(QRect());
 }
 
@@ -246,27 +279,47 @@ QString TClueLists::DirectionName(TDirection direction) {
     return direction == TDirection::Across ? QStringLiteral("Across") : QStringLiteral("Down");
 }
 
-int TClueLists::ListWidthFor(const QRect& work) {
-    if (work.isEmpty()) return kMostListWidth;
-    const int share = int(std::floor((work.width() * kShareOfWorkArea - kMargins) / 2));
-    return std::clamp(share, kLeastListWidth, kMostListWidth);
+int TClueLists::ListWidthFor(const QRect& work, int percent) {
+    const int most = Scaled(kMostListWidth, percent);
+    if (work.isEmpty()) return most;
+    const int margins = Scaled(kMargins, percent);
+    const int share = int(std::floor((work.width() * kShareOfWorkArea - margins) / 2));
+    // Zoomed, a list's least width grows too, as long as both leave the grid half the work area.
+    const int halfShare = int(std::floor((work.width() * 0.5 - margins) / 2));
+    const int least =
+        std::max(kLeastListWidth, std::min(Scaled(kLeastListWidth, percent), halfShare));
+    return std::clamp(share, least, std::max(least, most));
 }
 
-int TClueLists::WidthFor(const QRect& work) {
-    return 2 * ListWidthFor(work) + kMargins;
+int TClueLists::WidthFor(const QRect& work, int percent) {
+    return 2 * ListWidthFor(work, percent) + Scaled(kMargins, percent);
 }
 
-int TClueLists::LeastHeightFor(const QRect& work) {
-    return work.isEmpty() ? kLeastHeight : std::min(kLeastHeight, work.height());
+int TClueLists::LeastHeightFor(const QRect& work, int percent) {
+    const int least = Scaled(kLeastHeight, percent);
+    return work.isEmpty() ? least : std::min(least, work.height());
+}
+
+void TClueLists::SetZoom(int percent) {
+    if (percent == zoom_) return;
+    zoom_ = percent;
+    across_->SetZoom(percent);
+    down_->SetZoom(percent);
+    update();
 }
 
 bool TClueLists::FitTo(const QRect& work) {
-    const QSize least(WidthFor(work), LeastHeightFor(work));
-    if (least == minimumSize() && maximumWidth() == least.width()) return false;
+    const QSize least(WidthFor(work, zoom_), LeastHeightFor(work, zoom_));
+    const int listWidth = ListWidthFor(work, zoom_);
+    // The lists move down when the header grows with the zoom.
+    const int listsTop = HeaderHeight(zoom_) + HeadingHeight(zoom_);
+    if (least == minimumSize() && maximumWidth() == least.width() && listWidth == listWidth_ &&
+        listsTop == across_->y())
+        return false;
     setMinimumSize(least);
     setMaximumWidth(least.width());
     updateGeometry();
-    listWidth_ = ListWidthFor(work);
+    listWidth_ = listWidth;
     PlaceLists();
     return true;
 }
@@ -278,10 +331,11 @@ void TClueLists::resizeEvent(QResizeEvent* event) {
 
 void TClueLists::PlaceLists() {
     // The lists' height follows the window's, which the grid and its panel decide.
-    const int top = HeaderHeight() + HeadingHeight();
-    const int height = std::max(0, this->height() - top - kBottomMargin);
-    across_->setGeometry(kLeftMargin, top, listWidth_, height);
-    down_->setGeometry(kLeftMargin + listWidth_ + kBetweenLists, top, listWidth_, height);
+    const int top = HeaderHeight(zoom_) + HeadingHeight(zoom_);
+    const int height = std::max(0, this->height() - top - Scaled(kBottomMargin, zoom_));
+    const int left = Scaled(kLeftMargin, zoom_);
+    across_->setGeometry(left, top, listWidth_, height);
+    down_->setGeometry(left + listWidth_ + Scaled(kBetweenLists, zoom_), top, listWidth_, height);
 }
 
 void TClueLists::Open(const TPuzzle& p) {
@@ -291,6 +345,7 @@ void TClueLists::Open(const TPuzzle& p) {
     down_->SetEntries(&entries_.down);
     FollowCursor(p);
     update();
+    TellTextChanged(*this);
 }
 
 void TClueLists::FollowCursor(const TPuzzle& p) {
@@ -305,35 +360,45 @@ void TClueLists::FollowCursor(const TPuzzle& p) {
                   across ? TClueEmphasis::Current : TClueEmphasis::Crossing);
     down_->Mark(rowOf(p.DownWordAtCursor()),
                 across ? TClueEmphasis::Crossing : TClueEmphasis::Current);
+    TellClueListMarked(*across_);
+    TellClueListMarked(*down_);
 }
 
 void TClueLists::SetClockText(const QString& text) {
     if (text == clock_) return;
     clock_ = text;
-    update(0, 0, width(), HeaderHeight());
+    update(0, 0, width(), HeaderHeight(zoom_));
+}
+
+QString TClueLists::AccessibleText() const {
+    return clock_.isEmpty() ? title_ : title_ + QStringLiteral(", ") + clock_;
 }
 
 void TClueLists::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(TClueRows::kText);
-    const int lineTop = kHeaderPadding / 2;
-    const int right = width() - kRightMargin;
+    const int lineTop = Scaled(kHeaderPadding, zoom_) / 2;
+    const int lineHeight = LineHeight(zoom_);
+    const int headingHeight = HeadingHeight(zoom_);
+    const int leftMargin = Scaled(kLeftMargin, zoom_);
+    const int right = width() - Scaled(kRightMargin, zoom_);
     // The clock keeps its place at the right; the title gets what is left.
-    painter.setFont(TCluePanel::ClueFont());
+    painter.setFont(TCluePanel::ClueFont(false, Factor(zoom_)));
     const QFontMetrics clockMetrics(painter.font());
     const int clockWidth = clockMetrics.horizontalAdvance(clock_);
-    painter.drawText(QRect(right - clockWidth, lineTop, clockWidth, TCluePanel::LineHeight()),
+    painter.drawText(QRect(right - clockWidth, lineTop, clockWidth, lineHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, clock_);
-    painter.setFont(TCluePanel::ClueFont(true));
+    painter.setFont(TCluePanel::ClueFont(true, Factor(zoom_)));
     const QFontMetrics titleMetrics(painter.font());
-    const int titleRoom = std::max(0, right - clockWidth - kBetweenLists - kLeftMargin);
-    painter.drawText(QRect(kLeftMargin, lineTop, titleRoom, TCluePanel::LineHeight()),
+    const int titleRoom =
+        std::max(0, right - clockWidth - Scaled(kBetweenLists, zoom_) - leftMargin);
+    painter.drawText(QRect(leftMargin, lineTop, titleRoom, lineHeight),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(title_, Qt::ElideRight, titleRoom));
     for (const TDirection direction : {TDirection::Across, TDirection::Down}) {
         const QRect list = List(direction).geometry();
         painter.drawText(
-            QRect(list.left(), list.top() - HeadingHeight(), list.width(), HeadingHeight()),
+            QRect(list.left(), list.top() - headingHeight, list.width(), headingHeight),
             Qt::AlignLeft | Qt::AlignVCenter, DirectionName(direction));
     }
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/accessibility.h"
 #include "core/clueentries.h"
 #include "core/puzzle.h"
 #include "display/cluelistrows.h"
@@ -23,6 +24,10 @@ class TClueListView : public QAbstractScrollArea {
 
     // Shows `entries`, which must outlive the list or the next call, from the top.
     void SetEntries(const std::vector<TClueEntry>* entries);
+    // Draws the clues `percent` % of their own size; the row at the top stays there.
+    void SetZoom(int percent);
+    // What a click on the row does (assistive technology's "press").
+    void Activate(int row);
     // Sets `row` off (-1: none) and scrolls it into view when it is not wholly there.
     void Mark(int row, TClueEmphasis emphasis);
     // The row is wholly in view, or, taller than the view, fills it.
@@ -60,11 +65,12 @@ class TClueListView : public QAbstractScrollArea {
     int marked_ = -1;
     TClueEmphasis emphasis_ = TClueEmphasis::None;
     bool measuring_ = false;
+    int zoom_ = 100;
 };
 
 // The clue lists beside the grid: a header line with the puzzle's title and a clock, and below
 // it one headed list per direction, side by side.
-class TClueLists : public QWidget {
+class TClueLists : public QWidget, public IAccessibleText {
   public:
     // Calls `onClicked` with the word of a clue the player clicked.
     TClueLists(std::function<void(int word)> onClicked, QWidget* parent);
@@ -76,15 +82,20 @@ class TClueLists : public QWidget {
     void FollowCursor(const TPuzzle& p);
     // The text after the title, such as a solving time.
     void SetClockText(const QString& text);
+    // Draws the header, the headings and the clues `percent` % of their own size; the next
+    // FitTo sizes the lists for it.
+    void SetZoom(int percent);
+    int Zoom() const { return zoom_; }
 
     // Sizes the lists for a window on the work area `work` (none: no screen); true when their
     // size changed.
     bool FitTo(const QRect& work);
-    // How wide the lists are on the work area `work`, and how wide each of the two lists is.
-    static int WidthFor(const QRect& work);
-    static int ListWidthFor(const QRect& work);
+    // How wide the lists are on the work area `work` at the zoom `percent`, and how wide each of
+    // the two lists is.
+    static int WidthFor(const QRect& work, int percent = 100);
+    static int ListWidthFor(const QRect& work, int percent = 100);
     // How high they are at least.
-    static int LeastHeightFor(const QRect& work);
+    static int LeastHeightFor(const QRect& work, int percent = 100);
 
     TClueListView& List(TDirection direction) {
         return direction == TDirection::Across ? *across_ : *down_;
@@ -95,6 +106,8 @@ class TClueLists : public QWidget {
     static QString DirectionName(TDirection direction);
 
     QSize sizeHint() const override { return minimumSize(); }
+    // The header line as a listener reads it: the title and the clock.
+    QString AccessibleText() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -109,6 +122,7 @@ class TClueLists : public QWidget {
     TClueListView* across_;
     TClueListView* down_;
     int listWidth_ = 0;
+    int zoom_ = 100;
 };
 
 }  // namespace plenwick

@@ -120,6 +120,7 @@ void TMainForm::SetZoom(int percent) {
     zoomChanged_ = true;
     gridView_->SetZoom(percent);
     panel_->SetZoom(percent);
+    if (ClueLists()) ClueLists()->SetZoom(percent);
     const TPuzzle& p = game_.Puzzle();
     const bool cursorPlaced = p.IsInside(p.cursor.column, p.cursor.row);
     // The view and the panel are made afresh at the new size; the window grows or shrinks from
@@ -251,6 +252,7 @@ void TMainForm::ShowClueLists(bool shown) {
                                      this)
                                : nullptr);
     if (TClueLists* lists = ClueLists()) {
+        lists->SetZoom(zoom_);
         lists->SetClockText(ClockText());
         connect(this, &TMainForm::ClockTextChanged, lists, &TClueLists::SetClockText);
         lists->show();

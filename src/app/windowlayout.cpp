@@ -74,7 +74,7 @@ bool TWindowLayout::Apply(const TPuzzle& p, bool afresh, bool cursorPlaced) {
     // The grid and its panel get what the clue lists leave of the work area's width.
     QRect work = screen;
     if (lists_ && !work.isEmpty())
-        work.setWidth(std::max(1, work.width() - TClueLists::WidthFor(screen)));
+        work.setWidth(std::max(1, work.width() - TClueLists::WidthFor(screen, lists_->Zoom())));
     const int width = work.isEmpty() ? grid.width() : std::min(grid.width(), work.width());
     // The panel is measured first, for the cursor's clues at the view's width, so that the
     // grid's view is made and painted once, at the height it keeps: for a large grid that is a

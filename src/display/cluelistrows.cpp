@@ -25,23 +25,29 @@ void FillInBands(QPainter& painter, const QRect& rect, const QColor& colour) {
                          std::min(kRowsPerFill, rect.bottom() + 1 - top), colour);
 }
 
-QFont TClueRows::NumberFont() {
-    return TCluePanel::ClueFont(true);
+QFont TClueRows::NumberFont(double zoom) {
+    return TCluePanel::ClueFont(true, zoom);
 }
 
-void TClueRows::Reset(const std::vector<TClueEntry>* entries, int width) {
+void TClueRows::Reset(const std::vector<TClueEntry>* entries, int width, double zoom) {
     entries_ = entries;
+    zoom_ = zoom;
+    const auto scaled = [zoom](int pixels) { return int(std::lround(pixels * zoom)); };
+    rowPadding_ = scaled(kRowPadding);
+    left_ = scaled(kLeft);
+    gapAfterNumber_ = scaled(kGapAfterNumber);
+    right_ = scaled(kRight);
     const size_t count = entries ? entries->size() : 0;
     int widest = 0;
     if (entries) {
         for (const TClueEntry& entry : *entries) widest = std::max(widest, entry.number);
     }
-    textFont_ = TCluePanel::ClueFont();
-    numberFont_ = NumberFont();
+    textFont_ = TCluePanel::ClueFont(false, zoom);
+    numberFont_ = NumberFont(zoom);
     textMetrics_ = QFontMetrics(textFont_);
     numberMetrics_ = QFontMetrics(numberFont_);
     overhang_ = std::max(0, -textMetrics_.minRightBearing());
-    textLeft_ = kLeft + numberMetrics_.horizontalAdvance(QString::number(widest)) + kGapAfterNumber;
+    textLeft_ = left_ + numberMetrics_.horizontalAdvance(QString::number(widest)) + gapAfterNumber_;
     lineHeight_ = std::max(1, textMetrics_.height());
     ascent_ = textMetrics_.ascent();
     averageCharWidth_ = std::max(1, textMetrics_.averageCharWidth());
@@ -62,14 +68,14 @@ void TClueRows::SetWidth(int width) {
 }
 
 int TClueRows::LineWidth() const {
-    return std::max(kLeastLineWidth, width_ - textLeft_ - kRight);
+    return std::max(kLeastLineWidth, width_ - textLeft_ - right_);
 }
 
 int TClueRows::Guess(int row) const {
     // From the text's length alone: measuring the text is what laying it out costs.
     const double ink = double(Entry(row).text.size()) * averageCharWidth_;
     const double lines = std::clamp(std::ceil(ink / LineWidth()), 1.0, double(kMostRowHeight));
-    return int(std::min<double>(lines * lineHeight_ + kRowPadding, kMostRowHeight));
+    return int(std::min<double>(lines * lineHeight_ + rowPadding_, kMostRowHeight));
 }
 
 void TClueRows::BuildTree() {
@@ -113,7 +119,7 @@ int TClueRows::Measure(int row) {
     lines_[size_t(row)] = Wrap(Entry(row).text);
     measured_[size_t(row)] = 1;
     const int lines = std::max<int>(1, int(lines_[size_t(row)].size()));
-    const int height = lines * lineHeight_ + kRowPadding;
+    const int height = lines * lineHeight_ + rowPadding_;
     const int delta = height - heights_[size_t(row)];
     heights_[size_t(row)] = height;
     if (delta != 0) Add(row, delta);
@@ -126,8 +132,8 @@ QStringList TClueRows::Wrap(const QString& text) const {
     if (text.size() <= kShortClue && !text.contains(u'\n') && !text.contains(u'\r') &&
         textMetrics_.horizontalAdvance(text) + overhang_ <= LineWidth())
         return {text};
-    const qsizetype keep = (kMostRowHeight - kRowPadding) / lineHeight_;
-    return WrapClue(text, LineWidth(), keep).kept;
+    const qsizetype keep = (kMostRowHeight - rowPadding_) / lineHeight_;
+    return WrapClue(text, LineWidth(), keep, textFont_).kept;
 }
 
 void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
@@ -138,18 +144,18 @@ void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasi
         FillInBands(painter, QRect(0, top, width_, height),
                     emphasis == TClueEmphasis::Current ? kCurrentBackground : kCrossingBackground);
     painter.setPen(emphasis == TClueEmphasis::Current ? kCurrentText : kText);
-    const int firstBaseline = top + kRowPadding / 2 + ascent_;
+    const int firstBaseline = top + rowPadding_ / 2 + ascent_;
     const TClueEntry& entry = Entry(row);
     if (entry.number > 0) {
         painter.setFont(numberFont_);
         const QString number = QString::number(entry.number);
         const int advance = numberMetrics_.horizontalAdvance(number);
-        painter.drawText(textLeft_ - kGapAfterNumber - advance, firstBaseline, number);
+        painter.drawText(textLeft_ - gapAfterNumber_ - advance, firstBaseline, number);
     }
     painter.setFont(textFont_);
     const QStringList& lines = Lines(row);
     // Only the lines that meet the clip: a long clue's row may be far taller than the view.
-    const int lineTop = top + kRowPadding / 2;
+    const int lineTop = top + rowPadding_ / 2;
     const int first = std::max(0, (clipTop - lineTop) / lineHeight_ - 1);
     const int last = std::min<int>(int(lines.size()) - 1, (clipBottom - lineTop) / lineHeight_ + 1);
     for (int i = first; i <= last; ++i)

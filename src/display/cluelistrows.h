@@ -30,8 +30,9 @@ enum class TClueEmphasis : uint8_t {
 // steps whatever the list's length, and a row measured anew moves the rows after it at once.
 class TClueRows {
   public:
-    // The rows of `entries` (which must outlive them, or the next Reset), `width` pixels wide.
-    void Reset(const std::vector<TClueEntry>* entries, int width);
+    // The rows of `entries` (which must outlive them, or the next Reset), `width` pixels wide,
+    // their text `zoom` times its own size (1: as it is).
+    void Reset(const std::vector<TClueEntry>* entries, int width, double zoom = 1);
     // Another width: every row is laid out again when asked for.
     void SetWidth(int width);
 
@@ -51,6 +52,7 @@ class TClueRows {
     // The lines of a measured row's text.
     const QStringList& Lines(int row) const { return lines_[size_t(row)]; }
     const TClueEntry& Entry(int row) const { return (*entries_)[size_t(row)]; }
+    const std::vector<TClueEntry>* Entries() const { return entries_; }
 
     // Paints a measured row with its top at `top`, only its lines that meet the rows from
     // `clipTop` to `clipBottom` (painter coordinates, inclusive).
@@ -62,7 +64,8 @@ class TClueRows {
     // How wide a line of text may be.
     int LineWidth() const;
 
-    static QFont NumberFont();
+    static QFont NumberFont(double zoom = 1);
+    double Zoom() const { return zoom_; }
     // Around each row's lines, above and below together.
     static constexpr int kRowPadding = 4;
     static constexpr int kLeft = 4;
@@ -90,6 +93,12 @@ class TClueRows {
     int overhang_ = 0;
     const std::vector<TClueEntry>* entries_ = nullptr;
     int width_ = 0;
+    double zoom_ = 1;
+    // The paddings at the zoom.
+    int rowPadding_ = kRowPadding;
+    int left_ = kLeft;
+    int gapAfterNumber_ = kGapAfterNumber;
+    int right_ = kRight;
     int textLeft_ = kLeft;
     int lineHeight_ = 1;
     int ascent_ = 0;

@@ -28,7 +28,7 @@ namespace {
 // What a bridge would have been told: each event's kind and what its target said then.
 struct TToldEvent {
     QAccessible::Event type;
-    QString name;         // of the cell, for a cell's events
+    QString name;         // of the cell or clue, for their events
     QString description;  // of the cell, for a cell's events
     int modelChange = -1;
 };
@@ -41,7 +41,8 @@ void Record(QAccessibleEvent* event) {
     if (event->type() == QAccessible::TableModelChanged) {
         told.modelChange = static_cast<QAccessibleTableModelChangeEvent*>(event)->modelChangeType();
     } else if (QAccessibleInterface* target = event->accessibleInterface();
-               target && target->role() == QAccessible::Cell) {
+               target &&
+               (target->role() == QAccessible::Cell || target->role() == QAccessible::ListItem)) {
         told.name = target->text(QAccessible::Name);
         told.description = target->text(QAccessible::Description);
     } else {
@@ -256,8 +257,98 @@ TEST_F(AccessibleWindow, ThePanelIsTheTextOfTheCluesShown) {
     EXPECT_EQ(panel->text(QAccessible::Name), "Small");
 }
 
+// The solving aids' lists: a list per direction of clues as shown, which a press goes to as a
+// click does.
+TEST_F(AccessibleWindow, TheClueListsAreListsOfTheCluesThatAPressGoesTo) {
+    Open(kSmall);
+    form->Action(TCommand::SolvingAids)->trigger();
+    ASSERT_NE(form->ClueLists(), nullptr);
+    const auto list = [&](TDirection direction) {
+        return QAccessible::queryAccessibleInterface(&form->ClueLists()->List(direction));
+    };
+    QAccessibleInterface* across = list(TDirection::Across);
+    ASSERT_NE(across, nullptr);
+    EXPECT_EQ(across->role(), QAccessible::List);
+    EXPECT_EQ(across->text(QAccessible::Name), "Across");
+    EXPECT_EQ(list(TDirection::Down)->text(QAccessible::Name), "Down");
+    ASSERT_EQ(across->childCount(), 2);
+    QAccessibleInterface* first = across->child(0);
+    QAccessibleInterface* second = across->child(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(across->child(2), nullptr);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name), "1 first across");
+    EXPECT_EQ(second->text(QAccessible::Name), "2 second across");
+    EXPECT_EQ(list(TDirection::Down)->child(0)->text(QAccessible::Name), "1 first down");
+    // The same object each time, under its list.
+    EXPECT_EQ(across->child(1), second);
+    EXPECT_EQ(across->indexOfChild(second), 1);
+    EXPECT_EQ(second->parent(), across);
+    EXPECT_EQ(across->childAt(first->rect().center().x(), first->rect().center().y()), first);
+    // The clue being typed is the selected one; the crossing clue is not.
+    EXPECT_TRUE(first->state().selected);
+    EXPECT_FALSE(second->state().selected);
+    EXPECT_FALSE(list(TDirection::Down)->child(0)->state().selected);
+
+    // A press takes the cursor to the word, as a click would, and the selection follows.
+    told.clear();
+    QAccessibleActionInterface* action = second->actionInterface();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    action->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(form->Puzzle().cursor, (TCell{0, 1}));
+    EXPECT_TRUE(second->state().selected);
+    EXPECT_FALSE(first->state().selected);
+    EXPECT_EQ(Count(QAccessible::SelectionAdd), 1);
+    EXPECT_EQ(Count(QAccessible::SelectionRemove), 1);
+
+    // The header line is the title and the clock, as text.
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(form->ClueLists());
+    ASSERT_NE(header->textInterface(), nullptr);
+    EXPECT_TRUE(header->text(QAccessible::Name).startsWith("Small"))
+        << header->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(header->text(QAccessible::Name),
+              form->ClueLists()->Title() + (form->ClueLists()->ClockText().isEmpty()
+                                                ? QString()
+                                                : ", " + form->ClueLists()->ClockText()));
+
+    // Another puzzle: every clue object of the last one is gone.
+    const QAccessible::Id secondId = QAccessible::uniqueId(second);
+    form->LoadPuzzle(Write(QStringLiteral("two.qxv"), R"({mx:2,my:2,pattern:"ABCD",cs:0,
+        title:"Two",DotV:[],DotH:[],words:[{h:true,x:0,y:0,length:2,txt:"top"}]})"));
+    EXPECT_EQ(QAccessible::accessibleInterface(secondId), nullptr);
+    across = list(TDirection::Across);
+    ASSERT_EQ(across->childCount(), 1);
+    EXPECT_EQ(across->child(0)->text(QAccessible::Name), "1 top");
+    EXPECT_EQ(list(TDirection::Down)->childCount(), 0);
+
+    // The aids switched off take the lists and their objects away.
+    const QAccessible::Id topId = QAccessible::uniqueId(across->child(0));
+    form->Action(TCommand::SolvingAids)->trigger();
+    EXPECT_EQ(QAccessible::accessibleInterface(topId), nullptr);
+}
+
+// 20,000 clues: only the clues a listener asks for are made.
+TEST_F(AccessibleWindow, ABigListMakesOnlyTheCluesAskedFor) {
+    Open(bench::GeneratePuzzleJson(200, 200));
+    form->Action(TCommand::SolvingAids)->trigger();
+    QAccessibleInterface* across =
+        QAccessible::queryAccessibleInterface(&form->ClueLists()->List(TDirection::Across));
+    const int count = across->childCount();
+    ASSERT_GT(count, 1000);
+    QAccessibleInterface* last = across->child(count - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(last->state().offscreen);
+    EXPECT_EQ(across->indexOfChild(last), count - 1);
+}
+
 TEST_F(AccessibleWindow, NothingIsToldWhenNoOneListens) {
     Open(kSmall);
+    form->Action(TCommand::SolvingAids)->trigger();
+    for (const TDirection direction : {TDirection::Across, TDirection::Down})
+        QAccessible::queryAccessibleInterface(&form->ClueLists()->List(direction))->child(0);
+    told.clear();
     SetScreenReaderListening(false);
     Type(QStringLiteral("xy"));
     form->Action(TCommand::ClearAll)->trigger();

@@ -281,6 +281,54 @@ TEST_F(TListsFixture, TheWindowHoldsTheListsWithinTheWorkArea) {
     }
 }
 
+// The player's zoom enlarges the lists with the grid: their text and rows, their width, and the
+// window stays within the work area; Ctrl+0 gives back the lists as they were.
+TEST_F(TListsFixture, ZoomedListsGrowWithTheGridAndStayInTheWorkArea) {
+    Open(SmallJson("first across"));
+    const int rowHeight = List(TDirection::Across).Rows().Height(1);
+    const int listsWidth = Lists().width();
+    const QRect listGeometry = List(TDirection::Across).geometry();
+    form->SetZoom(200);
+    QCoreApplication::processEvents();
+    const int zoomedRow = List(TDirection::Across).Rows().Height(1);
+    // Each line twice as tall; the clue may wrap once more in a list not twice as wide.
+    const int lines = int(List(TDirection::Across).Rows().Lines(1).size());
+    ASSERT_GE(lines, 1);
+    const int padding = TClueRows::kRowPadding;
+    EXPECT_NEAR(double(zoomedRow - 2 * padding) / lines, 2.0 * (rowHeight - padding),
+                0.15 * rowHeight)
+        << rowHeight << " " << zoomedRow;
+    EXPECT_EQ(Lists().width(), TClueLists::WidthFor(Work(), 200));
+    EXPECT_GT(Lists().width(), listsWidth);
+    EXPECT_GT(List(TDirection::Across).y(), listGeometry.y());
+    EXPECT_TRUE(Work().contains(form->frameGeometry()));
+    // The marked clue is still the cursor's, still in view.
+    EXPECT_EQ(List(TDirection::Across).MarkedRow(), 0);
+    EXPECT_TRUE(InView(List(TDirection::Across), 0));
+
+    // Lists switched on while zoomed come at the zoom.
+    SetAids(false);
+    SetAids(true);
+    EXPECT_EQ(List(TDirection::Across).Rows().Height(1), zoomedRow);
+
+    form->SetZoom(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(List(TDirection::Across).Rows().Height(1), rowHeight);
+    EXPECT_EQ(Lists().width(), listsWidth);
+    EXPECT_EQ(List(TDirection::Across).geometry(), listGeometry);
+}
+
+// Zoomed, the lists' bounds grow with the zoom, as long as they leave the grid half the work
+// area.
+TEST(ClueListsWidth, BoundsGrowWithTheZoom) {
+    const QRect work(0, 0, 1920, 1080);
+    EXPECT_EQ(TClueLists::ListWidthFor(work, 100), TClueLists::ListWidthFor(work));
+    EXPECT_EQ(TClueLists::ListWidthFor(QRect(), 200), 600);
+    EXPECT_EQ(TClueLists::ListWidthFor(QRect(0, 0, 800, 600), 200), 200);
+    EXPECT_EQ(TClueLists::ListWidthFor(QRect(0, 0, 1600, 900), 200), 380);
+    EXPECT_EQ(TClueLists::LeastHeightFor(QRect(), 200), 600);
+}
+
 TEST_F(TListsFixture, WithoutTheListsTheWindowIsExactlyAsItWas) {
     for (const int size : {4, 35, 255}) {
         SCOPED_TRACE(size);
