@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyleOptionComplex>
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +58,23 @@ int HeadingHeight(int percent) {
     return LineHeight(percent) + Scaled(kHeadingPadding, percent);
 }
 
+// A plain scroll bar: a groove and a slider in flat colours, filled in bands. The platform
+// style's tall gradients and lines go to Qt's fill threads on every scroll, which costs more
+// than the list's own painting when the marked clue jumps on each key.
+class TFlatScrollBarStyle : public QProxyStyle {
+  public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        if (control != CC_ScrollBar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        FillInBands(*painter, option->rect, QColor(0xEE, 0xEE, 0xEE));
+        const QRect slider = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        FillInBands(*painter, slider.adjusted(2, 1, -2, -1), QColor(0xA8, 0xA8, 0xA8));
+    }
+};
+
 }  // namespace
 
 // --- one list ----------------------------------------------------------------------------------
@@ -68,6 +87,9 @@ TClueListView::TClueListView(std::function<void(int word)> onClicked, QWidget* p
     horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
     // Always there, so that the width the clues wrap to does not depend on how long they are.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* flat = new TFlatScrollBarStyle;
+    flat->setParent(verticalScrollBar());
+    verticalScrollBar()->setStyle(flat);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
