@@ -65,10 +65,15 @@ void BM_OpenPuzzleShown(benchmark::State& state) {
 BENCHMARK(BM_OpenPuzzleShown)->ArgsProduct({{15, 255}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The across list of a size x size puzzle scrolled down by a page, as a click beside the scroll
-// bar's slider does, up to its repaint: the rows that come into view are laid out then, and a
-// page below them. At the end of the list it starts afresh from the top, outside the timing, with
-// no row laid out yet, so that every page timed meets rows never laid out.
+// bar's slider does, up to its repaint. At the end of the list it starts afresh from the top,
+// outside the timing, with no row laid out yet.
+//
+// With `idle` 0, page follows page with no moment between them, so that every page timed meets
+// rows never laid out, and lays them out and draws their text then. With 1, the program goes idle
+// between two pages, outside the timing, as it does between a player's two clicks: what is timed
+// is what the player waits for, once the pages around were made ready in that idle time.
 void BM_ClueListPageScroll(benchmark::State& state) {
+    const bool idle = state.range(1) != 0;
     const int size = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const std::unique_ptr<plenwick::TMainForm> opened =
@@ -83,10 +88,15 @@ void BM_ClueListPageScroll(benchmark::State& state) {
     TPaintCounter counter;
     list.viewport()->installEventFilter(&counter);
     QScrollBar& bar = *list.verticalScrollBar();
+    auto settle = [&] {
+        for (int spins = 0; list.PreparingAhead() && spins < 1000; ++spins)
+            QCoreApplication::processEvents();
+    };
     auto restart = [&] {
         lists.Open(form.Puzzle());
         bar.setValue(0);
         QCoreApplication::processEvents();
+        if (idle) settle();
     };
     restart();
     long unpainted = 0;
@@ -104,12 +114,20 @@ void BM_ClueListPageScroll(benchmark::State& state) {
             QCoreApplication::processEvents();
         unpainted += counter.paints == before;
         ++pages;
+        if (idle) {
+            state.PauseTiming();
+            settle();
+            state.ResumeTiming();
+        }
     }
     if (unpainted > 0) state.SkipWithError("a page was not repainted");
     state.counters["rows"] = double(list.Rows().Count());
     state.counters["page_px"] = double(bar.pageStep());
 }
-BENCHMARK(BM_ClueListPageScroll)->Arg(255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClueListPageScroll)
+    ->ArgsProduct({{255}, {0, 1}})
+    ->ArgNames({"size", "idle"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleOptionComplex>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -90,6 +91,9 @@ TClueListView::TClueListView(std::function<void(int word)> onClicked, QWidget* p
     auto* flat = new TFlatScrollBarStyle;
     flat->setParent(verticalScrollBar());
     verticalScrollBar()->setStyle(flat);
+    // It covers all of itself, so the lists' header beneath it need not be painted first (with
+    // its title shaped anew) each time the list scrolls.
+    verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -103,10 +107,14 @@ TClueListView::TClueListView(std::function<void(int word)> onClicked, QWidget* p
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(TCluePanel::LineHeight());
     rows_.Reset(nullptr, 0);
+    prepareAhead_.setSingleShot(true);
+    prepareAhead_.setInterval(0);
+    QObject::connect(&prepareAhead_, &QTimer::timeout, this, [this] { PrepareAhead(); });
 }
 
 void TClueListView::SetEntries(const std::vector<TClueEntry>* entries) {
     rows_.Reset(entries, viewport()->width(), Factor(zoom_));
+    rows_.SetPixelRatio(viewport()->devicePixelRatioF());
     marked_ = -1;
     emphasis_ = TClueEmphasis::None;
     SetScrolled(0);
@@ -245,15 +253,30 @@ void TClueListView::resizeEvent(QResizeEvent* event) {
 }
 
 void TClueListView::scrollContentsBy(int dx, int dy) {
-    // Rows laid out anew may have moved what is in view; otherwise the pixels shown move and
-    // only what comes into view is painted.
-    if (!measuring_ && MeasureAround()) return viewport()->update();
+    if (!measuring_) {
+        // The player scrolls: the pages around are laid out and drawn once the program is idle,
+        // so that the next page shows at once.
+        prepareAhead_.start();
+        // Rows laid out anew may have moved what is in view.
+        if (MeasureAround(false)) return viewport()->update();
+    }
+    // The pixels shown move, and only what comes into view is painted.
     viewport()->scroll(dx, dy);
+}
+
+void TClueListView::PrepareAhead() {
+    if (rows_.Count() == 0 || !isVisible()) return;
+    // Rows laid out above the view move it, which shows the same rows again, where they were.
+    if (MeasureAround(true)) viewport()->update();
+    const int view = std::max(1, viewport()->height());
+    const int last = rows_.RowAt(Scrolled() + 2 * view);
+    for (int row = rows_.RowAt(Scrolled() - view); row >= 0 && row <= last; ++row)
+        rows_.Prepare(row);
 }
 
 void TClueListView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    for (const QRect& rect : event->region()) FillInBands(painter, rect, Qt::white);
+    rows_.SetPixelRatio(viewport()->devicePixelRatioF());
     const QRect clip = event->rect();
     const int scrolled = Scrolled();
     bool measured = false;
@@ -273,6 +296,10 @@ void TClueListView::paintEvent(QPaintEvent* event) {
             painted = row;
         }
     }
+    // Each row paints its own background; below the last one the list is empty.
+    const QRect belowRows(0, rows_.Total() - scrolled, viewport()->width(), viewport()->height());
+    for (const QRect& rect : event->region() & belowRows)
+        FillInBands(painter, rect, TClueRows::kBackground);
     if (measured) UpdateRange();
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -32,7 +33,7 @@ class TClueListView : public QAbstractScrollArea {
     void Mark(int row, TClueEmphasis emphasis);
     // The row is wholly in view, or, taller than the view, fills it.
     bool ShowsWhole(int row) const;
-    // Scrolls as little as brings the whole row into view; the top of a row taller than the view.
+    // Scrolls a row not wholly in view to the middle of it; the top of a row taller than the view.
     void ScrollToShow(int row);
 
     int MarkedRow() const { return marked_; }
@@ -42,6 +43,8 @@ class TClueListView : public QAbstractScrollArea {
     // The row under a pixel of the viewport; -1 for none.
     int RowAt(QPoint pixel) const;
     const TClueRows& Rows() const { return rows_; }
+    // Whether the pages around the view wait to be laid out and drawn once the program is idle.
+    bool PreparingAhead() const { return prepareAhead_.isActive(); }
 
     QSize sizeHint() const override { return minimumSizeHint(); }
 
@@ -59,6 +62,8 @@ class TClueListView : public QAbstractScrollArea {
     bool MeasureAround(bool ahead = true);
     void UpdateRange();
     void SetScrolled(int y);
+    // Lays out a page above and below the view and makes their rows' pictures.
+    void PrepareAhead();
 
     std::function<void(int)> onClicked_;
     TClueRows rows_;
@@ -66,6 +71,7 @@ class TClueListView : public QAbstractScrollArea {
     TClueEmphasis emphasis_ = TClueEmphasis::None;
     bool measuring_ = false;
     int zoom_ = 100;
+    QTimer prepareAhead_;
 };
 
 // The clue lists beside the grid: a header line with the puzzle's title and a clock, and below

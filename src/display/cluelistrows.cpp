@@ -15,6 +15,8 @@ namespace {
 constexpr int kMostRowHeight = 1 << 22;
 // Lines narrower than this would wrap a clue to a letter or two each.
 constexpr int kLeastLineWidth = 24;
+// A row of more lines is never kept as a picture.
+constexpr qsizetype kMostPictureLines = 16;
 
 }  // namespace
 
@@ -54,6 +56,9 @@ void TClueRows::Reset(const std::vector<TClueEntry>* entries, int width, double 
     heights_.assign(count, 0);
     measured_.assign(count, 0);
     lines_.assign(count, QStringList());
+    ForgetPictures();
+    paintedOnce_.assign(count, 0);
+    pictures_.resize(count);
     width_ = -1;
     SetWidth(width);
 }
@@ -63,6 +68,7 @@ void TClueRows::SetWidth(int width) {
     width_ = width;
     std::fill(measured_.begin(), measured_.end(), 0);
     for (QStringList& lines : lines_) lines = QStringList();
+    ForgetPictures();
     for (size_t row = 0; row < heights_.size(); ++row) heights_[row] = Guess(int(row));
     BuildTree();
 }
@@ -136,14 +142,137 @@ QStringList TClueRows::Wrap(const QString& text) const {
     return WrapClue(text, LineWidth(), keep, textFont_).kept;
 }
 
-void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
-                      int clipBottom) const {
+void TClueRows::SetPixelRatio(double ratio) {
+    if (ratio == pixelRatio_) return;
+    pixelRatio_ = ratio;
+    ForgetPictures();
+}
+
+void TClueRows::ForgetPictures() {
+    for (const int row : pictureOrder_) pictures_[size_t(row)].reset();
+    pictureOrder_.clear();
+    pictureBytes_ = 0;
+    std::fill(paintedOnce_.begin(), paintedOnce_.end(), 0);
+}
+
+bool TClueRows::Picturable(int row) const {
+    // At a ratio of a part of a pixel a row's top may fall between device pixels, where text
+    // drawn in place and a picture copied there would differ.
+    return pixelRatio_ == std::floor(pixelRatio_) && Measured(row) &&
+           Lines(row).size() <= kMostPictureLines && width_ > 0;
+}
+
+const TClueRows::TPicture* TClueRows::Picture(int row) {
+    if (!Picturable(row)) return nullptr;
+    if (const TPicture* kept = pictures_[size_t(row)].get()) return kept;
+    // A row painted once only, as those a scrolling player passes, would pay for a picture and
+    // gain nothing.
+    if (!paintedOnce_[size_t(row)]) {
+        paintedOnce_[size_t(row)] = 1;
+        return nullptr;
+    }
+    return MakePicture(row);
+}
+
+void TClueRows::Prepare(int row) {
+    Measure(row);
+    if (Picturable(row) && !pictures_[size_t(row)]) MakePicture(row);
+}
+
+const TClueRows::TPicture* TClueRows::MakePicture(int row) {
     const int height = Height(row);
-    // A clue's row may be taller than a band.
-    if (emphasis != TClueEmphasis::None)
-        FillInBands(painter, QRect(0, top, width_, height),
-                    emphasis == TClueEmphasis::Current ? kCurrentBackground : kCrossingBackground);
-    painter.setPen(emphasis == TClueEmphasis::Current ? kCurrentText : kText);
+    auto picture = std::make_unique<TPicture>();
+    QImage& image = picture->image;
+    image = QImage(int(std::lround(width_ * pixelRatio_)), int(std::lround(height * pixelRatio_)),
+                   QImage::Format_RGB32);
+    if (image.isNull()) return nullptr;
+    image.setDevicePixelRatio(pixelRatio_);
+    {
+        QPainter painter(&image);
+        PaintText(painter, row, 0, TClueEmphasis::None, 0, height - 1);
+    }
+    const QRgb background = kBackground.rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = image.width() - 1; x >= picture->inkWidth; --x)
+            if (line[x] != background) {
+                picture->inkWidth = x + 1;
+                break;
+            }
+    }
+    // Only the ink is kept, so that more of the pictures shown stay in the processor's caches.
+    const int ink = int(std::ceil(picture->inkWidth / pixelRatio_));
+    picture->inkWidth = std::max(1, int(std::lround(ink * pixelRatio_)));
+    if (picture->inkWidth < image.width()) {
+        image = image.copy(0, 0, picture->inkWidth, image.height());
+        image.setDevicePixelRatio(pixelRatio_);
+    }
+    const QRgb text = kText.rgb();
+    picture->twoColours = true;
+    for (int y = 0; y < image.height() && picture->twoColours; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] != background && line[x] != text) {
+                picture->twoColours = false;
+                break;
+            }
+    }
+    pictureBytes_ += size_t(image.sizeInBytes());
+    pictures_[size_t(row)] = std::move(picture);
+    pictureOrder_.push_back(row);
+    while (pictureBytes_ > kMostPictureBytes && pictureOrder_.size() > 1) {
+        std::unique_ptr<TPicture>& oldest = pictures_[size_t(pictureOrder_.front())];
+        pictureBytes_ -= size_t(oldest->image.sizeInBytes());
+        oldest.reset();
+        pictureOrder_.pop_front();
+    }
+    return pictures_[size_t(row)].get();
+}
+
+void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
+                      int clipBottom) {
+    const TPicture* picture = Picture(row);
+    if (!picture || (emphasis != TClueEmphasis::None && !picture->twoColours))
+        return PaintText(painter, row, top, emphasis, clipTop, clipBottom);
+    const QColor background = BackgroundOf(emphasis);
+    if (emphasis == TClueEmphasis::None) {
+        painter.drawImage(QPoint(0, top), picture->image);
+    } else {
+        QImage recoloured = picture->image.copy();
+        const QRgb from = kBackground.rgb();
+        const QRgb to = background.rgb();
+        const QRgb ink = TextOf(emphasis).rgb();
+        for (int y = 0; y < recoloured.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(recoloured.scanLine(y));
+            for (int x = 0; x < recoloured.width(); ++x) line[x] = line[x] == from ? to : ink;
+        }
+        painter.drawImage(QPoint(0, top), recoloured);
+    }
+    const int inkWidth = int(std::lround(picture->inkWidth / pixelRatio_));
+    FillInBands(painter,
+                QRect(inkWidth, top, width_ - inkWidth, Height(row)) &
+                    QRect(0, clipTop, width_, clipBottom - clipTop + 1),
+                background);
+}
+
+QColor TClueRows::BackgroundOf(TClueEmphasis emphasis) {
+    return emphasis == TClueEmphasis::Current    ? kCurrentBackground
+           : emphasis == TClueEmphasis::Crossing ? kCrossingBackground
+                                                 : kBackground;
+}
+
+QColor TClueRows::TextOf(TClueEmphasis emphasis) {
+    return emphasis == TClueEmphasis::Current ? kCurrentText : kText;
+}
+
+void TClueRows::PaintText(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
+                          int clipBottom) const {
+    // Only what meets the clip: a clue's row may be far taller than the view.
+    FillInBands(
+        painter,
+        QRect(0, top, width_, Height(row)) & QRect(0, clipTop, width_, clipBottom - clipTop + 1),
+        BackgroundOf(emphasis));
+    painter.setPen(TextOf(emphasis));
     const int firstBaseline = top + rowPadding_ / 2 + ascent_;
     const TClueEntry& entry = Entry(row);
     if (entry.number > 0) {

@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "core/clueentries.h"
@@ -55,9 +58,25 @@ class TClueRows {
     const std::vector<TClueEntry>* Entries() const { return entries_; }
 
     // Paints a measured row with its top at `top`, only its lines that meet the rows from
-    // `clipTop` to `clipBottom` (painter coordinates, inclusive).
+    // `clipTop` to `clipBottom` (painter coordinates, inclusive), its background included.
+    //
+    // A row painted a second time is kept as a picture, so that painting it again costs a copy
+    // of its pixels: when typing across, the crossing clue jumps far down its list on nearly
+    // every key, and the rows around it are mostly the ones the row before showed. Drawing text
+    // shapes it anew each time, which costs many times the copy.
     void Paint(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
-               int clipBottom) const;
+               int clipBottom);
+    // Lays the row out and makes its picture now, ahead of its painting.
+    void Prepare(int row);
+    bool HasPicture(int row) const { return pictures_[size_t(row)] != nullptr; }
+    // The device pixels per pixel of what the rows are painted on.
+    void SetPixelRatio(double ratio);
+    // How many rows are kept as pictures, and their bytes.
+    size_t PictureCount() const { return pictureOrder_.size(); }
+    size_t PictureBytes() const { return pictureBytes_; }
+    // The pictures' bytes are kept under this, the oldest given up first: about twenty views
+    // of a list on a screen of 1080 lines at 100 %.
+    static constexpr size_t kMostPictureBytes = size_t(16) << 20;
 
     // Where the text of every row starts, right of the numbers.
     int TextLeft() const { return textLeft_; }
@@ -76,9 +95,30 @@ class TClueRows {
     static inline const QColor kCurrentText{0xFF, 0xFF, 0xFF};
     static inline const QColor kCrossingBackground{0xDC, 0xE8, 0xF8};
     static inline const QColor kText{0x00, 0x00, 0x00};
+    static inline const QColor kBackground{0xFF, 0xFF, 0xFF};
+    static QColor BackgroundOf(TClueEmphasis emphasis);
+    static QColor TextOf(TClueEmphasis emphasis);
 
   private:
     int Guess(int row) const;
+    void PaintText(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,
+                   int clipBottom) const;
+    // Whether the row may have a picture: not one too tall to keep, nor where pictures would
+    // not be pixel for pixel what drawing gives.
+    bool Picturable(int row) const;
+    // The row's picture; made when it is painted for the second time, null before.
+    struct TPicture {
+        QImage image;
+        // Device pixels from the left that hold ink, a whole number of pixels: the picture holds
+        // only these, and the rest of the row is filled, at a fraction of the cost of a copy.
+        int inkWidth = 0;
+        // Only the background and the text's colour, as text drawn without smoothing gives: the
+        // picture of a set-off row is then this one in other colours.
+        bool twoColours = false;
+    };
+    const TPicture* Picture(int row);
+    const TPicture* MakePicture(int row);
+    void ForgetPictures();
     // The lines of a row's text: a short clue that fits on one line is measured by its advance
     // alone, which costs a fraction of breaking it.
     QStringList Wrap(const QString& text) const;
@@ -106,6 +146,11 @@ class TClueRows {
     std::vector<int> heights_;
     std::vector<uint8_t> measured_;
     std::vector<QStringList> lines_;
+    std::vector<uint8_t> paintedOnce_;
+    std::vector<std::unique_ptr<TPicture>> pictures_;
+    std::deque<int> pictureOrder_;  // the rows that have a picture, the oldest first
+    size_t pictureBytes_ = 0;
+    double pixelRatio_ = 1;
     std::vector<int> tree_;  // Fenwick tree over heights_, 1-based
 };
 

@@ -17,6 +17,7 @@
 
 #include "app/cluelists.h"
 #include "app/mainform.h"
+#include "display/cluelistrows.h"
 #include "display/cluepanel.h"
 #include "fake_dialogs.h"
 #include "puzzlegen.h"
@@ -223,6 +224,107 @@ TEST_F(TListsFixture, AidsKeptOnFromTheLastRunShowTheListsWithTheFirstPuzzle) {
     EXPECT_EQ(List(TDirection::Down).Rows().Count(), 3);
     EXPECT_EQ(List(TDirection::Across).MarkedRow(), 0);
     EXPECT_EQ(form->width(), form->GridView()->width() + Lists().width());
+}
+
+// Clues of every shape a row's picture must keep: short, wrapped, numberless, empty, another
+// script, and one too tall to keep a picture of.
+std::vector<TClueEntry> RowsOfEveryShape() {
+    std::vector<TClueEntry> entries;
+    const auto add = [&](int number, const QString& text) {
+        TClueEntry entry;
+        entry.number = number;
+        entry.text = text;
+        entries.push_back(entry);
+    };
+    add(1, QStringLiteral("Short"));
+    add(12, QStringLiteral("A clue long enough to wrap over two or three lines of the list"));
+    add(0, QStringLiteral("A clue of a word outside the grid"));
+    add(345, QString());
+    add(6, QStringLiteral("Шта је ово, питање на ћирилици?"));
+    add(78, QString::fromLatin1(LongClue(400)));
+    return entries;
+}
+
+// Paints every row of `rows` with `emphasis` into an image `width` wide at `ratio`.
+QImage PaintedRows(TClueRows& rows, double ratio, TClueEmphasis emphasis) {
+    QImage image(int(rows.Width() * ratio), int(rows.Total() * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    for (int row = 0; row < rows.Count(); ++row)
+        rows.Paint(painter, row, rows.Top(row), emphasis, 0, rows.Total() - 1);
+    return image;
+}
+
+TEST(ClueRowPictures, AreThePixelsTheTextGivesInEveryEmphasisAndRatio) {
+    const std::vector<TClueEntry> entries = RowsOfEveryShape();
+    for (const double ratio : {1.0, 2.0}) {
+        for (const TClueEmphasis emphasis :
+             {TClueEmphasis::None, TClueEmphasis::Crossing, TClueEmphasis::Current}) {
+            const std::string what =
+                "ratio " + std::to_string(ratio) + ", emphasis " + std::to_string(int(emphasis));
+            TClueRows drawn;
+            drawn.Reset(&entries, 240);
+            drawn.SetPixelRatio(ratio);
+            for (int row = 0; row < drawn.Count(); ++row) drawn.Measure(row);
+            // Painted once, as text; then the rows are kept as pictures and painted from them.
+            const QImage asText = PaintedRows(drawn, ratio, emphasis);
+            ASSERT_EQ(drawn.PictureCount(), 0u) << what;
+            for (int row = 0; row < drawn.Count(); ++row) drawn.Prepare(row);
+            // All but the row too tall to keep.
+            EXPECT_EQ(drawn.PictureCount(), entries.size() - 1) << what;
+            EXPECT_EQ(PaintedRows(drawn, ratio, emphasis), asText) << what;
+        }
+    }
+}
+
+TEST(ClueRowPictures, AreMadeOnTheSecondPaintAndKeptWithinTheirBytes) {
+    std::vector<TClueEntry> entries(3000);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].number = int(i) + 1;
+        entries[i].text = QStringLiteral("Clue %1 of a list longer than its pictures").arg(i);
+    }
+    TClueRows rows;
+    rows.Reset(&entries, 300);
+    QImage image(300, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    rows.Measure(0);
+    rows.Paint(painter, 0, 0, TClueEmphasis::None, 0, 99);
+    EXPECT_FALSE(rows.HasPicture(0)) << "a row a scrolling player passes once";
+    rows.Paint(painter, 0, 0, TClueEmphasis::None, 0, 99);
+    EXPECT_TRUE(rows.HasPicture(0));
+    for (int row = 0; row < rows.Count(); ++row) rows.Prepare(row);
+    EXPECT_LE(rows.PictureBytes(), TClueRows::kMostPictureBytes);
+    EXPECT_LT(rows.PictureCount(), entries.size());
+    // The oldest go first.
+    EXPECT_FALSE(rows.HasPicture(0));
+    EXPECT_TRUE(rows.HasPicture(rows.Count() - 1));
+    // Another width, ratio or zoom lays the rows out anew, and no picture is of the old ones.
+    rows.SetWidth(280);
+    EXPECT_EQ(rows.PictureCount(), 0u);
+    EXPECT_EQ(rows.PictureBytes(), 0u);
+}
+
+TEST_F(TListsFixture, AListScrolledByThePlayerGetsThePagesAroundReadyWhenIdle) {
+    Open(bench::GeneratePuzzleJson(255, 255));
+    TClueListView& across = List(TDirection::Across);
+    const QImage before = across.viewport()->grab().toImage();
+    QScrollBar& bar = *across.verticalScrollBar();
+    bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_TRUE(across.PreparingAhead());
+    for (int spins = 0; across.PreparingAhead() && spins < 100; ++spins)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(across.PreparingAhead());
+    // The page below the view is ready to show as pictures.
+    const int view = across.viewport()->height();
+    const int below = across.Rows().RowAt(bar.value() + view + view / 2);
+    EXPECT_TRUE(across.Rows().Measured(below));
+    EXPECT_TRUE(across.Rows().HasPicture(below));
+    // Back where it was, the list looks as it did when its rows were drawn as text.
+    bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar.value(), 0);
+    EXPECT_EQ(across.viewport()->grab().toImage(), before);
 }
 
 TEST(ClueListsWidth, EachListIsAtLeast200AndBothAtMostAbout40PercentOfTheWorkArea) {
