@@ -10,25 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 PYTHON=/usr/bin/python3
-for tool in dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher "$PYTHON"; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/packages.txt)"
-done
-"$PYTHON" -c 'import pyatspi' || fail "python3-pyatspi is not installed (tools/packages.txt)"
-
-# The rest runs in a session bus of its own, which ends with it.
-if [[ -z ${A11Y_PRIVATE_SESSION:-} ]]; then
-    export A11Y_PRIVATE_SESSION=1
-    exec dbus-run-session -- bash "$0" "$@"
-fi
-
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_WORK/at-spi.log" 2>&1 &
-STARTED_PIDS+=($!)
-# Asked without starting it: a question to the bus itself would have D-Bus start a second one.
-bus_ready() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
-}
-eventually 10 bus_ready || fail "the accessibility bus did not start: $(cat "$E2E_WORK/at-spi.log")"
+use_private_accessibility_bus "$@"
 
 other=$PUZZLES/Harbour.qxv
 read_puzzle "$other"

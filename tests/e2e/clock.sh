@@ -6,11 +6,7 @@ set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-command -v openbox >/dev/null || fail "openbox is not installed"
-wm_running() { wmctrl -m >/dev/null 2>&1; }
-openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
-STARTED_PIDS+=("$!")
-eventually 10 wm_running || fail "openbox did not start"
+start_window_manager
 
 puzzle=$PUZZLES/Starter.qxv
 data=$XDG_DATA_HOME/plenwick

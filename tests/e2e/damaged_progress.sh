@@ -9,12 +9,7 @@ set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-wm_running() {
-    wmctrl -m >/dev/null 2>&1
-}
-openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
-STARTED_PIDS+=("$!")
-eventually 10 wm_running || fail "openbox did not start"
+start_window_manager
 
 puzzle=$PUZZLES/Starter.qxv
 progress=$(progress_file "$puzzle")

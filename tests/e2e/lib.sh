@@ -262,3 +262,54 @@ exit_app() { # window
 setting() { # key
     sed -n "s/^$1=//p" "$SETTINGS"
 }
+
+window_manager_running() {
+    wmctrl -m >/dev/null 2>&1
+}
+
+# Starts openbox for the rest of the test, as on a player's desktop.
+start_window_manager() {
+    command -v openbox >/dev/null || fail "openbox is not installed (tools/packages.txt)"
+    openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
+    STARTED_PIDS+=("$!")
+    eventually 10 window_manager_running || fail "openbox did not start: $(cat "$E2E_WORK/openbox.log")"
+}
+
+# Whether every letter cell of the puzzle read by read_puzzle shows ink in a fresh capture of the
+# window: the solution, or the letters of a finished grid.
+grid_shows_letters() { # window
+    local r c
+    shot "$1" "$E2E_WORK/letters.txt"
+    for ((r = 0; r < MX; r++)); do
+        for ((c = 0; c < MY; c++)); do
+            [[ $(solution "$c" "$r") == " " ]] && continue
+            # shellcheck disable=SC2046
+            (($(count_dark "$E2E_WORK/letters.txt" $(cell_box "$c" "$r")) > 0)) || return 1
+        done
+    done
+}
+
+# Runs the calling script anew in a D-Bus session of its own, with the desktop's accessibility
+# bus, both of which end with it: call it first, with the script's arguments. A missing tool fails
+# the test.
+use_private_accessibility_bus() {
+    local tool
+    for tool in dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed (tools/packages.txt)"
+    done
+    /usr/bin/python3 -c 'import pyatspi' || fail "python3-pyatspi is not installed (tools/packages.txt)"
+    if [[ -z ${A11Y_PRIVATE_SESSION:-} ]]; then
+        export A11Y_PRIVATE_SESSION=1
+        exec dbus-run-session -- bash "$0" "$@"
+    fi
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_WORK/at-spi.log" 2>&1 &
+    STARTED_PIDS+=($!)
+    eventually 10 accessibility_bus_ready ||
+        fail "the accessibility bus did not start: $(cat "$E2E_WORK/at-spi.log")"
+}
+
+# Asked without starting it: a question to the bus itself would have D-Bus start a second one.
+accessibility_bus_ready() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}

@@ -12,14 +12,7 @@ manager=${1:?openbox or none}
 screen_w=1024
 screen_h=768
 
-wm_running() {
-    wmctrl -m >/dev/null 2>&1
-}
-if [[ $manager == openbox ]]; then
-    openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
-    STARTED_PIDS+=("$!")
-    eventually 10 wm_running || fail "openbox did not start"
-fi
+if [[ $manager == openbox ]]; then start_window_manager; fi
 
 expect_centred() { # what
     geometry "$WIN"

@@ -8,10 +8,7 @@ source "$(dirname "$0")/lib.sh"
 for tool in pdftotext openbox; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
-wm_running() { wmctrl -m >/dev/null 2>&1; }
-openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
-STARTED_PIDS+=("$!")
-eventually 10 wm_running || fail "openbox did not start"
+start_window_manager
 
 cp "$E2E_DATA/Sandy.puz" "$PUZZLES/"
 pdf=$HOME/Sandy.pdf

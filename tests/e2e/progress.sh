@@ -10,10 +10,6 @@ how=${1:?alt-f4 or wm-close}
 puzzle=$PUZZLES/Starter.qxv
 progress=$(progress_file "$puzzle")
 
-wm_running() {
-    wmctrl -m >/dev/null 2>&1
-}
-
 close_app() { # window
     case $how in
     alt-f4) exit_app "$1" ;;
@@ -26,11 +22,7 @@ close_app() { # window
     esac
 }
 
-if [[ $how == wm-close ]]; then
-    openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
-    STARTED_PIDS+=("$!")
-    eventually 10 wm_running || fail "openbox did not start"
-fi
+if [[ $how == wm-close ]]; then start_window_manager; fi
 
 start_app "$puzzle"
 wait_window "$MAIN_TITLE"

@@ -42,18 +42,7 @@ confirm=$WIN
 # The blinking ends with the solution on show. The box covers part of the grid; with no window
 # manager it can simply be moved aside.
 xdotool windowmove "$confirm" 0 0
-solution_shown() {
-    local r c
-    shot "$main" "$E2E_WORK/solved.txt"
-    for ((r = 0; r < MX; r++)); do
-        for ((c = 0; c < MY; c++)); do
-            [[ $(solution "$c" "$r") == " " ]] && continue
-            # shellcheck disable=SC2046
-            (($(count_dark "$E2E_WORK/solved.txt" $(cell_box "$c" "$r")) > 0)) || return 1
-        done
-    done
-}
-eventually 5 solution_shown || fail "the grid does not show the solution when the dialog comes"
+eventually 5 grid_shows_letters "$main" || fail "the grid does not show the solution when the dialog comes"
 
 note "declining another puzzle"
 focus "$confirm"

@@ -20,12 +20,7 @@ YELLOW='#FFFF00'
 CURRENT='#2B5CB8'
 CROSSING='#DCE8F8'
 
-wm_running() {
-    wmctrl -m >/dev/null 2>&1
-}
-openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
-STARTED_PIDS+=("$!")
-eventually 10 wm_running || fail "openbox did not start"
+start_window_manager
 
 menu_open() { # main window
     local w

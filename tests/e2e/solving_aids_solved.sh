@@ -9,28 +9,9 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 PYTHON=/usr/bin/python3
-for tool in dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher "$PYTHON" openbox; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/packages.txt)"
-done
-"$PYTHON" -c 'import pyatspi' || fail "python3-pyatspi is not installed (tools/packages.txt)"
+use_private_accessibility_bus "$@"
 
-if [[ -z ${A11Y_PRIVATE_SESSION:-} ]]; then
-    export A11Y_PRIVATE_SESSION=1
-    exec dbus-run-session -- bash "$0" "$@"
-fi
-
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_WORK/at-spi.log" 2>&1 &
-STARTED_PIDS+=($!)
-bus_ready() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
-}
-eventually 10 bus_ready || fail "the accessibility bus did not start: $(cat "$E2E_WORK/at-spi.log")"
-
-wm_running() { wmctrl -m >/dev/null 2>&1; }
-openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
-STARTED_PIDS+=("$!")
-eventually 10 wm_running || fail "openbox did not start"
+start_window_manager
 
 # Prints the text of the program's "Try another?" question once it can be read, or fails.
 read_question() {
@@ -108,18 +89,7 @@ note "declining another puzzle"
 focus "$confirm"
 press "$KEY_ESCAPE"
 eventually 5 no_window '^Confirm' || fail "the question did not close"
-solution_shown() {
-    local r c
-    shot "$main" "$E2E_WORK/solved.txt"
-    for ((r = 0; r < MX; r++)); do
-        for ((c = 0; c < MY; c++)); do
-            [[ $(solution "$c" "$r") == " " ]] && continue
-            # shellcheck disable=SC2046
-            (($(count_dark "$E2E_WORK/solved.txt" $(cell_box "$c" "$r")) > 0)) || return 1
-        done
-    done
-}
-eventually 5 solution_shown || fail "the finished grid is not on screen after declining"
+eventually 5 grid_shows_letters "$main" || fail "the finished grid is not on screen after declining"
 # Time for a program that ends on declining to have ended.
 sleep 1
 has_ended "$APP_N" && fail "the program ended when another puzzle was declined"
