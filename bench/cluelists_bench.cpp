@@ -17,17 +17,8 @@
 namespace {
 
 using plenwick::bench::EnsureApplication;
+using plenwick::bench::TPaintCounter;
 using plenwick::bench::TQuietDialogs;
-
-// Counts a widget's paint events, to be sure what was timed reached the screen.
-class TPaintCounter : public QObject {
-  public:
-    long paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 // Opening a size x size puzzle into a window on screen, as "Try another" does, up to the
 // repainted window: without the clue lists (range(1) == 0) and with them (1), which then hold

@@ -4,7 +4,9 @@
 // answer themselves.
 #include <benchmark/benchmark.h>
 
+#include <QEvent>
 #include <QFile>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -47,5 +49,15 @@ inline std::unique_ptr<TMainForm> OpenGeneratedPuzzle(benchmark::State& state,
     form->Initialize({path});
     return form;
 }
+
+// Counts a widget's paint events, to be sure that what was timed reached the screen.
+class TPaintCounter : public QObject {
+  public:
+    long paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 }  // namespace plenwick::bench

@@ -22,17 +22,8 @@ namespace {
 using plenwick::TMainForm;
 
 using plenwick::bench::EnsureApplication;
+using plenwick::bench::TPaintCounter;
 using plenwick::bench::TQuietDialogs;
-
-// Counts the grid area's paint events, to be sure each keystroke reached the screen.
-class TPaintCounter : public QObject {
-  public:
-    long paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 // Clue lines the panel shows for each cell: one per word through it (the generated clues are
 // short enough never to wrap).

@@ -20,6 +20,7 @@
 #include "display/cluepanel.h"
 #include "display/gridreference.h"
 #include "display/gridrenderer.h"
+#include "paint_log.h"
 
 namespace plenwick {
 namespace {
@@ -435,16 +436,6 @@ class TPickingDialogs : public IDialogs {
 
   private:
     std::function<QString()> pick_;
-};
-
-// Collects what the grid area repaints.
-class TPaintLog : public QObject {
-  public:
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
 };
 
 const QByteArray kOneWord = "{h:true,x:0,y:0,length:2,txt:\"a clue\"}";

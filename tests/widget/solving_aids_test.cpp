@@ -20,6 +20,7 @@
 #include "display/gridstyle.h"
 #include "fake_dialogs.h"
 #include "fake_sound.h"
+#include "paint_log.h"
 
 using namespace plenwick;
 
@@ -39,16 +40,6 @@ const char* kBlocks = R"({mx:3, my:3, pattern:"A BCDEF G", cs:0, title:"Blocks",
   words:[{h:true,x:1,y:0,length:3,txt:"across"},
          {h:false,x:0,y:0,length:3,txt:"left down"},
          {h:false,x:0,y:2,length:3,txt:"right down"}]})";
-
-// Collects what the grid area repaints.
-class TPaintLog : public QObject {
-  public:
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
 
 class SolvingAids : public ::testing::Test {
   protected:
