@@ -48,7 +48,15 @@ int Scaled(int pixels, int percent) {
 }
 
 int LineHeight(int percent) {
-    return QFontMetrics(TCluePanel::ClueFont(false, Factor(percent))).height();
+    // Asked on every key, and a font's metrics cost a lookup in Qt's font cache; the clue font
+    // at a zoom keeps its height while the program runs.
+    static int heightAt = 0;
+    static int height = 0;
+    if (percent != heightAt) {
+        height = QFontMetrics(TCluePanel::ClueFont(false, Factor(percent))).height();
+        heightAt = percent;
+    }
+    return height;
 }
 
 int HeaderHeight(int percent) {
