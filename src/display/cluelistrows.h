@@ -74,9 +74,9 @@ class TClueRows {
     // How many rows are kept as pictures, and their bytes.
     size_t PictureCount() const { return pictureOrder_.size(); }
     size_t PictureBytes() const { return pictureBytes_; }
-    // The pictures' bytes are kept under this, the oldest given up first: about twenty views
-    // of a list on a screen of 1080 lines at 100 %.
-    static constexpr size_t kMostPictureBytes = size_t(16) << 20;
+    // Each list keeps its pictures' bytes under this, the oldest given up first: ten views or
+    // more of a list on a screen of 1080 lines at 100 %, the rows' ink being kept alone.
+    static constexpr size_t kMostPictureBytes = size_t(8) << 20;
 
     // Where the text of every row starts, right of the numbers.
     int TextLeft() const { return textLeft_; }
