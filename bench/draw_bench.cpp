@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "application.h"
+#include "core/wordnumbers.h"
 #include "display/gridreference.h"
 #include "display/gridrenderer.h"
 #include "formats/puzzlefile.h"
@@ -89,6 +90,35 @@ void BM_ViewPass(benchmark::State& state) {
     state.counters["pixels"] = double(view.width()) * view.height();
 }
 BENCHMARK(BM_ViewPass)->Arg(10)->Arg(15)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// What a keystroke asks of the grid's view, the renderer alone: the letter at the cursor
+// changes and the cursor moves one cell right, over a view of 800 x 600 pixels at ratio 1 (the
+// offscreen platform's screen) in the middle of a 255 x 255 grid, without numbers (Arg 0) or
+// with every word's number in its first cell (1), as the solving aids give a grid.
+void BM_ViewKeystroke(benchmark::State& state) {
+    EnsureApplication();
+    TPuzzle p = FilledPuzzle(255);
+    if (state.range(0) != 0) p.cellNumbers = plenwick::NumberWords(p).ofCell;
+    const plenwick::TGridScale scale;
+    QImage view(800, 600, QImage::Format_RGB32);
+    view.fill(Qt::white);
+    TGridRenderer renderer;
+    constexpr int kFirst = 100;
+    const QPoint origin(kFirst * scale.cell, kFirst * scale.cell);
+    p.cursor = {uint8_t(kFirst + 2), uint8_t(kFirst + 2)};
+    renderer.DrawView(view, p, origin, scale);
+    for (auto _ : state) {
+        char16_t& entry = p.entries[p.cursor.row][p.cursor.column];
+        entry = entry == u'Q' ? u'Z' : u'Q';
+        // Along a band of cells well inside the view, row after row.
+        if (++p.cursor.column > kFirst + 30) {
+            p.cursor.column = kFirst + 2;
+            p.cursor.row = uint8_t(p.cursor.row >= kFirst + 20 ? kFirst + 2 : p.cursor.row + 1);
+        }
+        benchmark::DoNotOptimize(renderer.DrawView(view, p, origin, scale));
+    }
+}
+BENCHMARK(BM_ViewKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FillLimit(benchmark::State& state) {
     EnsureApplication();

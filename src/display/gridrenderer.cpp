@@ -372,17 +372,64 @@ bool SameCells(const std::vector<TCell>& a, const std::vector<TCell>& b) {
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TCell)) == 0);
 }
 
-// Adds the cells whose entries differ between two grids of the same size, until there are more
-// than `limit`. Blocks of entries are compared with memcmp first: a keystroke changes one of
-// 65025.
-void AddChangedEntries(const TCellGrid& now, const TCellGrid& before, size_t limit,
-                       std::vector<QPoint>& cells) {
+// The cells whose entries, solution, numbers and rings decide what a target shows: every cell
+// of the grid for a whole bitmap; for a view those under it, and one more on every side for
+// good measure. Each cell's pixels come from its own data alone (the edge lists are compared
+// whole), so that a change anywhere else cannot show; a view that moves paints what it did
+// not show before afresh, and compares the cells it shows then.
+TCellRange ComparedCells(bool whole, const QRect& shown, TExtent extent, const TGridScale& scale,
+                         int rows, int columns) {
+    if (whole) return {0, columns - 1, 0, rows - 1};
+    const TCellRange under = CellsUnder(shown, extent, scale);
+    return {std::max(0, under.firstColumn - 1), std::min(columns - 1, under.lastColumn + 1),
+            std::max(0, under.firstRow - 1), std::min(rows - 1, under.lastRow + 1)};
+}
+
+// Whether the cells of `range` hold the same in two grids of cells kept row by row, `columns`
+// to a row, and of the same size. A view's compare costs what it shows, not the grid.
+template <typename T>
+bool SameIn(const std::vector<T>& a, const std::vector<T>& b, size_t columns,
+            const TCellRange& range) {
+    if (a.size() != b.size()) return false;
+    if (range.firstColumn > range.lastColumn || range.firstRow > range.lastRow) return true;
+    const size_t width = size_t(range.lastColumn - range.firstColumn + 1);
+    if (range.firstColumn == 0 && width == columns) {
+        const size_t at = size_t(range.firstRow) * columns;
+        if (at >= a.size()) return true;
+        const size_t n =
+            std::min(size_t(range.lastRow - range.firstRow + 1) * columns, a.size() - at);
+        return std::memcmp(a.data() + at, b.data() + at, n * sizeof(T)) == 0;
+    }
+    for (int r = range.firstRow; r <= range.lastRow; ++r) {
+        const size_t at = size_t(r) * columns + size_t(range.firstColumn);
+        if (at >= a.size()) break;
+        const size_t n = std::min(width, a.size() - at);
+        if (std::memcmp(a.data() + at, b.data() + at, n * sizeof(T)) != 0) return false;
+    }
+    return true;
+}
+
+// Adds the cells of `range` whose entries differ between two grids of the same size, until
+// there are more than `limit`. Pieces of rows are compared with memcmp first: a keystroke
+// changes one of 65025.
+void AddChangedEntries(const TCellGrid& now, const TCellGrid& before, const TCellRange& range,
+                       size_t limit, std::vector<QPoint>& cells) {
     const std::vector<char16_t>& a = now.Cells();
     const std::vector<char16_t>& b = before.Cells();
-    const int columns = now.Columns();
+    const size_t columns = size_t(now.Columns());
+    if (range.firstColumn > range.lastColumn) return;
+    // Whole rows run on into the next: the grid in blocks of a few rows at a time.
+    const bool wholeRows = range.firstColumn == 0 && size_t(range.lastColumn) + 1 == columns;
     constexpr size_t kBlock = 2048;
-    for (size_t start = 0; start < a.size() && cells.size() <= limit; start += kBlock) {
-        const size_t n = std::min(kBlock, a.size() - start);
+    const size_t width = size_t(range.lastColumn - range.firstColumn + 1);
+    const size_t rowsEach =
+        wholeRows ? std::max<size_t>(1, kBlock / std::max<size_t>(1, columns)) : 1;
+    for (size_t r = size_t(range.firstRow); r <= size_t(range.lastRow) && cells.size() <= limit;
+         r += rowsEach) {
+        const size_t start = r * columns + size_t(range.firstColumn);
+        if (start >= a.size()) break;
+        const size_t rows = std::min(rowsEach, size_t(range.lastRow) + 1 - r);
+        const size_t n = std::min(wholeRows ? rows * columns : width, a.size() - start);
         if (std::memcmp(a.data() + start, b.data() + start, n * sizeof(char16_t)) == 0) continue;
         for (size_t i = start; i < start + n; ++i)
             if (a[i] != b[i]) cells.emplace_back(int(i % columns), int(i / columns));
@@ -470,23 +517,35 @@ bool TGridRenderer::SameScene(const TTarget& t, const TPuzzle& p) const {
     const bool sameFrame = t.whole ? drawn_.whole && t.windowWidth == drawn_.windowWidth &&
                                          t.windowHeight > t.image.height()
                                    : !drawn_.whole;
-    return drawn_.valid && sameFrame && t.image.cacheKey() == drawn_.key &&
-           state_.pen == drawn_.pen && t.scale == drawn_.scale &&
-           p.markEntries == drawn_.markEntries && DrawableExtent(p) == drawn_.extent &&
-           p.solution == drawn_.solution && p.entries.Rows() == drawn_.entries.Rows() &&
-           p.entries.Columns() == drawn_.entries.Columns() &&
-           SameCells(p.dottedLeftEdges, drawn_.dottedLeftEdges) &&
-           SameCells(p.dottedTopEdges, drawn_.dottedTopEdges) &&
-           p.cellNumbers == drawn_.cellNumbers && p.circledCells == drawn_.circledCells;
+    if (!(drawn_.valid && sameFrame && t.image.cacheKey() == drawn_.key &&
+          state_.pen == drawn_.pen && t.scale == drawn_.scale &&
+          p.markEntries == drawn_.markEntries && DrawableExtent(p) == drawn_.extent &&
+          p.columns == drawn_.columns && p.solution.Rows() == drawn_.solution.Rows() &&
+          p.solution.Columns() == drawn_.solution.Columns() &&
+          p.entries.Rows() == drawn_.entries.Rows() &&
+          p.entries.Columns() == drawn_.entries.Columns() &&
+          SameCells(p.dottedLeftEdges, drawn_.dottedLeftEdges) &&
+          SameCells(p.dottedTopEdges, drawn_.dottedTopEdges)))
+        return false;
+    const TCellRange cells = ComparedCells(t.whole, QRect(t.origin, t.image.size()), drawn_.extent,
+                                           t.scale, p.solution.Rows(), p.solution.Columns());
+    return SameIn(p.solution.Cells(), drawn_.solution.Cells(), size_t(p.solution.Columns()),
+                  cells) &&
+           SameIn(p.cellNumbers, drawn_.cellNumbers, size_t(p.columns), cells) &&
+           SameIn(p.circledCells, drawn_.circledCells, size_t(p.columns), cells);
 }
 
-std::vector<QPoint> TGridRenderer::ChangedCells(const TPuzzle& p, size_t limit) const {
+std::vector<QPoint> TGridRenderer::ChangedCells(const TTarget& t, const TPuzzle& p,
+                                                size_t limit) const {
     const TExtent extent = drawn_.extent;
     std::vector<QPoint> cells;
     if (drawn_.cursorColumn >= 0) cells.emplace_back(drawn_.cursorColumn, drawn_.cursorRow);
     if (extent.Contains(p.cursor.column, p.cursor.row))
         cells.emplace_back(p.cursor.column, p.cursor.row);
-    AddChangedEntries(p.entries, drawn_.entries, limit, cells);
+    AddChangedEntries(p.entries, drawn_.entries,
+                      ComparedCells(t.whole, QRect(t.origin, t.image.size()), extent, t.scale,
+                                    p.entries.Rows(), p.entries.Columns()),
+                      limit, cells);
     for (const QPoint& cell : backgroundChanges_) {
         if (cells.size() > limit) break;
         if (extent.Contains(cell.x(), cell.y())) cells.push_back(cell);
@@ -513,6 +572,7 @@ void TGridRenderer::Remember(const TTarget& t, const TPuzzle& p, const std::vect
     drawn_.whole = t.whole;
     drawn_.windowWidth = t.windowWidth;
     drawn_.markEntries = p.markEntries;
+    drawn_.columns = p.columns;
     drawn_.solution = p.solution;
     drawn_.entries = p.entries;
     drawn_.dottedLeftEdges = p.dottedLeftEdges;
@@ -541,7 +601,7 @@ QRegion TGridRenderer::Pass(const TTarget& t, const TPuzzle& p, bool afresh,
     afresh = afresh || !SameScene(t, p);
     if (!afresh) {
         const size_t limit = std::max<size_t>(16, size_t(extent.columns) * extent.rows / 8);
-        cells = given ? *given : ChangedCells(p, limit);
+        cells = given ? *given : ChangedCells(t, p, limit);
         afresh = !given && cells.size() > limit;
         if (afresh)
             cells.clear();

@@ -96,6 +96,7 @@ class TGridRenderer {
         QPoint origin;
         TExtent extent;
         bool markEntries = false;
+        int columns = 0;        // the puzzle's, by which numbers and rings are kept
         int cursorColumn = -1;  // the highlighted cell, -1 when none was
         int cursorRow = -1;
         TCellGrid solution;
@@ -111,11 +112,12 @@ class TGridRenderer {
     QRegion Pass(const TTarget& t, const TPuzzle& p, bool afresh,
                  const std::vector<QPoint>* given = nullptr);
     // Whether the target shows what the last pass painted there, at most moved, with only
-    // entries, the cursor and backgrounds changed since.
+    // entries, the cursor and backgrounds changed since. A view compares only the cells it
+    // shows: what it does not show, it paints afresh when it comes to show it.
     bool SameScene(const TTarget& t, const TPuzzle& p) const;
-    // The cells to paint again after SameScene: both cursors, and changed entries and
-    // backgrounds; more than `limit` of them when a whole pass costs less.
-    std::vector<QPoint> ChangedCells(const TPuzzle& p, size_t limit) const;
+    // The cells to paint again after SameScene: both cursors, and changed entries (of a view,
+    // those it shows) and backgrounds; more than `limit` of them when a whole pass costs less.
+    std::vector<QPoint> ChangedCells(const TTarget& t, const TPuzzle& p, size_t limit) const;
     void Remember(const TTarget& t, const TPuzzle& p, const std::vector<QPoint>* cells);
     QRgb Background(int column, int row) const;
     // The backgrounds for the plain pass; none while every cell is white.

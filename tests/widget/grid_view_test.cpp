@@ -142,6 +142,56 @@ TEST(GridView, MovesAndChangesShowWhatAFreshViewShows) {
     }
 }
 
+// A view compares only the cells it shows with its last pass: what changes out of its sight,
+// letters, blocks, numbers and rings, shows as a fresh view shows it once the view comes to it,
+// whether a small move brings it into a strip painted afresh or a jump into a whole new view.
+TEST(GridView, ChangesOutOfSightShowOnceTheViewComesToThem) {
+    for (const double ratio : {1.0, 1.5}) {
+        std::mt19937 rnd(uint32_t(ratio * 10) + 1);
+        TPuzzle p = RandomPuzzle(rnd, 30, 40);
+        const size_t cells = size_t(p.rows) * p.columns;
+        p.cellNumbers.assign(cells, 0);
+        p.circledCells.assign(cells, 0);
+        const TGridScale scale = TGridScale::ForRatio(ratio);
+        const QSize grid = scale.GridSize(p.columns, p.rows);
+        const QSize size(grid.width() / 4 + 5, grid.height() / 3 + 2);
+        QImage ring(size, QImage::Format_RGB32);
+        TGridRenderer renderer;
+        QPoint origin(0, 0);
+        renderer.DrawView(ring, p, origin, scale);  // the first pass draws edges in another pen
+        for (int step = 0; step < 400; ++step) {
+            const size_t at = rnd() % cells;
+            const int column = int(at % p.columns);
+            const int row = int(at / p.columns);
+            switch (rnd() % 5) {
+                case 0:
+                    p.entries[row][column] = rnd() % 2 ? kSpace : char16_t(u'A' + rnd() % 26);
+                    break;
+                case 1:
+                    p.solution[row][column] = rnd() % 2 ? kSpace : char16_t(u'A' + rnd() % 26);
+                    break;
+                case 2:
+                    p.cellNumbers[at] = rnd() % 2 ? 0 : uint16_t(1 + rnd() % 999);
+                    break;
+                case 3:
+                    p.circledCells[at] = uint8_t(rnd() % 2);
+                    break;
+                default: {
+                    // Mostly a few cells' move; now and then a jump.
+                    const int reach = rnd() % 8 ? scale.cell * 2 : grid.width();
+                    origin += QPoint(int(rnd() % uint32_t(2 * reach + 1)) - reach,
+                                     int(rnd() % uint32_t(2 * reach + 1)) - reach);
+                    origin.setX(std::clamp(origin.x(), 0, grid.width() - size.width()));
+                    origin.setY(std::clamp(origin.y(), 0, grid.height() - size.height()));
+                }
+            }
+            renderer.DrawView(ring, p, origin, scale);
+            ASSERT_TRUE(ViewFromRing(ring, origin) == FreshView(p, size, origin, scale))
+                << "ratio " << ratio << ", step " << step;
+        }
+    }
+}
+
 // Every length is the ratio's: edges and outlines as wide as it says, alike in every cell.
 TEST(GridView, AtARatioEveryCellHasTheScaledGeometry) {
     TPuzzle p;
