@@ -26,14 +26,6 @@ kept_time() {
     echo "$ms"
 }
 
-menu_open() { # main window
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
-        [[ $w != "$1" ]] && return 0
-    done
-    return 1
-}
-menu_closed() { ! menu_open "$1"; }
 
 # Types one letter into a cell and lets the clock run for a while before the program ends.
 play_and_exit() { # window column row letter
@@ -57,11 +49,8 @@ start_app "$puzzle"
 wait_window "$MAIN_TITLE"
 main=$WIN
 focus "$main"
-click_cell "$main" 0 0 3
-eventually 5 menu_open "$main" || fail "the context menu did not open"
 # From the bottom, with the aids off: Exit, Print..., Solving aids.
-press Up Up Up "$KEY_RETURN"
-eventually 5 menu_closed "$main" || fail "the context menu stays open"
+choose_in_context_menu "$main" 0 0 Up Up Up "$KEY_RETURN"
 play_and_exit "$main" 1 0 A
 expect_eq "Solving aids after switching them on" 1 "$(setting 'Solving aids')"
 first=$(kept_time)

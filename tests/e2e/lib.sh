@@ -313,3 +313,27 @@ accessibility_bus_ready() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
 }
+
+# Whether a window of the program other than `main` is shown: its context menu.
+menu_open() { # main window
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
+        [[ $w != "$1" ]] && return 0
+    done
+    return 1
+}
+
+menu_closed() { # main window
+    ! menu_open "$1"
+}
+
+# Right-clicks the cell, waits for the context menu, presses the keys in it and waits for it
+# to close.
+choose_in_context_menu() { # window column row keys...
+    local window=$1 column=$2 row=$3
+    shift 3
+    click_cell "$window" "$column" "$row" 3
+    eventually 5 menu_open "$window" || fail "the context menu did not open"
+    press "$@"
+    eventually 5 menu_closed "$window" || fail "the context menu stays open"
+}

@@ -9,26 +9,11 @@ puzzle=$PUZZLES/Starter.qxv
 RED='#FF0000'
 BLUE='#0000FF'
 
-menu_open() { # main window
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
-        [[ $w != "$1" ]] && return 0
-    done
-    return 1
-}
-
-menu_closed() { # main window
-    ! menu_open "$1"
-}
-
 # Right-clicks the cell and picks "Mark bad entries", the seventh item that is not a separator;
 # "Cheat one field" before it is enabled because the cell is a letter cell.
 toggle_marking() { # window column row
-    click_cell "$1" "$2" "$3" 3
-    eventually 5 menu_open "$1" || fail "the context menu did not open"
-    press "$KEY_DOWN" "$KEY_DOWN" "$KEY_DOWN" "$KEY_DOWN" "$KEY_DOWN" "$KEY_DOWN" "$KEY_DOWN" \
-        "$KEY_RETURN"
-    eventually 5 menu_closed "$1" || fail "the context menu stays open"
+    choose_in_context_menu "$1" "$2" "$3" "$KEY_DOWN" "$KEY_DOWN" "$KEY_DOWN" "$KEY_DOWN" \
+        "$KEY_DOWN" "$KEY_DOWN" "$KEY_DOWN" "$KEY_RETURN"
 }
 
 # Counts the pixels of a colour in a cell of a fresh capture of the window.

@@ -22,17 +22,6 @@ CROSSING='#DCE8F8'
 
 start_window_manager
 
-menu_open() { # main window
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
-        [[ $w != "$1" ]] && return 0
-    done
-    return 1
-}
-
-menu_closed() { # main window
-    ! menu_open "$1"
-}
 
 # Counts the pixels of a colour in a cell of a fresh capture of the window.
 cell_colour() { # window column row colour
@@ -110,10 +99,7 @@ has_colour "$main" 1 0 "$WORD" && fail "the word stands out before the aids are 
 
 # Counted up from Exit, the last entry: Print..., then Solving aids ("Cheat the word" is hidden
 # while they are off).
-click_cell "$main" 0 0 3
-eventually 5 menu_open "$main" || fail "the context menu did not open"
-press Up Up Up Return
-eventually 5 menu_closed "$main" || fail "the context menu stays open"
+choose_in_context_menu "$main" 0 0 Up Up Up Return
 focus "$main"
 eventually 5 has_colour "$main" 1 0 "$WORD" || fail "the cursor's word does not stand out"
 has_colour "$main" 0 0 "$YELLOW" || fail "the cursor cell is not yellow"
