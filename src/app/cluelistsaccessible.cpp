@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "app/accessibleleaf.h"
 #include "app/cluelists.h"
 
 namespace plenwick {
@@ -21,20 +22,12 @@ bool IsSelected(const TClueListView& view, int row) {
 
 // One clue of a list, made when a listener asks for it and kept until the list shows other
 // clues. It reads everything afresh from the view, which may be gone.
-class TClueItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class TClueItemAccessible : public TAccessibleLeaf<TClueListView>,
+                            public QAccessibleActionInterface {
   public:
-    TClueItemAccessible(TClueListView* view, int row) : view_(view), row_(row) {}
+    TClueItemAccessible(TClueListView* view, int row) : TAccessibleLeaf(view), row_(row) {}
 
     bool isValid() const override { return view_ && row_ < view_->Rows().Count(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override {
-        return view_ ? QAccessible::queryAccessibleInterface(view_) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text t) const override {
         if (t != QAccessible::Name || !isValid()) return {};
@@ -46,7 +39,6 @@ class TClueItemAccessible : public QAccessibleInterface, public QAccessibleActio
         return clue.isEmpty() ? QString::number(entry.number)
                               : QString::number(entry.number) + u' ' + clue;
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid()) return {};
         const QRect row = view_->RowRect(row_).intersected(view_->viewport()->rect());
@@ -80,7 +72,6 @@ class TClueItemAccessible : public QAccessibleInterface, public QAccessibleActio
     int Row() const { return row_; }
 
   private:
-    QPointer<TClueListView> view_;
     int row_;
 };
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/accessibleleaf.h"
 #include "app/gridview.h"
 #include "display/gridgeometry.h"
 
@@ -46,26 +47,17 @@ class TGridAccessible;
 
 // One cell, made when a listener asks for it and kept until the puzzle changes. It holds no
 // pointer into the puzzle: everything is read afresh from the view, which may be gone.
-class TGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class TGridCellAccessible : public TAccessibleLeaf<TGridView>,
+                            public QAccessibleTableCellInterface {
   public:
     TGridCellAccessible(TGridView* view, int column, int row)
-        : view_(view), column_(column), row_(row) {}
+        : TAccessibleLeaf(view), column_(column), row_(row) {}
 
     bool isValid() const override {
         return view_ && DrawableExtent(view_->Puzzle()).Contains(column_, row_);
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override {
-        return view_ ? QAccessible::queryAccessibleInterface(view_) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid()) return {};
         const QRect cell = view_->CellRect(column_, row_);
@@ -104,7 +96,6 @@ class TGridCellAccessible : public QAccessibleInterface, public QAccessibleTable
         return cursor.column == column_ && cursor.row == row_;
     }
 
-    QPointer<TGridView> view_;
     int column_;
     int row_;
 };
