@@ -21,6 +21,7 @@
 #include "fake_dialogs.h"
 #include "listening.h"
 #include "puzzlegen.h"
+#include "small_puzzle.h"
 
 namespace plenwick {
 namespace {
@@ -51,14 +52,6 @@ void Record(QAccessibleEvent* event) {
     gTold->push_back(told);
 }
 
-// 3 rows x 4 columns: row 0 "ABC#", row 1 "DEFG", row 2 "HIJK" (# a block cell). Words in
-// reading order: 1 across and 1 down start at the top left, 2 across at the start of row 1.
-const char* kSmall = R"({mx:3, my:4, pattern:"ABC DEFGHIJK", cs:0, title:"Small",
-  DotV:[], DotH:[],
-  words:[{h:true,x:0,y:0,length:3,txt:"first across"},
-         {h:true,x:1,y:0,length:4,txt:"second across"},
-         {h:false,x:0,y:0,length:3,txt:"first down"}]})";
-
 class AccessibleWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -74,11 +67,7 @@ class AccessibleWindow : public ::testing::Test {
     }
 
     QString Write(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return WriteTestFile(dir, name, content);
     }
     void Open(const QByteArray& json) {
         TMainFormOptions options;
@@ -115,7 +104,7 @@ class AccessibleWindow : public ::testing::Test {
 };
 
 TEST_F(AccessibleWindow, TheGridIsATableOfNamedCellsWithTheCursorFocused) {
-    Open(kSmall);
+    Open(kSmallPuzzle);
     ASSERT_NE(Table(), nullptr);
     EXPECT_EQ(Grid()->role(), QAccessible::Table);
     EXPECT_EQ(Table()->rowCount(), 3);
@@ -150,7 +139,7 @@ TEST_F(AccessibleWindow, TheGridIsATableOfNamedCellsWithTheCursorFocused) {
 }
 
 TEST_F(AccessibleWindow, TypingTellsTheLetterTheFocusAndEachNewWordsClue) {
-    Open(kSmall);
+    Open(kSmallPuzzle);
     Type(QStringLiteral("x"));
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].type, QAccessible::NameChanged);
@@ -201,7 +190,7 @@ TEST_F(AccessibleWindow, TypingTellsTheLetterTheFocusAndEachNewWordsClue) {
 }
 
 TEST_F(AccessibleWindow, ManyCellsAtOnceAreOneChangeOfTheTable) {
-    Open(kSmall);
+    Open(kSmallPuzzle);
     Type(QStringLiteral("xy"));
     // Clear all and the whole crossword cheated are a change of the grid, however few letters
     // they change.
@@ -225,7 +214,7 @@ TEST_F(AccessibleWindow, ManyCellsAtOnceAreOneChangeOfTheTable) {
 }
 
 TEST_F(AccessibleWindow, AnotherPuzzleResetsTheTableAndDropsEveryCellOfTheLastOne) {
-    Open(kSmall);
+    Open(kSmallPuzzle);
     QAccessibleInterface* far = Table()->cellAt(2, 3);
     const QAccessible::Id farId = QAccessible::uniqueId(far);
     ASSERT_EQ(QAccessible::accessibleInterface(farId), far);
@@ -246,7 +235,7 @@ TEST_F(AccessibleWindow, AnotherPuzzleResetsTheTableAndDropsEveryCellOfTheLastOn
 }
 
 TEST_F(AccessibleWindow, ThePanelIsTheTextOfTheCluesShown) {
-    Open(kSmall);
+    Open(kSmallPuzzle);
     QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(form->CluePanel());
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->textInterface(), nullptr);
@@ -260,7 +249,7 @@ TEST_F(AccessibleWindow, ThePanelIsTheTextOfTheCluesShown) {
 // The solving aids' lists: a list per direction of clues as shown, which a press goes to as a
 // click does.
 TEST_F(AccessibleWindow, TheClueListsAreListsOfTheCluesThatAPressGoesTo) {
-    Open(kSmall);
+    Open(kSmallPuzzle);
     form->Action(TCommand::SolvingAids)->trigger();
     ASSERT_NE(form->ClueLists(), nullptr);
     const auto list = [&](TDirection direction) {
@@ -344,7 +333,7 @@ TEST_F(AccessibleWindow, ABigListMakesOnlyTheCluesAskedFor) {
 }
 
 TEST_F(AccessibleWindow, NothingIsToldWhenNoOneListens) {
-    Open(kSmall);
+    Open(kSmallPuzzle);
     form->Action(TCommand::SolvingAids)->trigger();
     for (const TDirection direction : {TDirection::Across, TDirection::Down})
         QAccessible::queryAccessibleInterface(&form->ClueLists()->List(direction))->child(0);
@@ -378,7 +367,7 @@ TEST_F(AccessibleWindow, ScaledScreenCellsLieWhereTheViewShowsThem) {
 // --- the keyboard ------------------------------------------------------------------------------
 
 TEST_F(AccessibleWindow, MenuOpensFromTheKeyboardAtTheCursorWithItsFirstEntryChosen) {
-    Open(kSmall);
+    Open(kSmallPuzzle);
     form->SelectCell(2, 1);
     const QRect cell(form->GridView()->mapToGlobal(QPoint(2 * 20 + 1, 1 * 20 + 1)), QSize(21, 21));
     QMenu* menu = form->ContextMenu();

@@ -18,6 +18,7 @@
 
 #include "app/mainform.h"
 #include "fake_dialogs.h"
+#include "small_puzzle.h"
 #include "storage/clockfile.h"
 #include "storage/progress.h"
 #include "xdg_sandbox.h"
@@ -27,14 +28,7 @@ using plenwick::testing::XdgSandbox;
 
 namespace {
 
-// 3 rows x 4 columns: row 0 "ABC#", row 1 "DEFG", row 2 "HIJK" (# a block cell).
-const char* kLatin = R"({mx:3, my:4, pattern:"ABC DEFGHIJK", cs:0, title:"Small",
-  DotV:[], DotH:[],
-  words:[{h:true,x:0,y:0,length:3,txt:"first across"},
-         {h:true,x:1,y:0,length:4,txt:"second across"},
-         {h:false,x:0,y:0,length:3,txt:"first down"}]})";
-
-// Letters a progress file of kLatin holds: "A" in the first cell, the rest empty.
+// Letters a progress file of kSmallPuzzle holds: "A" in the first cell, the rest empty.
 QByteArray OneLetterProgress() {
     QByteArray bytes = QByteArrayLiteral("\x20\x00").repeated(12);
     bytes[0] = 'A';
@@ -91,9 +85,9 @@ struct TClockFixture : public ::testing::Test {
 }  // namespace
 
 TEST_F(TClockFixture, RunsFromTheFirstLetterWhileTheWindowShowsAndNoBoxWaits) {
-    const QString other = Write("other.qxv", kLatin);
+    const QString other = Write("other.qxv", kSmallPuzzle);
     Make(true, {other});
-    Open(Write("small.qxv", kLatin));
+    Open(Write("small.qxv", kSmallPuzzle));
     EXPECT_FALSE(form->Clock().Running()) << "before the first letter";
     Type("A");
     EXPECT_TRUE(form->Clock().Running());
@@ -124,7 +118,7 @@ TEST_F(TClockFixture, NeverRunsWithTheAidsOffAndWaitsForALetterWhenTheyAreSwitch
     for (const Case& c : cases) {
         SCOPED_TRACE(c.aidsOn ? "aids on" : "aids off");
         form.reset();
-        Open(Write("small.qxv", kLatin), c.aidsOn);
+        Open(Write("small.qxv", kSmallPuzzle), c.aidsOn);
         Type("A");
         EXPECT_EQ(form->Clock().Running(), c.runsAfterALetter);
     }
@@ -140,7 +134,7 @@ TEST_F(TClockFixture, NeverRunsWithTheAidsOffAndWaitsForALetterWhenTheyAreSwitch
 TEST_F(TClockFixture, TextIsHandedOutEachSecondWhileItRuns) {
     Make(true);
     QSignalSpy spy(form.get(), &TMainForm::ClockTextChanged);
-    Open(Write("small.qxv", kLatin));
+    Open(Write("small.qxv", kSmallPuzzle));
     ASSERT_FALSE(spy.isEmpty()) << "the new puzzle's time is handed out as it opens";
     EXPECT_EQ(spy.last().at(0).toString(), "0:00");
     Type("A");
@@ -153,7 +147,7 @@ TEST_F(TClockFixture, TextIsHandedOutEachSecondWhileItRuns) {
 }
 
 TEST_F(TClockFixture, TimeIsKeptWithTheLettersInItsOwnFileAndOnlyWithTheAidsOn) {
-    const QString puzzle = Write("small.qxv", kLatin);
+    const QString puzzle = Write("small.qxv", kSmallPuzzle);
     const QString clock = ClockPathFor(puzzle);
     QByteArray progressWithoutAids;
     for (bool aidsOn : {false, true}) {
@@ -193,7 +187,7 @@ TEST_F(TClockFixture, TimeIsKeptWithTheLettersInItsOwnFileAndOnlyWithTheAidsOn) 
 }
 
 TEST_F(TClockFixture, AClockWhoseProgressIsGoneStartsAtZeroAndAnUnusableFileIsSilentlyLeft) {
-    const QString puzzle = Write("small.qxv", kLatin);
+    const QString puzzle = Write("small.qxv", kSmallPuzzle);
     const QString clock = ClockPathFor(puzzle);
 
     XdgSandbox::Write(clock, "600000\n");  // no progress beside it
@@ -228,8 +222,8 @@ TEST_F(TClockFixture, AClockWhoseProgressIsGoneStartsAtZeroAndAnUnusableFileIsSi
 }
 
 TEST_F(TClockFixture, TryAnotherAndAHandOverKeepTheOldTimeAndLoadTheNewOnes) {
-    const QString first = Write("first.qxv", kLatin);
-    const QString second = Write("second.qxv", kLatin);
+    const QString first = Write("first.qxv", kSmallPuzzle);
+    const QString second = Write("second.qxv", kSmallPuzzle);
     Write("second.RES_CW", OneLetterProgress());
     struct Case {
         const char* name;
@@ -256,7 +250,7 @@ TEST_F(TClockFixture, TryAnotherAndAHandOverKeepTheOldTimeAndLoadTheNewOnes) {
 }
 
 TEST_F(TClockFixture, SolvingStopsTheClockRemovesItsFileAndTheQuestionSaysTheTime) {
-    const QString puzzle = Write("small.qxv", kLatin);
+    const QString puzzle = Write("small.qxv", kSmallPuzzle);
     const QString clock = ClockPathFor(puzzle);
     struct Case {
         bool aidsOn;

@@ -21,6 +21,7 @@
 #include "display/cluepanel.h"
 #include "fake_dialogs.h"
 #include "puzzlegen.h"
+#include "small_puzzle.h"
 
 namespace plenwick {
 namespace {
@@ -52,11 +53,7 @@ struct TListsFixture : public ::testing::Test {
     std::unique_ptr<TMainForm> form;
 
     QString Write(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return WriteTestFile(dir, name, content);
     }
     void Open(const QByteArray& json, bool lists = true) {
         TMainFormOptions options;

@@ -16,18 +16,12 @@
 #include "display/cluepanel.h"
 #include "fake_dialogs.h"
 #include "marked_puzzle.h"
+#include "small_puzzle.h"
 
 namespace plenwick {
 namespace {
 
 using testing::MarkedPuzzle;
-
-// 3 rows x 4 columns: row 0 "ABC#", row 1 "DEFG", row 2 "HIJK".
-const char* kQxv = R"({mx:3, my:4, pattern:"ABC DEFGHIJK", cs:0, title:"Small",
-  DotV:[], DotH:[],
-  words:[{h:true,x:0,y:0,length:3,txt:"first across"},
-         {h:true,x:1,y:0,length:4,txt:"second across"},
-         {h:false,x:0,y:0,length:3,txt:"first down"}]})";
 
 QImage PanelFor(const TPuzzle& p) {
     QImage icon(16, 16, QImage::Format_ARGB32);
@@ -83,7 +77,7 @@ class FormatsWindowTest : public ::testing::Test {
         const QString path = dir.filePath(QStringLiteral("small.qxv"));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kQxv);
+        f.write(kSmallPuzzle);
         return path;
     }
     // A puzzle of another format, with its files in the test's folder.

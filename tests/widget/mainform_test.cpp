@@ -19,6 +19,7 @@
 
 #include "fake_dialogs.h"
 #include "fake_sound.h"
+#include "small_puzzle.h"
 #include "storage/files.h"
 #include "storage/progress.h"
 #include "xdg_sandbox.h"
@@ -26,13 +27,6 @@
 using namespace plenwick;
 
 namespace {
-
-// 3 rows x 4 columns: row 0 "ABC#", row 1 "DEFG", row 2 "HIJK" (# a block cell).
-const char* kLatin = R"({mx:3, my:4, pattern:"ABC DEFGHIJK", cs:0, title:"Small",
-  DotV:[], DotH:[],
-  words:[{h:true,x:0,y:0,length:3,txt:"first across"},
-         {h:true,x:1,y:0,length:4,txt:"second across"},
-         {h:false,x:0,y:0,length:3,txt:"first down"}]})";
 
 // Serbian: 2 rows x 3 columns of Cyrillic letters.
 const char* kCyrillic = R"({mx:2, my:3, pattern:"\u0409\u040A\u0417\u040F\u0410\u0411", cs:1,
@@ -46,11 +40,7 @@ struct TFormFixture : public ::testing::Test {
     TScriptedDialogs* dialogs = nullptr;  // owned by the form
 
     QString Write(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return WriteTestFile(dir, name, content);
     }
 
     void Make(std::deque<QString> files = {}, std::deque<bool> confirms = {}) {
@@ -112,7 +102,7 @@ TEST_F(TFormFixture, WindowIsSizedToTheGridAndCentredOnTheWorkArea) {
 }
 
 TEST_F(TFormFixture, DraggingBelowTheGridMovesTheWindowAndEachLoadCentresItAgain) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Open(path);
     const QPoint centred = form->pos();
     const QPoint panel(30, form->GridView()->height() + 5);  // in the clue panel
@@ -148,7 +138,7 @@ TEST_F(TFormFixture, LoadingANarrowerPuzzleMovesTheCursorInsideIt) {
                                words:[]})"));
     form->SelectCell(8, 0);
     ASSERT_EQ(P().cursor.column, 8);
-    form->LoadPuzzle(Write("narrow.qxv", kLatin));
+    form->LoadPuzzle(Write("narrow.qxv", kSmallPuzzle));
     form->DrawGrid();
     EXPECT_EQ(P().cursor.column, 0);
     EXPECT_EQ(P().cursor.row, 0);
@@ -156,7 +146,7 @@ TEST_F(TFormFixture, LoadingANarrowerPuzzleMovesTheCursorInsideIt) {
 }
 
 TEST_F(TFormFixture, FailedLoadLeavesTheOpenPuzzleAndItsFilesAlone) {
-    const QString good = Write("good.qxv", kLatin);
+    const QString good = Write("good.qxv", kSmallPuzzle);
     const QString broken = Write("broken.qxv", "{mx:3, my:");
     Make({broken});
     Open(good);
@@ -174,7 +164,7 @@ TEST_F(TFormFixture, FailedLoadLeavesTheOpenPuzzleAndItsFilesAlone) {
 }
 
 TEST_F(TFormFixture, PuzzleThatCannotBeOpenedLeavesTheOpenOnePlayingWithItsLettersSaved) {
-    const QString good = Write("good.qxv", kLatin);
+    const QString good = Write("good.qxv", kSmallPuzzle);
     const QString missing = dir.filePath("gone.qxv");
     const QString broken = Write("broken.qxv", "{mx:3, my:");
     const QString rejected = Write("rejected.qxv", R"({mx:0,my:0,pattern:"",cs:0,title:"t",
@@ -257,7 +247,7 @@ TEST_F(TFormFixture, DigitEmptiesACyrillicCellAndIsIgnoredInALatinOne) {
     EXPECT_EQ(P().entries[0][0], kSpace);
     EXPECT_EQ(P().cursor.column, 1);
 
-    form->LoadPuzzle(Write("la.qxv", kLatin));
+    form->LoadPuzzle(Write("la.qxv", kSmallPuzzle));
     P().entries[0][0] = u'Q';
     Key(10, "1");
     EXPECT_EQ(P().entries[0][0], u'Q');
@@ -265,7 +255,7 @@ TEST_F(TFormFixture, DigitEmptiesACyrillicCellAndIsIgnoredInALatinOne) {
 }
 
 TEST_F(TFormFixture, LastColumnKeepsTheCursorAndPlaysTheEndCue) {
-    Open(Write("la.qxv", kLatin));
+    Open(Write("la.qxv", kSmallPuzzle));
     form->SelectCell(3, 1);
     played.clear();
     Type("Z");
@@ -275,7 +265,7 @@ TEST_F(TFormFixture, LastColumnKeepsTheCursorAndPlaysTheEndCue) {
 }
 
 TEST_F(TFormFixture, BlockCellAfterAWordTakesTheCursorAndIgnoresTheNextLetter) {
-    Open(Write("la.qxv", kLatin));
+    Open(Write("la.qxv", kSmallPuzzle));
     form->SelectCell(2, 0);
     Type("QR");
     EXPECT_EQ(P().entries[0][2], u'Q');
@@ -286,7 +276,7 @@ TEST_F(TFormFixture, BlockCellAfterAWordTakesTheCursorAndIgnoresTheNextLetter) {
 }
 
 TEST_F(TFormFixture, BackspaceIsIgnoredButStillChecksCompletion) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Open(path);
     Action(TCommand::RevealAll)->trigger();  // cheating alone does not finish the puzzle
     EXPECT_FALSE(P().solved);
@@ -356,7 +346,7 @@ TEST_F(TFormFixture, SoundCuesFollowTheSoundsToggle) {
          },
          {}},
     };
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     for (const Case& c : cases) {
         form.reset();
         played.clear();
@@ -370,7 +360,7 @@ TEST_F(TFormFixture, SoundCuesFollowTheSoundsToggle) {
 }
 
 TEST_F(TFormFixture, BlinkingAlternatesThenOffersAnotherPuzzle) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Make({}, {false});
     Open(path);
     Action(TCommand::RevealAll)->trigger();
@@ -391,7 +381,7 @@ TEST_F(TFormFixture, BlinkingAlternatesThenOffersAnotherPuzzle) {
 }
 
 TEST_F(TFormFixture, OkThenCancelledDialogEndsTheProgramToo) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Make({}, {true});
     Open(path);
     P().solved = true;
@@ -402,7 +392,7 @@ TEST_F(TFormFixture, OkThenCancelledDialogEndsTheProgramToo) {
 }
 
 TEST_F(TFormFixture, PuzzleOpenedDuringTheBlinkingKeepsItsLettersAndProgress) {
-    const QString first = Write("la.qxv", kLatin);
+    const QString first = Write("la.qxv", kSmallPuzzle);
     const QString second = Write("sr.qxv", kCyrillic);
     // The second puzzle is fully solved in its progress file, as the animation's letters
     // would be.
@@ -423,7 +413,7 @@ TEST_F(TFormFixture, PuzzleOpenedDuringTheBlinkingKeepsItsLettersAndProgress) {
 }
 
 TEST_F(TFormFixture, MenuListsTheCommandsInOrder) {
-    Open(Write("la.qxv", kLatin));
+    Open(Write("la.qxv", kSmallPuzzle));
     struct Row {
         const char* caption;  // empty for a separator
         QKeySequence shortcut;
@@ -479,7 +469,7 @@ TEST_F(TFormFixture, MenuListsTheCommandsInOrder) {
 }
 
 TEST_F(TFormFixture, ShortcutsOfDisabledActionsDoNothing) {
-    Open(Write("la.qxv", kLatin));
+    Open(Write("la.qxv", kSmallPuzzle));
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QTest::keyClick(form.get(), Qt::Key_Right, Qt::ControlModifier);  // already typing right
     EXPECT_TRUE(played.empty());
@@ -499,7 +489,7 @@ TEST_F(TFormFixture, ShortcutsOfDisabledActionsDoNothing) {
 }
 
 TEST_F(TFormFixture, CommandsChangeEntriesAsExpected) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Make({});  // Try another is cancelled
     Open(path);
     form->SelectCell(1, 1);
@@ -533,7 +523,7 @@ TEST_F(TFormFixture, CommandsChangeEntriesAsExpected) {
 }
 
 TEST_F(TFormFixture, ExitSavesWhatIsOnScreenAndReopeningRestoresIt) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Open(path);
     Action(TCommand::Exit)->trigger();
     QFile saved(ProgressPathFor(path));
@@ -554,7 +544,7 @@ TEST_F(TFormFixture, ExitSavesWhatIsOnScreenAndReopeningRestoresIt) {
 }
 
 TEST_F(TFormFixture, ACloseFromOutsideSavesLikeExit) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Open(path);
     Type("K");
     form->close();  // what a window manager's close request does
@@ -562,7 +552,7 @@ TEST_F(TFormFixture, ACloseFromOutsideSavesLikeExit) {
 }
 
 TEST_F(TFormFixture, MouseSelectsTheCellUnderThePointer) {
-    Open(Write("la.qxv", kLatin));
+    Open(Write("la.qxv", kSmallPuzzle));
     struct Case {
         int x, y, col, row;
     } cases[] = {{0, 0, 0, 0},
@@ -603,7 +593,7 @@ QByteArray Records(const char* letters) {
 }  // namespace
 
 TEST_F(TFormFixture, FirstChangeSchedulesOneSaveThatLaterChangesDoNotPostpone) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Open(path);
     QTimer& timer = form->AutosaveTimer();
     EXPECT_FALSE(timer.isActive());
@@ -650,7 +640,7 @@ TEST_F(TFormFixture, EveryChangeToTheEntriesAndNothingElseSchedulesASave) {
         {"marking", [](TFormFixture& f) { f.Action(TCommand::MarkEntries)->trigger(); }, false},
         {"direction", [](TFormFixture& f) { f.Action(TCommand::TypeDown)->trigger(); }, false},
     };
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     for (const Case& c : cases) {
         form.reset();
         Open(path);
@@ -682,7 +672,7 @@ TEST_F(TFormFixture, SolvedPuzzleLeavesNoProgressFileBehind) {
              QTest::qWait(20);
          }},
     };
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form.reset();
@@ -724,8 +714,8 @@ struct TSaveFailureFixture : public TFormFixture {
 }  // namespace
 
 TEST_F(TSaveFailureFixture, FailedAutosaveIsReportedOncePerPuzzleUntilASaveSucceeds) {
-    const QString path = Write("la.qxv", kLatin);
-    const QString other = Write("other.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
+    const QString other = Write("other.qxv", kSmallPuzzle);
     Open(path);
     form->AutosaveTimer().setInterval(1);
     Block();
@@ -774,7 +764,7 @@ TEST_F(TSaveFailureFixture, CloseThatCannotSaveAsksWithTheWindowOpen) {
         {"Quit without saving", "Q", false},
         {"Retry, then Quit", "RQ", false},
     };
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir().rmdir(ProgressPathFor(path));
@@ -803,7 +793,7 @@ TEST_F(TSaveFailureFixture, CloseThatCannotSaveAsksWithTheWindowOpen) {
 }
 
 TEST_F(TSaveFailureFixture, TryAnotherThatCannotSaveFirstStaysOnThePuzzle) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Make({Write("other.qxv", kCyrillic)});
     Open(path);
     Type("XY");
@@ -818,8 +808,8 @@ TEST_F(TSaveFailureFixture, TryAnotherThatCannotSaveFirstStaysOnThePuzzle) {
 }
 
 TEST_F(TFormFixture, PuzzleChosenWithADamagedProgressFileIsDrawnWithTheLettersItHolds) {
-    const QString first = Write("la.qxv", kLatin);
-    const QString second = Write("lb.qxv", kLatin);
+    const QString first = Write("la.qxv", kSmallPuzzle);
+    const QString second = Write("lb.qxv", kSmallPuzzle);
     Write("lb.RES_CW", QByteArray("Q\0W\0E", 5));  // ends inside the third record
     Make({second});
     Open(first);
@@ -864,7 +854,7 @@ void RedoY(QWidget* window) {
 }  // namespace
 
 TEST_F(TFormFixture, UndoAndRedoShortcutsWalkThroughTheChangesAndRedrawThem) {
-    Open(Write("la.qxv", kLatin));
+    Open(Write("la.qxv", kSmallPuzzle));
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     auto darkPixels = [&](int column, int row) {
         int dark = 0;
@@ -924,7 +914,7 @@ TEST_F(TFormFixture, CtrlZAndCtrlYTypeNothingWithOrWithoutAChangeToUndo) {
         {"Ctrl+Z after a letter", true, Undo, "    "},
         {"Ctrl+Y after a letter", true, RedoY, "Q   "},
     };
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form.reset();
@@ -939,8 +929,8 @@ TEST_F(TFormFixture, CtrlZAndCtrlYTypeNothingWithOrWithoutAChangeToUndo) {
 }
 
 TEST_F(TFormFixture, UndoIsOfferedOnlyWhenThereIsAChangeToTakeBack) {
-    const QString path = Write("la.qxv", kLatin);
-    const QString other = Write("other.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
+    const QString other = Write("other.qxv", kSmallPuzzle);
     Make({other});
     Open(path);
     QAction* undo = Action(TCommand::Undo);
@@ -977,7 +967,7 @@ TEST_F(TFormFixture, UndoIsOfferedOnlyWhenThereIsAChangeToTakeBack) {
 }
 
 TEST_F(TFormFixture, UndoIsAChangeThatIsSavedAndCheckedForCompletion) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Open(path);
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->AutosaveTimer().setInterval(1);
@@ -1020,7 +1010,7 @@ TEST_F(TFormFixture, UndoIsAChangeThatIsSavedAndCheckedForCompletion) {
 // --- a puzzle handed over by a later launch -----------------------------------------------------
 
 TEST_F(TFormFixture, HandedOverPuzzleOpensAfterTheOpenOnesLettersAreSaved) {
-    const QString first = Write("first.qxv", kLatin);
+    const QString first = Write("first.qxv", kSmallPuzzle);
     // A name that is not UTF-8, kept as the system has it.
     const QString second = PathFromNative(NativePath(dir.path()) + "/Mala\xe9\xff.qxv");
     {
@@ -1041,7 +1031,7 @@ TEST_F(TFormFixture, HandedOverPuzzleOpensAfterTheOpenOnesLettersAreSaved) {
 }
 
 TEST_F(TFormFixture, HandedOverPuzzleThatCannotBeOpenedLeavesTheOpenOnePlaying) {
-    const QString good = Write("good.qxv", kLatin);
+    const QString good = Write("good.qxv", kSmallPuzzle);
     const QString missing = dir.filePath("gone.qxv");
     const QString broken = Write("broken.qxv", "{mx:3, my:");
     QDir(dir.path()).mkdir("folder.qxv");
@@ -1076,7 +1066,7 @@ TEST_F(TFormFixture, HandedOverPuzzleThatCannotBeOpenedLeavesTheOpenOnePlaying) 
 }
 
 TEST_F(TFormFixture, HandOverOfTheOpenPuzzleOrOfNoneOnlyRaisesTheWindow) {
-    const QString path = Write("la.qxv", kLatin);
+    const QString path = Write("la.qxv", kSmallPuzzle);
     Open(path);
     form->SelectCell(2, 1);
     for (const QString& handed : {QString(), path, dir.path() + "/./la.qxv"}) {
@@ -1088,7 +1078,7 @@ TEST_F(TFormFixture, HandOverOfTheOpenPuzzleOrOfNoneOnlyRaisesTheWindow) {
 }
 
 TEST_F(TFormFixture, HandOverDuringABoxWaitsUntilTheBoxCloses) {
-    const QString first = Write("first.qxv", kLatin);
+    const QString first = Write("first.qxv", kSmallPuzzle);
     const QString second = Write("second.qxv", kCyrillic);
     Make({dir.filePath("missing.qxv")});
     Open(first);
@@ -1150,7 +1140,7 @@ TEST_F(TFormFixture, ALongClueLeavesTheGridWholeAndBothCluesShowing) {
 // The grid's view and the clue panel are laid out by Qt without margins or spacing, and a
 // widget added to the window's row goes to their right while the panel keeps the grid's width.
 TEST_F(TFormFixture, AWidgetBesideTheGridLeavesTheGridAndPanelAsTheyAre) {
-    Open(Write("la.qxv", kLatin));
+    Open(Write("la.qxv", kSmallPuzzle));
     auto* row = qobject_cast<QHBoxLayout*>(form->layout());
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->spacing(), 0);
@@ -1172,7 +1162,7 @@ TEST_F(TFormFixture, AWidgetBesideTheGridLeavesTheGridAndPanelAsTheyAre) {
 }
 
 TEST_F(TFormFixture, SolvingAidsSwitchBringsCheatTheWordThatFillsTheWordAsOneStep) {
-    Open(Write("la.qxv", kLatin));
+    Open(Write("la.qxv", kSmallPuzzle));
     EXPECT_FALSE(form->SolvingAidsOn());
     EXPECT_FALSE(Action(TCommand::CheatWord)->isVisible());
     EXPECT_FALSE(form->CurrentSettings().solvingAidsChosen);

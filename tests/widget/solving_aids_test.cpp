@@ -21,18 +21,11 @@
 #include "fake_dialogs.h"
 #include "fake_sound.h"
 #include "paint_log.h"
+#include "small_puzzle.h"
 
 using namespace plenwick;
 
 namespace {
-
-// 3 rows x 4 columns: "ABC#", "DEFG", "HIJK" (# a block). Words: 1 across ABC, 2 across DEFG,
-// 1 down ADH, so clue order is 1A, 2A, 1D.
-const char* kLatin = R"({mx:3, my:4, pattern:"ABC DEFGHIJK", cs:0, title:"Small",
-  DotV:[], DotH:[],
-  words:[{h:true,x:0,y:0,length:3,txt:"first across"},
-         {h:true,x:1,y:0,length:4,txt:"second across"},
-         {h:false,x:0,y:0,length:3,txt:"first down"}]})";
 
 // 3 x 3 with blocks at (1, 0), (1, 2): "A.B", "CDE", "F.G". Words: across CDE, down ACF, BEG.
 const char* kBlocks = R"({mx:3, my:3, pattern:"A BCDEF G", cs:0, title:"Blocks",
@@ -128,7 +121,7 @@ void PrintTo(const TCursorPlace& place, std::ostream* os) {
 }  // namespace plenwick
 
 TEST_F(SolvingAids, TypingGoesThroughTheWordAndOnToTheNextInClueOrder) {
-    Open(kLatin);
+    Open(kSmallPuzzle);
     EXPECT_EQ(Place(), TCursorPlace({{0, 0}, kAcross}));
     Type(QStringLiteral("ab"));
     EXPECT_EQ(Place(), TCursorPlace({{2, 0}, kAcross}));
@@ -158,7 +151,7 @@ TEST_F(SolvingAids, TypingGoesThroughTheWordAndOnToTheNextInClueOrder) {
 }
 
 TEST_F(SolvingAids, BackspaceAndDeleteEraseWithTheCueAndUndoTakesThemBack) {
-    Open(kLatin);
+    Open(kSmallPuzzle);
     Type(QStringLiteral("abcde"));  // the cursor is on F
     played.clear();
     Backspace();  // F is empty: E goes, and the cursor with it
@@ -193,7 +186,7 @@ TEST_F(SolvingAids, BackspaceAndDeleteEraseWithTheCueAndUndoTakesThemBack) {
 }
 
 TEST_F(SolvingAids, TabAndShiftTabGoRoundTheWordsInClueOrder) {
-    Open(kLatin);
+    Open(kSmallPuzzle);
     const TCursorPlace forward[] = {
         {{0, 1}, kAcross}, {{0, 0}, kDown}, {{0, 0}, kAcross}, {{0, 1}, kAcross}};
     for (const TCursorPlace& expected : forward) {
@@ -248,7 +241,7 @@ TEST_F(SolvingAids, ArrowsStepOverBlocksAndCtrlArrowsStillTurn) {
 
 TEST_F(SolvingAids, APressOnTheCursorCellTurnsTheTypingDirection) {
     for (const bool aids : {true, false}) {
-        Open(kLatin, aids);
+        Open(kSmallPuzzle, aids);
         PressOnCell(1, 1);
         EXPECT_EQ(Place(), TCursorPlace({{1, 1}, kAcross}));
         PressOnCell(1, 1);
@@ -259,7 +252,7 @@ TEST_F(SolvingAids, APressOnTheCursorCellTurnsTheTypingDirection) {
 }
 
 TEST_F(SolvingAids, TheCursorsWordStandsOutAndOnlyTheCellsThatChangedAreRepainted) {
-    Open(kLatin, false);
+    Open(kSmallPuzzle, false);
     form->SelectCell(1, 1);
     QCoreApplication::processEvents();
     const QImage plain = form->GridImage().copy();
@@ -321,7 +314,7 @@ TEST(WordBackground, KeepsLettersAndMarksReadable) {
 }
 
 TEST_F(SolvingAids, AQxvPuzzleShowsItsOwnNumbersOnlyWhileTheAidsAreOn) {
-    Open(kLatin, false);
+    Open(kSmallPuzzle, false);
     EXPECT_TRUE(P().cellNumbers.empty());
     form->Action(TCommand::SolvingAids)->trigger();
     QCoreApplication::processEvents();
