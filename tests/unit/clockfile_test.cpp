@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "storage/progress.h"
+#include "xdg_sandbox.h"
 
 using namespace plenwick;
 
@@ -27,31 +28,16 @@ QByteArray ReadAll(const QString& path) {
 // The user's data folder points into a temporary folder while a test runs.
 class ClockFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(data_.isValid());
-        hadData_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-        oldData_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
-    }
-    void TearDown() override {
-        if (hadData_) {
-            qputenv("XDG_DATA_HOME", oldData_);
-        } else {
-            qunsetenv("XDG_DATA_HOME");
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     QString Puzzle(const QString& name) {
         const QString path = dir_.filePath(name);
         WriteAll(path, "{}");
         return path;
     }
-    QString DataFolder() const { return data_.path() + "/plenwick"; }
+    QString DataFolder() const { return sandbox_.data() + "/plenwick"; }
 
+    plenwick::testing::XdgSandbox sandbox_;
     QTemporaryDir dir_;
-    QTemporaryDir data_;
-    bool hadData_ = false;
-    QByteArray oldData_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/opening.h"
+#include "puzzle_text.h"
 #include "storage/progress.h"
 
 namespace plenwick {
@@ -30,6 +31,8 @@ void PrintTo(const TCommandStates& s, std::ostream* os) {
 }  // namespace plenwick
 
 using namespace plenwick;
+using plenwick::testing::Entries;
+using plenwick::testing::SetEntries;
 
 namespace {
 
@@ -47,30 +50,6 @@ TPuzzle Puzzle(const std::vector<std::string>& rows) {
         }
     p.Reindex();
     return p;
-}
-
-// The entries, rows joined by '|', an empty cell as a space.
-std::string Entries(const TPuzzle& p) {
-    std::string text;
-    for (int row = 0; row < p.entries.Rows(); ++row) {
-        if (row > 0) text += '|';
-        for (int column = 0; column < p.entries.Columns(); ++column)
-            text += char(p.entries[row][column]);
-    }
-    return text;
-}
-
-// Sets the entries from rows joined by '|'.
-void SetEntries(TPuzzle& p, const std::string& text) {
-    int row = 0, column = 0;
-    for (char c : text) {
-        if (c == '|') {
-            ++row;
-            column = 0;
-        } else {
-            p.entries[row][column++] = char16_t(c);
-        }
-    }
 }
 
 // 3 rows x 4 columns with block cells at (2, 0) and (0, 2).

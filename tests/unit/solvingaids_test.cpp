@@ -9,6 +9,7 @@
 
 #include "core/game.h"
 #include "core/wordnumbers.h"
+#include "puzzle_text.h"
 
 namespace plenwick {
 
@@ -21,6 +22,8 @@ void PrintTo(const TCursorPlace& place, std::ostream* os) {
 }  // namespace plenwick
 
 using namespace plenwick;
+using plenwick::testing::Entries;
+using plenwick::testing::SetEntries;
 
 namespace {
 
@@ -74,29 +77,6 @@ std::string Label(const TPuzzle& p, int word) {
     if (word < 0) return "-";
     return std::to_string(NumberWords(p).ofWord[size_t(word)]) +
            (p.words[size_t(word)].across ? "A" : "D");
-}
-
-// Sets the entries from rows joined by '|'.
-void SetEntries(TPuzzle& p, const std::string& text) {
-    int row = 0, column = 0;
-    for (char c : text) {
-        if (c == '|') {
-            ++row;
-            column = 0;
-        } else {
-            p.entries[row][column++] = char16_t(c);
-        }
-    }
-}
-
-std::string Entries(const TPuzzle& p) {
-    std::string text;
-    for (int row = 0; row < p.entries.Rows(); ++row) {
-        if (row > 0) text += '|';
-        for (int column = 0; column < p.entries.Columns(); ++column)
-            text += char(p.entries[row][column]);
-    }
-    return text;
 }
 
 TGame GameWith(TPuzzle p, TCell cursor, TDirection direction) {
