@@ -8,24 +8,31 @@ namespace plenwick {
 
 TClueEntries ListClues(const TPuzzle& p) {
     const std::vector<int> numbers = NumberWords(p).ofWord;
+    const auto numberOf = [&](size_t word) { return word < numbers.size() ? numbers[word] : 0; };
+    // The words are put in order as (number, index) pairs rather than the entries themselves:
+    // a 255 x 255 puzzle lists 20,000 clues as it opens, and moving their texts about in a
+    // stable sort cost more than the rest of the lists' opening.
+    std::vector<std::pair<int, int>> across;
+    std::vector<std::pair<int, int>> down;
+    for (size_t i = 0; i < p.words.size(); ++i)
+        (p.words[i].across ? across : down).emplace_back(numberOf(i), int(i));
     TClueEntries entries;
-    for (size_t i = 0; i < p.words.size(); ++i) {
-        const TWord& word = p.words[i];
-        TClueEntry entry;
-        entry.direction = word.across ? TDirection::Across : TDirection::Down;
-        entry.number = i < numbers.size() ? numbers[i] : 0;
-        if (qsizetype(i) < p.clues.size()) entry.text = p.clues[qsizetype(i)];
-        entry.word = int(i);
-        (word.across ? entries.across : entries.down).push_back(std::move(entry));
-    }
     entries.rowOfWord.assign(p.words.size(), -1);
-    for (std::vector<TClueEntry>* list : {&entries.across, &entries.down}) {
-        std::stable_sort(list->begin(), list->end(), [](const TClueEntry& a, const TClueEntry& b) {
-            return a.number < b.number;
-        });
-        for (size_t row = 0; row < list->size(); ++row)
-            entries.rowOfWord[size_t((*list)[row].word)] = int32_t(row);
-    }
+    const auto fill = [&](std::vector<std::pair<int, int>>& order, TDirection direction,
+                          std::vector<TClueEntry>& list) {
+        std::sort(order.begin(), order.end());
+        list.reserve(order.size());
+        for (const auto& [number, word] : order) {
+            entries.rowOfWord[size_t(word)] = int32_t(list.size());
+            TClueEntry& entry = list.emplace_back();
+            entry.direction = direction;
+            entry.number = number;
+            if (word < p.clues.size()) entry.text = p.clues[word];
+            entry.word = word;
+        }
+    };
+    fill(across, TDirection::Across, entries.across);
+    fill(down, TDirection::Down, entries.down);
     return entries;
 }
 

@@ -60,12 +60,12 @@ TEST(ClueEntries, QxvWordsAreNumberedInReadingOrderAndListedByNumber) {
 
 TEST(ClueEntries, FileNumbersAreKeptAndEqualNumbersKeepTheFileOrder) {
     TPuzzle p = SmallPuzzle();
-    p.clueNumbers = {7, 7, 2, 1, 9, 3};
+    p.clueNumbers = {7, 7, 2, 1, 7, 3};
     p.cellNumbers.assign(12, 0);
     p.clues.removeLast();  // a word without a clue still gets its row
     const TClueEntries entries = ListClues(p);
     ExpectList(entries.across, TDirection::Across,
-               {{2, "first across", 2}, {7, "third across", 0}, {9, "second across", 4}});
+               {{2, "first across", 2}, {7, "third across", 0}, {7, "second across", 4}});
     ExpectList(entries.down, TDirection::Down,
                {{1, "down at 1", 3}, {3, "", 5}, {7, "down at 2", 1}});
 }
