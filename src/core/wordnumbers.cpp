@@ -15,9 +15,13 @@ TWordNumbers NumberWords(const TPuzzle& p) {
     for (const TWord& word : p.words)
         if (p.IsInside(word.column, word.row))
             starts[size_t(word.row) * p.columns + word.column] = 1;
+    // Without a branch: where words start is as good as random to the processor, and a
+    // 255 x 255 grid mispredicted would cost more than the rest of the numbering.
     uint16_t next = 0;
-    for (size_t i = 0; i < cells; ++i)
-        if (starts[i]) numbers.ofCell[i] = ++next;
+    for (size_t i = 0; i < cells; ++i) {
+        next = uint16_t(next + starts[i]);
+        numbers.ofCell[i] = uint16_t(next * starts[i]);
+    }
     numbers.ofWord.reserve(p.words.size());
     for (const TWord& word : p.words)
         numbers.ofWord.push_back(p.IsInside(word.column, word.row)
