@@ -196,6 +196,9 @@ void TypeInView(benchmark::State& state, bool scrolling, std::optional<bool> aid
         state.PauseTiming();
         const auto [c, r] = starts[next++ % starts.size()];
         form.SelectCell(scrolling ? 0 : p.columns - 1, r);
+        // With the aids a letter moves the cursor to the next empty cell of its word, which
+        // after earlier rounds may lie farther on: emptied, the next cell is where it goes.
+        p.entries[r][c + 1] = plenwick::kSpace;
         form.SelectCell(c, r);
         QCoreApplication::sendPostedEvents();
         const QPoint before = form.GridView()->Origin();
@@ -233,6 +236,16 @@ void BM_KeystrokeAids(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeAids)
     ->ArgsProduct({{15, 255}, {0, 1}})
+    ->ArgNames({"size", "aids"})
+    ->Unit(benchmark::kMicrosecond);
+
+// A keystroke that leaves the view where it is, with the aids off (0) and on (1): with them
+// on, the view is narrower, so that more of the keys of a row scroll it.
+void BM_KeystrokeInViewAids(benchmark::State& state) {
+    TypeInView(state, false, state.range(1) != 0);
+}
+BENCHMARK(BM_KeystrokeInViewAids)
+    ->ArgsProduct({{255}, {0, 1}})
     ->ArgNames({"size", "aids"})
     ->Unit(benchmark::kMicrosecond);
 
