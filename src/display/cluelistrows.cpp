@@ -192,14 +192,18 @@ const TClueRows::TPicture* TClueRows::MakePicture(int row) {
         PaintText(painter, row, 0, TClueEmphasis::None, 0, height - 1);
     }
     const QRgb background = kBackground.rgb();
-    for (int y = 0; y < image.height(); ++y) {
+    const int fullWidth = image.width();
+    const int rows = image.height();
+    int inkWidth = 0;
+    for (int y = 0; y < rows; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = image.width() - 1; x >= picture->inkWidth; --x)
+        for (int x = fullWidth - 1; x >= inkWidth; --x)
             if (line[x] != background) {
-                picture->inkWidth = x + 1;
+                inkWidth = x + 1;
                 break;
             }
     }
+    picture->inkWidth = inkWidth;
     // Only the ink is kept, so that more of the pictures shown stay in the processor's caches.
     const int ink = int(std::ceil(picture->inkWidth / pixelRatio_));
     picture->inkWidth = std::max(1, int(std::lround(ink * pixelRatio_)));
@@ -208,10 +212,11 @@ const TClueRows::TPicture* TClueRows::MakePicture(int row) {
         image.setDevicePixelRatio(pixelRatio_);
     }
     const QRgb text = kText.rgb();
+    const int keptWidth = image.width();
     picture->twoColours = true;
-    for (int y = 0; y < image.height() && picture->twoColours; ++y) {
+    for (int y = 0; y < rows && picture->twoColours; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < keptWidth; ++x)
             if (line[x] != background && line[x] != text) {
                 picture->twoColours = false;
                 break;
@@ -242,9 +247,10 @@ void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasi
         const QRgb from = kBackground.rgb();
         const QRgb to = background.rgb();
         const QRgb ink = TextOf(emphasis).rgb();
+        const int width = recoloured.width();
         for (int y = 0; y < recoloured.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(recoloured.scanLine(y));
-            for (int x = 0; x < recoloured.width(); ++x) line[x] = line[x] == from ? to : ink;
+            for (int x = 0; x < width; ++x) line[x] = line[x] == from ? to : ink;
         }
         painter.drawImage(QPoint(0, top), recoloured);
     }
