@@ -120,8 +120,8 @@ TClueListView::TClueListView(std::function<void(int word)> onClicked, QWidget* p
     QObject::connect(&prepareAhead_, &QTimer::timeout, this, [this] { PrepareAhead(); });
 }
 
-void TClueListView::SetEntries(const std::vector<TClueEntry>* entries) {
-    rows_.Reset(entries, viewport()->width(), Factor(zoom_));
+void TClueListView::SetEntries(const TClueList* list) {
+    rows_.Reset(list, viewport()->width(), Factor(zoom_));
     rows_.SetPixelRatio(viewport()->devicePixelRatioF());
     marked_ = -1;
     emphasis_ = TClueEmphasis::None;
@@ -135,9 +135,9 @@ void TClueListView::SetZoom(int percent) {
     if (percent == zoom_) return;
     zoom_ = percent;
     verticalScrollBar()->setSingleStep(LineHeight(percent));
-    if (!rows_.Entries()) return;
+    if (!rows_.List()) return;
     const int anchor = rows_.RowAt(Scrolled());
-    rows_.Reset(rows_.Entries(), viewport()->width(), Factor(percent));
+    rows_.Reset(rows_.List(), viewport()->width(), Factor(percent));
     UpdateRange();
     if (anchor >= 0) SetScrolled(rows_.Top(anchor));
     MeasureAround();

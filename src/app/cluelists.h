@@ -23,8 +23,8 @@ class TClueListView : public QAbstractScrollArea {
     // Calls `onClicked` with the word of a clue the player clicked with the left button.
     TClueListView(std::function<void(int word)> onClicked, QWidget* parent);
 
-    // Shows `entries`, which must outlive the list or the next call, from the top.
-    void SetEntries(const std::vector<TClueEntry>* entries);
+    // Shows `list`, which must outlive the view or the next call, from the top.
+    void SetEntries(const TClueList* list);
     // Draws the clues `percent` % of their own size; the row at the top stays there.
     void SetZoom(int percent);
     // What a click on the row does (assistive technology's "press").

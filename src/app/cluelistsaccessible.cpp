@@ -32,7 +32,7 @@ class TClueItemAccessible : public TAccessibleLeaf<TClueListView>,
     QString text(QAccessible::Text t) const override {
         if (t != QAccessible::Name || !isValid()) return {};
         const TClueEntry& entry = view_->Rows().Entry(row_);
-        QString clue = entry.text.simplified();
+        QString clue = view_->Rows().Text(row_).simplified();
         if (clue.size() > kMostClueCharacters)
             clue = clue.left(kMostClueCharacters) + QChar(0x2026);
         if (entry.number <= 0) return clue;

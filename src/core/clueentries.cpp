@@ -6,33 +6,37 @@
 
 namespace plenwick {
 
+const QString& TClueList::Text(int row) const {
+    static const QString kNone;
+    const int word = rows[size_t(row)].word;
+    return word >= 0 && word < texts.size() ? texts[word] : kNone;
+}
+
 TClueEntries ListClues(const TPuzzle& p) {
     const std::vector<int> numbers = NumberWords(p).ofWord;
-    const auto numberOf = [&](size_t word) { return word < numbers.size() ? numbers[word] : 0; };
-    // The words are put in order as (number, index) pairs rather than the entries themselves:
-    // a 255 x 255 puzzle lists 20,000 clues as it opens, and a stable sort moving whole
-    // entries, texts and all, cost three times as much.
-    std::vector<std::pair<int, int>> across;
-    std::vector<std::pair<int, int>> down;
-    for (size_t i = 0; i < p.words.size(); ++i)
-        (p.words[i].across ? across : down).emplace_back(numberOf(i), int(i));
     TClueEntries entries;
+    const size_t across = size_t(
+        std::count_if(p.words.begin(), p.words.end(), [](const TWord& w) { return w.across; }));
+    entries.across.rows.reserve(across);
+    entries.down.rows.reserve(p.words.size() - across);
+    for (size_t i = 0; i < p.words.size(); ++i) {
+        const bool isAcross = p.words[i].across;
+        (isAcross ? entries.across : entries.down)
+            .rows.push_back({isAcross ? TDirection::Across : TDirection::Down,
+                             i < numbers.size() ? numbers[i] : 0, int(i)});
+    }
     entries.rowOfWord.assign(p.words.size(), -1);
-    const auto fill = [&](std::vector<std::pair<int, int>>& order, TDirection direction,
-                          std::vector<TClueEntry>& list) {
-        std::sort(order.begin(), order.end());
-        list.reserve(order.size());
-        for (const auto& [number, word] : order) {
-            entries.rowOfWord[size_t(word)] = int32_t(list.size());
-            TClueEntry& entry = list.emplace_back();
-            entry.direction = direction;
-            entry.number = number;
-            if (word < p.clues.size()) entry.text = p.clues[word];
-            entry.word = word;
-        }
-    };
-    fill(across, TDirection::Across, entries.across);
-    fill(down, TDirection::Down, entries.down);
+    for (TClueList* list : {&entries.across, &entries.down}) {
+        // The rows are in the file's order, so that the word's index keeps clues of one number
+        // in it.
+        std::sort(list->rows.begin(), list->rows.end(),
+                  [](const TClueEntry& a, const TClueEntry& b) {
+                      return a.number != b.number ? a.number < b.number : a.word < b.word;
+                  });
+        for (size_t row = 0; row < list->rows.size(); ++row)
+            entries.rowOfWord[size_t(list->rows[row].word)] = int32_t(row);
+        list->texts = p.clues;
+    }
     return entries;
 }
 

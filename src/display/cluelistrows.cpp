@@ -31,18 +31,18 @@ QFont TClueRows::NumberFont(double zoom) {
     return TCluePanel::ClueFont(true, zoom);
 }
 
-void TClueRows::Reset(const std::vector<TClueEntry>* entries, int width, double zoom) {
-    entries_ = entries;
+void TClueRows::Reset(const TClueList* list, int width, double zoom) {
+    list_ = list;
     zoom_ = zoom;
     const auto scaled = [zoom](int pixels) { return int(std::lround(pixels * zoom)); };
     rowPadding_ = scaled(kRowPadding);
     left_ = scaled(kLeft);
     gapAfterNumber_ = scaled(kGapAfterNumber);
     right_ = scaled(kRight);
-    const size_t count = entries ? entries->size() : 0;
+    const size_t count = list ? list->rows.size() : 0;
     int widest = 0;
-    if (entries) {
-        for (const TClueEntry& entry : *entries) widest = std::max(widest, entry.number);
+    if (list) {
+        for (const TClueEntry& entry : list->rows) widest = std::max(widest, entry.number);
     }
     textFont_ = TCluePanel::ClueFont(false, zoom);
     numberFont_ = NumberFont(zoom);
@@ -55,10 +55,9 @@ void TClueRows::Reset(const std::vector<TClueEntry>* entries, int width, double 
     averageCharWidth_ = std::max(1, textMetrics_.averageCharWidth());
     heights_.assign(count, 0);
     measured_.assign(count, 0);
-    lines_.assign(count, QStringList());
+    lines_.clear();
     ForgetPictures();
     paintedOnce_.assign(count, 0);
-    pictures_.resize(count);
     width_ = -1;
     SetWidth(width);
 }
@@ -67,7 +66,7 @@ void TClueRows::SetWidth(int width) {
     if (width == width_) return;
     width_ = width;
     std::fill(measured_.begin(), measured_.end(), 0);
-    for (QStringList& lines : lines_) lines = QStringList();
+    lines_.clear();
     ForgetPictures();
     for (size_t row = 0; row < heights_.size(); ++row) heights_[row] = Guess(int(row));
     BuildTree();
@@ -79,7 +78,7 @@ int TClueRows::LineWidth() const {
 
 int TClueRows::Guess(int row) const {
     // From the text's length alone: measuring the text is what laying it out costs.
-    const double ink = double(Entry(row).text.size()) * averageCharWidth_;
+    const double ink = double(Text(row).size()) * averageCharWidth_;
     const double lines = std::clamp(std::ceil(ink / LineWidth()), 1.0, double(kMostRowHeight));
     return int(std::min<double>(lines * lineHeight_ + rowPadding_, kMostRowHeight));
 }
@@ -122,9 +121,13 @@ int TClueRows::RowAt(int y) const {
 
 int TClueRows::Measure(int row) {
     if (Measured(row)) return 0;
-    lines_[size_t(row)] = Wrap(Entry(row).text);
+    QStringList wrapped = Wrap(Text(row));
+    const int lines = std::max<int>(1, int(wrapped.size()));
+    if (wrapped.isEmpty())
+        lines_.erase(row);
+    else
+        lines_[row] = std::move(wrapped);
     measured_[size_t(row)] = 1;
-    const int lines = std::max<int>(1, int(lines_[size_t(row)].size()));
     const int height = lines * lineHeight_ + rowPadding_;
     const int delta = height - heights_[size_t(row)];
     heights_[size_t(row)] = height;
@@ -148,8 +151,14 @@ void TClueRows::SetPixelRatio(double ratio) {
     ForgetPictures();
 }
 
+const QStringList& TClueRows::Lines(int row) const {
+    static const QStringList kNone;
+    const auto found = lines_.find(row);
+    return found == lines_.end() ? kNone : found->second;
+}
+
 void TClueRows::ForgetPictures() {
-    for (const int row : pictureOrder_) pictures_[size_t(row)].reset();
+    pictures_.clear();
     pictureOrder_.clear();
     pictureBytes_ = 0;
     std::fill(paintedOnce_.begin(), paintedOnce_.end(), 0);
@@ -164,7 +173,7 @@ bool TClueRows::Picturable(int row) const {
 
 const TClueRows::TPicture* TClueRows::Picture(int row) {
     if (!Picturable(row)) return nullptr;
-    if (const TPicture* kept = pictures_[size_t(row)].get()) return kept;
+    if (const auto kept = pictures_.find(row); kept != pictures_.end()) return kept->second.get();
     // A row painted once only, as those a scrolling player passes, would pay for a picture and
     // gain nothing.
     if (!paintedOnce_[size_t(row)]) {
@@ -176,7 +185,7 @@ const TClueRows::TPicture* TClueRows::Picture(int row) {
 
 void TClueRows::Prepare(int row) {
     Measure(row);
-    if (Picturable(row) && !pictures_[size_t(row)]) MakePicture(row);
+    if (Picturable(row) && !HasPicture(row)) MakePicture(row);
 }
 
 const TClueRows::TPicture* TClueRows::MakePicture(int row) {
@@ -223,15 +232,16 @@ const TClueRows::TPicture* TClueRows::MakePicture(int row) {
             }
     }
     pictureBytes_ += size_t(image.sizeInBytes());
-    pictures_[size_t(row)] = std::move(picture);
+    const TPicture* made = picture.get();
+    pictures_[row] = std::move(picture);
     pictureOrder_.push_back(row);
     while (pictureBytes_ > kMostPictureBytes && pictureOrder_.size() > 1) {
-        std::unique_ptr<TPicture>& oldest = pictures_[size_t(pictureOrder_.front())];
-        pictureBytes_ -= size_t(oldest->image.sizeInBytes());
-        oldest.reset();
+        const auto oldest = pictures_.find(pictureOrder_.front());
+        pictureBytes_ -= size_t(oldest->second->image.sizeInBytes());
+        pictures_.erase(oldest);
         pictureOrder_.pop_front();
     }
-    return pictures_[size_t(row)].get();
+    return made;
 }
 
 void TClueRows::Paint(QPainter& painter, int row, int top, TClueEmphasis emphasis, int clipTop,

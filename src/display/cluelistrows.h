@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/clueentries.h"
@@ -33,9 +34,9 @@ enum class TClueEmphasis : uint8_t {
 // steps whatever the list's length, and a row measured anew moves the rows after it at once.
 class TClueRows {
   public:
-    // The rows of `entries` (which must outlive them, or the next Reset), `width` pixels wide,
+    // The rows of `list` (which must outlive them, or the next Reset), `width` pixels wide,
     // their text `zoom` times its own size (1: as it is).
-    void Reset(const std::vector<TClueEntry>* entries, int width, double zoom = 1);
+    void Reset(const TClueList* list, int width, double zoom = 1);
     // Another width: every row is laid out again when asked for.
     void SetWidth(int width);
 
@@ -53,9 +54,10 @@ class TClueRows {
     int Measure(int row);
     bool Measured(int row) const { return measured_[size_t(row)] != 0; }
     // The lines of a measured row's text.
-    const QStringList& Lines(int row) const { return lines_[size_t(row)]; }
-    const TClueEntry& Entry(int row) const { return (*entries_)[size_t(row)]; }
-    const std::vector<TClueEntry>* Entries() const { return entries_; }
+    const QStringList& Lines(int row) const;
+    const TClueEntry& Entry(int row) const { return (*list_)[row]; }
+    const QString& Text(int row) const { return list_->Text(row); }
+    const TClueList* List() const { return list_; }
 
     // Paints a measured row with its top at `top`, only its lines that meet the rows from
     // `clipTop` to `clipBottom` (painter coordinates, inclusive), its background included.
@@ -68,7 +70,7 @@ class TClueRows {
                int clipBottom);
     // Lays the row out and makes its picture now, ahead of its painting.
     void Prepare(int row);
-    bool HasPicture(int row) const { return pictures_[size_t(row)] != nullptr; }
+    bool HasPicture(int row) const { return pictures_.count(row) != 0; }
     // The device pixels per pixel of what the rows are painted on.
     void SetPixelRatio(double ratio);
     // How many rows are kept as pictures, and their bytes.
@@ -131,7 +133,7 @@ class TClueRows {
     QFontMetrics numberMetrics_{numberFont_};
     // How far a line's ink may reach past its advance.
     int overhang_ = 0;
-    const std::vector<TClueEntry>* entries_ = nullptr;
+    const TClueList* list_ = nullptr;
     int width_ = 0;
     double zoom_ = 1;
     // The paddings at the zoom.
@@ -145,9 +147,11 @@ class TClueRows {
     double averageCharWidth_ = 1;
     std::vector<int> heights_;
     std::vector<uint8_t> measured_;
-    std::vector<QStringList> lines_;
+    // Only the rows laid out or pictured have these: a few screenfuls of a list of thousands,
+    // and memory new to the program is slow to come by as a list opens.
+    std::unordered_map<int, QStringList> lines_;
     std::vector<uint8_t> paintedOnce_;
-    std::vector<std::unique_ptr<TPicture>> pictures_;
+    std::unordered_map<int, std::unique_ptr<TPicture>> pictures_;
     std::deque<int> pictureOrder_;  // the rows that have a picture, the oldest first
     size_t pictureBytes_ = 0;
     double pixelRatio_ = 1;

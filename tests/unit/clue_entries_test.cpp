@@ -35,15 +35,14 @@ struct TListed {
     int word;
 };
 
-void ExpectList(const std::vector<TClueEntry>& list, TDirection direction,
-                const std::vector<TListed>& expected) {
-    ASSERT_EQ(list.size(), expected.size());
-    for (size_t i = 0; i < list.size(); ++i) {
+void ExpectList(const TClueList& list, TDirection direction, const std::vector<TListed>& expected) {
+    ASSERT_EQ(size_t(list.Count()), expected.size());
+    for (int i = 0; i < list.Count(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(list[i].direction, direction);
-        EXPECT_EQ(list[i].number, expected[i].number);
-        EXPECT_EQ(list[i].text, QString::fromUtf8(expected[i].text));
-        EXPECT_EQ(list[i].word, expected[i].word);
+        EXPECT_EQ(list[i].number, expected[size_t(i)].number);
+        EXPECT_EQ(list.Text(i), QString::fromUtf8(expected[size_t(i)].text));
+        EXPECT_EQ(list[i].word, expected[size_t(i)].word);
     }
 }
 

@@ -183,7 +183,7 @@ TEST_F(TListsFixture, AClickOnAClueTakesTheCursorToItsWordAndLeavesTheFocusOnThe
     form->setFocus();
     p.entries[1][0] = u'D';  // the first cell of "second down"
     TClueListView& down = List(TDirection::Down);
-    ASSERT_EQ(down.Rows().Entry(1).text, QStringLiteral("second down"));
+    ASSERT_EQ(down.Rows().Text(1), QStringLiteral("second down"));
     QTest::mouseClick(down.viewport(), Qt::LeftButton, {}, down.RowRect(1).center());
     EXPECT_EQ(p.cursor, (TCell{1, 0}));  // "second down" runs down column 1: (1,0) is empty
     EXPECT_EQ(p.direction, TDirection::Down);
@@ -193,7 +193,7 @@ TEST_F(TListsFixture, AClickOnAClueTakesTheCursorToItsWordAndLeavesTheFocusOnThe
     p.entries[1][2] = u'F';
     p.entries[1][3] = u'G';
     TClueListView& across = List(TDirection::Across);
-    ASSERT_EQ(across.Rows().Entry(1).text, QStringLiteral("second across"));
+    ASSERT_EQ(across.Rows().Text(1), QStringLiteral("second across"));
     QTest::mouseClick(across.viewport(), Qt::LeftButton, {}, across.RowRect(1).center());
     EXPECT_EQ(p.cursor, (TCell{0, 1}));
     EXPECT_EQ(p.direction, TDirection::Across);
@@ -225,13 +225,14 @@ TEST_F(TListsFixture, AidsKeptOnFromTheLastRunShowTheListsWithTheFirstPuzzle) {
 
 // Clues of every shape a row's picture must keep: short, wrapped, numberless, empty, another
 // script, and one too tall to keep a picture of.
-std::vector<TClueEntry> RowsOfEveryShape() {
-    std::vector<TClueEntry> entries;
+TClueList RowsOfEveryShape() {
+    TClueList list;
     const auto add = [&](int number, const QString& text) {
         TClueEntry entry;
         entry.number = number;
-        entry.text = text;
-        entries.push_back(entry);
+        entry.word = int(list.texts.size());
+        list.rows.push_back(entry);
+        list.texts.append(text);
     };
     add(1, QStringLiteral("Short"));
     add(12, QStringLiteral("A clue long enough to wrap over two or three lines of the list"));
@@ -239,7 +240,7 @@ std::vector<TClueEntry> RowsOfEveryShape() {
     add(345, QString());
     add(6, QStringLiteral("Шта је ово, питање на ћирилици?"));
     add(78, QString::fromLatin1(LongClue(400)));
-    return entries;
+    return list;
 }
 
 // Paints every row of `rows` with `emphasis` into an image `width` wide at `ratio`.
@@ -254,14 +255,14 @@ QImage PaintedRows(TClueRows& rows, double ratio, TClueEmphasis emphasis) {
 }
 
 TEST(ClueRowPictures, AreThePixelsTheTextGivesInEveryEmphasisAndRatio) {
-    const std::vector<TClueEntry> entries = RowsOfEveryShape();
+    const TClueList list = RowsOfEveryShape();
     for (const double ratio : {1.0, 2.0}) {
         for (const TClueEmphasis emphasis :
              {TClueEmphasis::None, TClueEmphasis::Crossing, TClueEmphasis::Current}) {
             const std::string what =
                 "ratio " + std::to_string(ratio) + ", emphasis " + std::to_string(int(emphasis));
             TClueRows drawn;
-            drawn.Reset(&entries, 240);
+            drawn.Reset(&list, 240);
             drawn.SetPixelRatio(ratio);
             for (int row = 0; row < drawn.Count(); ++row) drawn.Measure(row);
             // Painted once, as text; then the rows are kept as pictures and painted from them.
@@ -269,20 +270,22 @@ TEST(ClueRowPictures, AreThePixelsTheTextGivesInEveryEmphasisAndRatio) {
             ASSERT_EQ(drawn.PictureCount(), 0u) << what;
             for (int row = 0; row < drawn.Count(); ++row) drawn.Prepare(row);
             // All but the row too tall to keep.
-            EXPECT_EQ(drawn.PictureCount(), entries.size() - 1) << what;
+            EXPECT_EQ(drawn.PictureCount(), list.rows.size() - 1) << what;
             EXPECT_EQ(PaintedRows(drawn, ratio, emphasis), asText) << what;
         }
     }
 }
 
 TEST(ClueRowPictures, AreMadeOnTheSecondPaintAndKeptWithinTheirBytes) {
-    std::vector<TClueEntry> entries(3000);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].number = int(i) + 1;
-        entries[i].text = QStringLiteral("Clue %1 of a list longer than its pictures").arg(i);
+    TClueList list;
+    list.rows.resize(3000);
+    for (size_t i = 0; i < list.rows.size(); ++i) {
+        list.rows[i].number = int(i) + 1;
+        list.rows[i].word = int(i);
+        list.texts.append(QStringLiteral("Clue %1 of a list longer than its pictures").arg(i));
     }
     TClueRows rows;
-    rows.Reset(&entries, 300);
+    rows.Reset(&list, 300);
     QImage image(300, 100, QImage::Format_RGB32);
     QPainter painter(&image);
     rows.Measure(0);
@@ -292,7 +295,7 @@ TEST(ClueRowPictures, AreMadeOnTheSecondPaintAndKeptWithinTheirBytes) {
     EXPECT_TRUE(rows.HasPicture(0));
     for (int row = 0; row < rows.Count(); ++row) rows.Prepare(row);
     EXPECT_LE(rows.PictureBytes(), TClueRows::kMostPictureBytes);
-    EXPECT_LT(rows.PictureCount(), entries.size());
+    EXPECT_LT(rows.PictureCount(), list.rows.size());
     // The oldest go first.
     EXPECT_FALSE(rows.HasPicture(0));
     EXPECT_TRUE(rows.HasPicture(rows.Count() - 1));
