@@ -33,7 +33,7 @@ class TClueListView : public QAbstractScrollArea {
     void Mark(int row, TClueEmphasis emphasis);
     // The row is wholly in view, or, taller than the view, fills it.
     bool ShowsWhole(int row) const;
-    // Scrolls a row not wholly in view to the middle of it; the top of a row taller than the view.
+    // Scrolls as little as brings the whole row into view; the top of a row taller than the view.
     void ScrollToShow(int row);
 
     int MarkedRow() const { return marked_; }
