@@ -19,16 +19,12 @@ TClueEntries ListClues(const TPuzzle& p) {
         std::count_if(p.words.begin(), p.words.end(), [](const TWord& w) { return w.across; }));
     entries.across.rows.reserve(across);
     entries.down.rows.reserve(p.words.size() - across);
-    for (size_t i = 0; i < p.words.size(); ++i) {
-        const bool isAcross = p.words[i].across;
-        (isAcross ? entries.across : entries.down)
-            .rows.push_back({isAcross ? TDirection::Across : TDirection::Down,
-                             i < numbers.size() ? numbers[i] : 0, int(i)});
-    }
+    for (size_t i = 0; i < p.words.size(); ++i)
+        (p.words[i].across ? entries.across : entries.down)
+            .rows.push_back({i < numbers.size() ? numbers[i] : 0, int(i)});
     entries.rowOfWord.assign(p.words.size(), -1);
     for (TClueList* list : {&entries.across, &entries.down}) {
-        // The rows are in the file's order, so that the word's index keeps clues of one number
-        // in it.
+        // Clues of one number keep the file's order, which is their words' order.
         std::sort(list->rows.begin(), list->rows.end(),
                   [](const TClueEntry& a, const TClueEntry& b) {
                       return a.number != b.number ? a.number < b.number : a.word < b.word;

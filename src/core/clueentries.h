@@ -11,7 +11,6 @@ namespace plenwick {
 
 // One clue as the clue lists show it.
 struct TClueEntry {
-    TDirection direction = TDirection::Across;
     int number = 0;  // the number its word has in the grid; 0 for a word outside it
     int word = -1;   // its index in the puzzle's words, and of its text in the list's texts
 };

@@ -35,11 +35,10 @@ struct TListed {
     int word;
 };
 
-void ExpectList(const TClueList& list, TDirection direction, const std::vector<TListed>& expected) {
+void ExpectList(const TClueList& list, const std::vector<TListed>& expected) {
     ASSERT_EQ(size_t(list.Count()), expected.size());
     for (int i = 0; i < list.Count(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(list[i].direction, direction);
         EXPECT_EQ(list[i].number, expected[size_t(i)].number);
         EXPECT_EQ(list.Text(i), QString::fromUtf8(expected[size_t(i)].text));
         EXPECT_EQ(list[i].word, expected[size_t(i)].word);
@@ -50,10 +49,9 @@ TEST(ClueEntries, QxvWordsAreNumberedInReadingOrderAndListedByNumber) {
     const TPuzzle p = SmallPuzzle();
     const TClueEntries entries = ListClues(p);
     // The cells that start words, in reading order: (0,0) 1, (1,0) 2, (0,1) 3, (3,1) 4, (0,2) 5.
-    ExpectList(entries.across, TDirection::Across,
+    ExpectList(entries.across,
                {{1, "first across", 2}, {3, "second across", 4}, {5, "third across", 0}});
-    ExpectList(entries.down, TDirection::Down,
-               {{1, "down at 1", 3}, {2, "down at 2", 1}, {4, "down at 5", 5}});
+    ExpectList(entries.down, {{1, "down at 1", 3}, {2, "down at 2", 1}, {4, "down at 5", 5}});
     EXPECT_EQ(entries.rowOfWord, (std::vector<int32_t>{2, 1, 0, 0, 1, 2}));
 }
 
@@ -63,10 +61,9 @@ TEST(ClueEntries, FileNumbersAreKeptAndEqualNumbersKeepTheFileOrder) {
     p.cellNumbers.assign(12, 0);
     p.clues.removeLast();  // a word without a clue still gets its row
     const TClueEntries entries = ListClues(p);
-    ExpectList(entries.across, TDirection::Across,
+    ExpectList(entries.across,
                {{2, "first across", 2}, {7, "third across", 0}, {7, "second across", 4}});
-    ExpectList(entries.down, TDirection::Down,
-               {{1, "down at 1", 3}, {3, "", 5}, {7, "down at 2", 1}});
+    ExpectList(entries.down, {{1, "down at 1", 3}, {3, "", 5}, {7, "down at 2", 1}});
 }
 
 TEST(ClueEntries, TheCursorGoesToTheFirstEmptyCellOrTheFirstCellOfAFullWord) {
