@@ -55,9 +55,8 @@ void TClueRows::Reset(const TClueList* list, int width, double zoom) {
     averageCharWidth_ = std::max(1, textMetrics_.averageCharWidth());
     heights_.assign(count, 0);
     measured_.assign(count, 0);
-    lines_.clear();
-    ForgetPictures();
     paintedOnce_.assign(count, 0);
+    // Forces SetWidth to forget the old rows' lines and pictures.
     width_ = -1;
     SetWidth(width);
 }
@@ -212,9 +211,8 @@ const TClueRows::TPicture* TClueRows::MakePicture(int row) {
                 break;
             }
     }
-    picture->inkWidth = inkWidth;
     // Only the ink is kept, so that more of the pictures shown stay in the processor's caches.
-    const int ink = int(std::ceil(picture->inkWidth / pixelRatio_));
+    const int ink = int(std::ceil(inkWidth / pixelRatio_));
     picture->inkWidth = std::max(1, int(std::lround(ink * pixelRatio_)));
     if (picture->inkWidth < image.width()) {
         image = image.copy(0, 0, picture->inkWidth, image.height());
